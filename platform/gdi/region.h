@@ -1,0 +1,93 @@
+// Region: a set of pixels held as pixman's banded rectangles (y-x bands of
+// non-overlapping rectangles, sorted), the representation behind HRGN, the
+// window manager's visible regions and every DC's clip.
+#pragma once
+
+#include <pixman.h>
+
+#include <span>
+
+namespace vt::gdi {
+
+struct IntRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+
+class Region {
+public:
+    Region() { pixman_region32_init(&r_); }
+    explicit Region(const IntRect& rc) {
+        if (rc.Empty())
+            pixman_region32_init(&r_);
+        else
+            pixman_region32_init_rect(&r_, rc.left, rc.top, unsigned(rc.right - rc.left),
+                                      unsigned(rc.bottom - rc.top));
+    }
+    Region(const Region& o) {
+        pixman_region32_init(&r_);
+        pixman_region32_copy(&r_, &o.r_);
+    }
+    Region(Region&& o) noexcept {
+        pixman_region32_init(&r_);
+        pixman_region32_copy(&r_, &o.r_);
+    }
+    Region& operator=(const Region& o) {
+        if (this != &o) pixman_region32_copy(&r_, &o.r_);
+        return *this;
+    }
+    Region& operator=(Region&& o) noexcept { return *this = static_cast<const Region&>(o); }
+    ~Region() { pixman_region32_fini(&r_); }
+
+    void Clear() {
+        pixman_region32_fini(&r_);
+        pixman_region32_init(&r_);
+    }
+    void Set(const IntRect& rc) { *this = Region(rc); }
+    void Union(const Region& o) { pixman_region32_union(&r_, &r_, &o.r_); }
+    void Union(const IntRect& rc) {
+        if (!rc.Empty())
+            pixman_region32_union_rect(&r_, &r_, rc.left, rc.top, unsigned(rc.right - rc.left),
+                                       unsigned(rc.bottom - rc.top));
+    }
+    void Intersect(const Region& o) { pixman_region32_intersect(&r_, &r_, &o.r_); }
+    void Intersect(const IntRect& rc) { Intersect(Region(rc)); }
+    void Subtract(const Region& o) { pixman_region32_subtract(&r_, &r_, &o.r_); }
+    void Subtract(const IntRect& rc) { Subtract(Region(rc)); }
+    void Xor(const Region& o) {
+        Region a(*this), b(o);
+        a.Subtract(o);
+        b.Subtract(*this);
+        a.Union(b);
+        *this = a;
+    }
+    void Translate(int dx, int dy) { pixman_region32_translate(&r_, dx, dy); }
+
+    bool Empty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&r_)); }
+    bool Contains(int x, int y) const {
+        return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&r_), x, y, nullptr);
+    }
+    bool Equals(const Region& o) const {
+        return pixman_region32_equal(const_cast<pixman_region32_t*>(&r_),
+                                     const_cast<pixman_region32_t*>(&o.r_));
+    }
+    IntRect Bounds() const {
+        const pixman_box32_t* e = pixman_region32_extents(const_cast<pixman_region32_t*>(&r_));
+        return Empty() ? IntRect{} : IntRect{e->x1, e->y1, e->x2, e->y2};
+    }
+    // The bands' rectangles, top to bottom and left to right within a band.
+    std::span<const pixman_box32_t> Boxes() const {
+        int n = 0;
+        const pixman_box32_t* b = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&r_), &n);
+        return {b, static_cast<size_t>(n)};
+    }
+    size_t Count() const { return Boxes().size(); }
+
+    pixman_region32_t* Raw() { return &r_; }
+    const pixman_region32_t* Raw() const { return &r_; }
+
+private:
+    pixman_region32_t r_;
+};
+
+}  // namespace vt::gdi

@@ -1,0 +1,66 @@
+#include "platform/host/faults.h"
+
+#include <charconv>
+#include <map>
+
+namespace vt::faults {
+namespace {
+
+struct Rule {
+    unsigned failAt = 1;  // the Nth call fails
+    unsigned calls = 0;
+};
+
+std::map<std::string, Rule, std::less<>>& Rules() {
+    static std::map<std::string, Rule, std::less<>> rules;
+    return rules;
+}
+
+bool ParseOne(std::string_view item, std::string* error) {
+    std::string_view name = item;
+    unsigned n = 1;
+    if (auto hash = item.find('#'); hash != std::string_view::npos) {
+        name = item.substr(0, hash);
+        std::string_view num = item.substr(hash + 1);
+        auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
+        if (ec != std::errc() || p != num.data() + num.size() || n == 0) {
+            if (error) *error = "bad call number in '" + std::string(item) + "'";
+            return false;
+        }
+    }
+    if (name.empty()) {
+        if (error) *error = "empty call name in fault list";
+        return false;
+    }
+    Rules()[std::string(name)] = Rule{n, 0};
+    return true;
+}
+
+}  // namespace
+
+bool Configure(std::string_view spec, std::string* error) {
+    Reset();
+    while (!spec.empty()) {
+        auto comma = spec.find(',');
+        std::string_view item = spec.substr(0, comma);
+        if (!item.empty() && !ParseOne(item, error)) {
+            Reset();
+            return false;
+        }
+        if (comma == std::string_view::npos) break;
+        spec.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
+void Reset() { Rules().clear(); }
+
+bool Hit(std::string_view call) {
+    auto& rules = Rules();
+    if (rules.empty()) return false;
+    auto it = rules.find(call);
+    if (it == rules.end()) return false;
+    return ++it->second.calls == it->second.failAt;
+}
+
+}  // namespace vt::faults

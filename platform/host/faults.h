@@ -1,0 +1,24 @@
+// Fault injection: the Nth call (default the first) that the program makes of
+// each named platform function returns its failure value.  Only the program's
+// own calls count: each Win16 entry point asks here once, at its top, and the
+// platform's internal use goes through the inner functions, which never ask.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vt::faults {
+
+// "CALL[#N][,CALL[#N]...]"; false with a message for a malformed list.
+bool Configure(std::string_view spec, std::string* error = nullptr);
+void Reset();
+// Counts one call of `call`; true when this is the call that must fail.
+bool Hit(std::string_view call);
+
+}  // namespace vt::faults
+
+// At the top of a Win16 entry point: `VT_FAULT("BitBlt", FALSE);`
+#define VT_FAULT(name, failure)              \
+    do {                                     \
+        if (::vt::faults::Hit(name)) return failure; \
+    } while (0)

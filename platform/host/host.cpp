@@ -1,0 +1,28 @@
+#include "platform/host/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/host/trace.h"
+
+namespace vt::host {
+namespace {
+Host* g_host = nullptr;
+}
+
+Host* Current() { return g_host; }
+void SetCurrent(Host* host) { g_host = host; }
+
+void ExitProcess(int status) {
+    static bool exiting = false;
+    if (!exiting) {
+        exiting = true;
+        if (g_host) g_host->OnExit(status);
+        trace::Emit("exit", {{"status", status}});
+        trace::Close();
+    }
+    std::fflush(nullptr);
+    std::exit(status & 0xFF);
+}
+
+}  // namespace vt::host

@@ -1,0 +1,10 @@
+#include "platform/host/options.h"
+
+namespace vt::host {
+
+Options& TheOptions() {
+    static Options options;
+    return options;
+}
+
+}  // namespace vt::host

@@ -1,0 +1,43 @@
+// VANTREL: what is particular to this saver: the settings, the setup dialog,
+// the scene's frame, compositing and palette.  Shared by shell/, scene/ and
+// setup/.
+#pragma once
+
+#include "shell/sombrel.h"
+
+// The settings table, in profile order.
+struct SETTING {
+    WORD nValue;      // as read: the profile delivers it unsigned, the dialog compares it signed
+    char szKey[256];  // the profile key, from a string resource
+};
+#define NUM_SETTINGS 7
+extern SETTING aSettings[NUM_SETTINGS];
+#define nBears (aSettings[0].nValue)
+#define nBearStep (aSettings[1].nValue)
+#define nBearFrameRate (aSettings[2].nValue)
+#define nSnows (aSettings[3].nValue)
+#define nSnowStep (aSettings[4].nValue)
+#define nSnowFrameRate (aSettings[5].nValue)
+#define bScrolling (aSettings[6].nValue)
+
+void LoadSaverName(LPSTR lpszName);
+void LoadSettings(void);
+void SaveSettings(void);
+WORD ScaledDefault(WORD nDefault);
+
+// The scene's view of settings outside the dialog's ranges: counts above 100
+// count as 100, step sizes below 1 as 1, frame rates above 10 as 10.  The
+// settings themselves stay as read.
+WORD nSceneCount(WORD nValue);
+WORD nSceneStep(WORD nValue);
+WORD nSceneFrameRate(WORD nValue);
+
+// The setup dialog (setup mode).
+void RunSetupDialog(void);
+BOOL CALLBACK CONFIG_OLDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The scene, owned by the saver window in scene mode.
+BOOL CreateScene(HWND hwnd);
+void DestroyScene(HWND hwnd);
+void AnimateScene(void);
+void PaintScene(HWND hwnd);

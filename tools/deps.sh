@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs when any is missing: through
+# apt-get when run as root, otherwise it prints the exact line and fails.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build make pkg-config
+  libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev
+  fonts-dejavu-core
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
+)
+if [ "${VT_DEPS_EXTRA:-}" != "" ]; then
+  read -r -a extra <<< "$VT_DEPS_EXTRA"
+  packages+=("${extra[@]}")
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+line="apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Vantrel needs these Debian packages. Install them with:" >&2
+  echo "  sudo apt-get update && sudo $line" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+$line
