@@ -14,11 +14,13 @@ namespace vt::trace {
 struct Field {
     std::string_view key;
     std::variant<int64_t, std::string_view, bool> value;
-    Field(std::string_view k, int64_t v) : key(k), value(v) {}
-    Field(std::string_view k, int v) : key(k), value(int64_t{v}) {}
-    Field(std::string_view k, unsigned v) : key(k), value(int64_t{v}) {}
+    Field(std::string_view k, long long v) : key(k), value(int64_t{v}) {}
     Field(std::string_view k, long v) : key(k), value(int64_t{v}) {}
+    Field(std::string_view k, int v) : key(k), value(int64_t{v}) {}
+    Field(std::string_view k, short v) : key(k), value(int64_t{v}) {}
     Field(std::string_view k, unsigned long v) : key(k), value(static_cast<int64_t>(v)) {}
+    Field(std::string_view k, unsigned v) : key(k), value(int64_t{v}) {}
+    Field(std::string_view k, unsigned short v) : key(k), value(int64_t{v}) {}
     Field(std::string_view k, bool v) : key(k), value(v) {}
     Field(std::string_view k, std::string_view v) : key(k), value(v) {}
     Field(std::string_view k, const char* v) : key(k), value(std::string_view(v ? v : "")) {}
