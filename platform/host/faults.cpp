@@ -55,9 +55,19 @@ bool Configure(std::string_view spec, std::string* error) {
 
 void Reset() { Rules().clear(); }
 
+namespace {
+int g_platformDepth = 0;
+}
+
+PlatformScope::PlatformScope() { ++g_platformDepth; }
+PlatformScope::~PlatformScope() { --g_platformDepth; }
+ProgramScope::ProgramScope() : saved_(g_platformDepth) { g_platformDepth = 0; }
+ProgramScope::~ProgramScope() { g_platformDepth = saved_; }
+bool InPlatformScope() { return g_platformDepth > 0; }
+
 bool Hit(std::string_view call) {
     auto& rules = Rules();
-    if (rules.empty()) return false;
+    if (rules.empty() || g_platformDepth > 0) return false;
     auto it = rules.find(call);
     if (it == rules.end()) return false;
     return ++it->second.calls == it->second.failAt;

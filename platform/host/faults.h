@@ -15,6 +15,29 @@ void Reset();
 // Counts one call of `call`; true when this is the call that must fail.
 bool Hit(std::string_view call);
 
+// While a PlatformScope lives, Win16 calls are the platform's own (a system
+// control's window procedure drawing itself) and are neither counted nor
+// failed.  A ProgramScope inside it hands control back to the program (a
+// control notifying the program's dialog procedure), whose calls count again.
+class PlatformScope {
+public:
+    PlatformScope();
+    ~PlatformScope();
+    PlatformScope(const PlatformScope&) = delete;
+    PlatformScope& operator=(const PlatformScope&) = delete;
+};
+class ProgramScope {
+public:
+    ProgramScope();
+    ~ProgramScope();
+    ProgramScope(const ProgramScope&) = delete;
+    ProgramScope& operator=(const ProgramScope&) = delete;
+
+private:
+    int saved_;
+};
+bool InPlatformScope();
+
 }  // namespace vt::faults
 
 // At the top of a Win16 entry point: `VT_FAULT("BitBlt", FALSE);`
