@@ -1,0 +1,319 @@
+// Runs the real vantrel binary for scenario tests: in a temporary directory
+// that serves as its Windows directory (--windir) and holds the script, the
+// trace and any screenshots; returns the exit status, what it printed, the
+// trace parsed into events, and reads PNG files back as 0x00RRGGBB pixels.
+//
+//   vt::scenario::Sandbox box;
+//   box.WriteFile("Control.Ini", "[ScreenSaver]\r\nPassword=\r\n");
+//   auto r = box.Run({"--frames", "10", "/s"}, vt::scenario::RunSpec().Script("wait 100\nkey A\n"));
+//   EXPECT_EQ(r.status, 0);
+//   EXPECT_EQ(r.Count("timer"), 1u);
+//   auto png = box.ReadPng("shot.png");   // a path relative to the sandbox
+//
+// Run adds --headless (unless RunSpec::headless is false), --windir <sandbox>
+// and --trace <sandbox>/trace.jsonl, and --script <sandbox>/script.txt when
+// RunSpec::script is set; the caller's arguments follow.  Relative file names
+// given to the binary (screenshot FILE.png in a script, --screenshot,
+// --record) are resolved in the sandbox, which is the child's working
+// directory.  A run that hangs is killed after RunSpec::timeoutSeconds (a
+// guard against hangs, not a timing check) and reports status 128 + signal.
+#pragma once
+
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef VT_VANTREL
+#error "VT_VANTREL (the path of the vantrel binary) must be defined"
+#endif
+
+namespace vt::scenario {
+
+// One trace line: "t", "ev" and the other fields.  Strings are unescaped
+// (UTF-8 as written); numbers and booleans keep their JSON text.
+struct TraceEvent {
+    int64_t t = 0;
+    std::string ev;
+    std::map<std::string, std::string> fields;  // raw values, strings unescaped
+    std::string line;                           // the line as written
+
+    bool Has(const std::string& key) const { return fields.count(key) != 0; }
+    std::string Str(const std::string& key) const {
+        auto it = fields.find(key);
+        return it == fields.end() ? std::string() : it->second;
+    }
+    int64_t Int(const std::string& key) const {
+        auto it = fields.find(key);
+        return it == fields.end() ? INT64_MIN : std::strtoll(it->second.c_str(), nullptr, 10);
+    }
+    bool Bool(const std::string& key) const { return Str(key) == "true"; }
+};
+
+// Parses one flat JSON object of strings, integers and booleans (the trace's
+// only shapes).  Returns nullopt for anything else.
+inline std::optional<TraceEvent> ParseTraceLine(std::string_view s) {
+    TraceEvent e;
+    e.line = std::string(s);
+    size_t i = 0;
+    auto skip = [&] {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r')) ++i;
+    };
+    auto str = [&](std::string& out) -> bool {
+        if (i >= s.size() || s[i] != '"') return false;
+        ++i;
+        while (i < s.size() && s[i] != '"') {
+            char c = s[i++];
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (i >= s.size()) return false;
+            char esc = s[i++];
+            switch (esc) {
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    if (i + 4 > s.size()) return false;
+                    unsigned cp = std::strtoul(std::string(s.substr(i, 4)).c_str(), nullptr, 16);
+                    i += 4;
+                    if (cp < 0x80) {
+                        out += static_cast<char>(cp);
+                    } else if (cp < 0x800) {
+                        out += static_cast<char>(0xC0 | (cp >> 6));
+                        out += static_cast<char>(0x80 | (cp & 0x3F));
+                    } else {
+                        out += static_cast<char>(0xE0 | (cp >> 12));
+                        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                        out += static_cast<char>(0x80 | (cp & 0x3F));
+                    }
+                    break;
+                }
+                default: out += esc;
+            }
+        }
+        if (i >= s.size()) return false;
+        ++i;
+        return true;
+    };
+    skip();
+    if (i >= s.size() || s[i++] != '{') return std::nullopt;
+    for (;;) {
+        skip();
+        if (i < s.size() && s[i] == '}') break;
+        std::string key, value;
+        if (!str(key)) return std::nullopt;
+        skip();
+        if (i >= s.size() || s[i++] != ':') return std::nullopt;
+        skip();
+        if (i < s.size() && s[i] == '"') {
+            if (!str(value)) return std::nullopt;
+        } else {
+            while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ' ') value += s[i++];
+            if (value.empty()) return std::nullopt;
+        }
+        if (key == "t")
+            e.t = std::strtoll(value.c_str(), nullptr, 10);
+        else if (key == "ev")
+            e.ev = value;
+        else
+            e.fields[key] = value;
+        skip();
+        if (i < s.size() && s[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (i < s.size() && s[i] == '}') break;
+        return std::nullopt;
+    }
+    return e;
+}
+
+// An RGB image read from a PNG, pixels as 0x00RRGGBB, rows top down.
+struct Image {
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * cx + x]; }
+    // How many pixels of the rectangle [x0,x1) x [y0,y1) have this colour.
+    size_t CountColor(uint32_t rgb, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const {
+        if (x1 < 0) x1 = cx;
+        if (y1 < 0) y1 = cy;
+        size_t n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += At(x, y) == rgb;
+        return n;
+    }
+};
+
+inline std::optional<Image> ReadPngFile(const std::filesystem::path& path) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return std::nullopt;
+    img.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
+    Image out;
+    out.cx = static_cast<int>(img.width);
+    out.cy = static_cast<int>(img.height);
+    out.pixels.resize(static_cast<size_t>(out.cx) * out.cy);
+    if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    for (uint32_t& p : out.pixels) p &= 0x00FFFFFF;
+    return out;
+}
+
+struct RunSpec {
+    std::string script;        // written to script.txt and passed as --script when not empty
+    bool headless = true;      // adds --headless
+    bool trace = true;         // adds --trace trace.jsonl
+    bool windir = true;        // adds --windir <sandbox>
+    std::map<std::string, std::string> env;  // extra environment (VANTREL_FAULTS, ...)
+    unsigned timeoutSeconds = 120;
+
+    // Chainable setters (designated initializers trip -Wmissing-field-initializers).
+    RunSpec& Script(std::string text) { script = std::move(text); return *this; }
+    RunSpec& Headless(bool on) { headless = on; return *this; }
+    RunSpec& Trace(bool on) { trace = on; return *this; }
+    RunSpec& Windir(bool on) { windir = on; return *this; }
+    RunSpec& Env(const std::string& key, const std::string& value) { env[key] = value; return *this; }
+    RunSpec& Timeout(unsigned seconds) { timeoutSeconds = seconds; return *this; }
+};
+
+struct RunResult {
+    int status = -1;           // the exit status (0..255), or 128 + signal
+    bool signaled = false;
+    std::string out, err;      // stdout and stderr
+    std::vector<TraceEvent> trace;
+    std::vector<std::string> badTraceLines;  // lines that did not parse
+
+    std::vector<const TraceEvent*> Events(std::string_view ev) const {
+        std::vector<const TraceEvent*> found;
+        for (const TraceEvent& e : trace)
+            if (e.ev == ev) found.push_back(&e);
+        return found;
+    }
+    size_t Count(std::string_view ev) const { return Events(ev).size(); }
+    const TraceEvent* First(std::string_view ev) const {
+        for (const TraceEvent& e : trace)
+            if (e.ev == ev) return &e;
+        return nullptr;
+    }
+    const TraceEvent* Last(std::string_view ev) const {
+        for (auto it = trace.rbegin(); it != trace.rend(); ++it)
+            if (it->ev == ev) return &*it;
+        return nullptr;
+    }
+};
+
+// A temporary directory that lives as long as the object.
+class Sandbox {
+public:
+    Sandbox() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        dir_ = tmpl;
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        if (!std::getenv("VT_KEEP_SANDBOX")) std::filesystem::remove_all(dir_, ec);
+    }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const std::filesystem::path& Dir() const { return dir_; }
+    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+    void WriteFile(const std::string& name, std::string_view content) const {
+        std::ofstream f(Path(name), std::ios::binary);
+        f.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    std::string ReadFile(const std::string& name) const {
+        std::ifstream f(Path(name), std::ios::binary);
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    std::optional<Image> ReadPng(const std::string& name) const { return ReadPngFile(Path(name)); }
+
+    RunResult Run(const std::vector<std::string>& args, const RunSpec& spec = {}) const {
+        std::vector<std::string> argv{VT_VANTREL};
+        if (spec.headless) argv.push_back("--headless");
+        if (spec.windir) argv.insert(argv.end(), {"--windir", dir_.string()});
+        std::filesystem::path tracePath = Path("trace.jsonl");
+        std::error_code ec;
+        std::filesystem::remove(tracePath, ec);
+        if (spec.trace) argv.insert(argv.end(), {"--trace", tracePath.string()});
+        if (!spec.script.empty()) {
+            WriteFile("script.txt", spec.script);
+            argv.insert(argv.end(), {"--script", Path("script.txt").string()});
+        }
+        argv.insert(argv.end(), args.begin(), args.end());
+        return Exec(argv, spec, tracePath);
+    }
+
+private:
+    RunResult Exec(const std::vector<std::string>& args, const RunSpec& spec,
+                   const std::filesystem::path& tracePath) const {
+        std::string outPath = Path(".stdout").string(), errPath = Path(".stderr").string();
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("fork failed");
+        if (pid == 0) {
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || chdir(dir_.c_str()) != 0) _exit(126);
+            dup2(out, 1);
+            dup2(err, 2);
+            unsetenv("VANTREL_FAULTS");
+            unsetenv("VANTREL_WINDIR");
+            for (const auto& [k, v] : spec.env) setenv(k.c_str(), v.c_str(), 1);
+            std::vector<char*> cargs;
+            for (const std::string& a : args) cargs.push_back(const_cast<char*>(a.c_str()));
+            cargs.push_back(nullptr);
+            alarm(spec.timeoutSeconds);  // survives exec: the default action kills a hung run
+            execv(cargs[0], cargs.data());
+            _exit(127);
+        }
+        int wstatus = 0;
+        while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        RunResult r;
+        if (WIFEXITED(wstatus)) {
+            r.status = WEXITSTATUS(wstatus);
+        } else if (WIFSIGNALED(wstatus)) {
+            r.signaled = true;
+            r.status = 128 + WTERMSIG(wstatus);
+        }
+        r.out = ReadFile(".stdout");
+        r.err = ReadFile(".stderr");
+        std::ifstream tf(tracePath);
+        for (std::string line; std::getline(tf, line);) {
+            if (line.empty()) continue;
+            if (auto e = ParseTraceLine(line))
+                r.trace.push_back(std::move(*e));
+            else
+                r.badTraceLines.push_back(line);
+        }
+        return r;
+    }
+
+    std::filesystem::path dir_;
+};
+
+}  // namespace vt::scenario
