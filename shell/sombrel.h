@@ -117,3 +117,17 @@ BOOL CALLBACK SETPASSWORD_OLDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPA
 // The outer procedure of the dialog-procedure pattern, for an inner procedure.
 typedef LRESULT (*INNERDLGPROC)(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL RunOuterDlgProc(INNERDLGPROC lpfnInner, HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// An inner procedure's default: sets bDefDlgEx and calls DefDlgProc.
+LRESULT DefDlgProcEx(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Procedure instances travel as FARPROC; the detour through void (*)(void),
+// the compiler's generic function type, keeps the casts warning-free.
+#define MAKEDLGPROCINSTANCE(fn, hinst) MakeProcInstance((FARPROC)(void (*)(void))(fn), (hinst))
+#define DLGPROCOF(lpfn) ((DLGPROC)(void (*)(void))(lpfn))
+
+// The "Invalid password" box of the prompt and the change-password dialog,
+// with the text of string idText.
+void ShowPasswordError(HWND hDlg, UINT idText);
+// Clears a buffer that held a typed password or its stored form, in a way
+// the compiler cannot drop as a dead store.
+void ClearSecret(void FAR* lpv, UINT cb);
