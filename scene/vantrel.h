@@ -21,6 +21,10 @@ extern SETTING aSettings[NUM_SETTINGS];
 #define bScrolling (aSettings[6].nValue)
 
 void LoadSaverName(LPSTR lpszName);
+// What the saver window's class takes from the product module: icon 100 and,
+// in scene mode, the black stock brush; each reports its own failure.
+HICON LoadSaverIcon(void);
+HBRUSH GetSaverBrush(void);
 void LoadSettings(void);
 void SaveSettings(void);
 WORD ScaledDefault(WORD nDefault);
@@ -34,6 +38,9 @@ WORD nSceneFrameRate(WORD nValue);
 
 // The setup dialog (setup mode).
 void RunSetupDialog(void);
+void ShowSettingValue(HWND hwndScroll, HWND hwndValue, INT nValue);
+void ScrollSetting(HWND hwndScroll, WPARAM nCode, INT nThumb, WORD FAR* lpnValue, INT nMin, INT nMax,
+                   HWND hwndValue);
 BOOL CALLBACK CONFIG_OLDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The scene, owned by the saver window in scene mode.

@@ -1,0 +1,99 @@
+// VANTREL settings store: the seven scene settings in the saver's own section
+// of Control.Ini, their defaults, the processor-scaled values of the setup
+// dialog's reset, and the scene's view of values outside the dialog's ranges.
+#include "shell/sombrel.h"
+#include "scene/vantrel.h"
+
+// The settings table, loaded once at start-up; only the setup dialog changes
+// it, and only its OK writes it back.
+SETTING aSettings[NUM_SETTINGS];
+
+// Each setting's key (a string resource) and its value when the key is absent.
+struct SETTINGINFO {
+    UINT idKey;
+    WORD nDefault;
+};
+static const SETTINGINFO aSettingInfo[NUM_SETTINGS] = {
+    {160, 1},   // "Bears"
+    {162, 20},  // "Bear Max Step Size"
+    {164, 8},   // "Bear Frame Rate"
+    {166, 10},  // "Snows"
+    {168, 15},  // "Snow Max Step Size"
+    {170, 8},   // "Snow Frame Rate"
+    {172, 1},   // "Mountains Scrolling"
+};
+
+#define IDS_SAVERNAME 128
+
+// The scene's bounds for values outside the dialog's ranges.
+#define SCENE_MAX_COUNT 100
+#define SCENE_MIN_STEP 1
+#define SCENE_MAX_FRAMERATE 10
+
+void LoadSaverName(LPSTR lpszName)
+{
+    if (!LoadString(hInst, IDS_SAVERNAME, lpszName, 256))
+        REPORT(IDE_LOADSTRING, szVantrel);
+}
+
+// Nothing checks or clamps a value here: it stays as the profile gave it.
+void LoadSettings(void)
+{
+    INT i;
+
+    for (i = 0; i < NUM_SETTINGS; i++) {
+        if (!LoadString(hInst, aSettingInfo[i].idKey, aSettings[i].szKey, sizeof(aSettings[i].szKey)))
+            REPORT(IDE_LOADSTRING, szVantrel);
+    }
+    for (i = 0; i < NUM_SETTINGS; i++)
+        aSettings[i].nValue = (WORD)GetPrivateProfileInt(szSection, aSettings[i].szKey,
+                                                         (INT)aSettingInfo[i].nDefault, szIniFile);
+}
+
+// All seven keys are written every time, as signed numbers.  Their failures
+// go unnoticed: the protection flag written just before has been checked.
+void SaveSettings(void)
+{
+    char szValue[16];
+    INT i;
+
+    for (i = 0; i < NUM_SETTINGS; i++) {
+        wsprintf(szValue, "%d", (int)(INT)aSettings[i].nValue);
+        WritePrivateProfileString(szSection, aSettings[i].szKey, szValue, szIniFile);
+    }
+}
+
+// The 286 test comes first, so a flag set that claims both is a 286.
+WORD ScaledDefault(WORD nDefault)
+{
+    DWORD dwFlags = GetWinFlags();
+    WORD nScaled;
+
+    if (dwFlags & WF_CPU286)
+        nScaled = (WORD)(nDefault >> 2);
+    else if (dwFlags & WF_CPU386)
+        nScaled = (WORD)(nDefault >> 1);
+    else
+        nScaled = nDefault;
+    if ((INT)nScaled <= 1)
+        nScaled = 1;
+    return nScaled;
+}
+
+// The scene reads the settings through these.  Counts and frame rates are
+// compared unsigned, so a value that reads as negative counts as the bound
+// too; a step size is compared signed, so zero and negative steps count as 1.
+WORD nSceneCount(WORD nValue)
+{
+    return nValue > SCENE_MAX_COUNT ? (WORD)SCENE_MAX_COUNT : nValue;
+}
+
+WORD nSceneStep(WORD nValue)
+{
+    return (INT)nValue < SCENE_MIN_STEP ? (WORD)SCENE_MIN_STEP : nValue;
+}
+
+WORD nSceneFrameRate(WORD nValue)
+{
+    return nValue > SCENE_MAX_FRAMERATE ? (WORD)SCENE_MAX_FRAMERATE : nValue;
+}
