@@ -1,0 +1,258 @@
+// VANTREL setup dialog: six scroll bars for the bears' and snowflakes'
+// number, speed and animation rate, the mountains' scrolling, password
+// protection, the change-password dialog, a reset to processor-scaled
+// values, help and the About box.  It works on the in-memory settings
+// directly; only OK writes them.
+#include "shell/sombrel.h"
+#include "scene/vantrel.h"
+
+#define IDD_CONFIG 8192
+#define IDC_SCROLLING 8960
+#define IDC_PWPROTECTED 9216
+#define IDC_SETPASSWORD 9232
+#define IDC_RESET 9472
+#define IDC_HELP 9488
+#define IDC_ABOUT 9504
+#define IDS_ABOUTCAPTION 176
+#define IDS_ABOUTFORMAT 178
+#define IDS_VERSION 82
+
+// One scroll row: its scroll bar, the value text beside it, the setting it
+// edits, its range and the default that the reset scales.
+struct SCROLLROW {
+    INT idScroll;
+    INT idValue;
+    INT iSetting;
+    INT nMin;
+    INT nMax;
+    WORD nDefault;
+};
+static const SCROLLROW aScrollRows[] = {
+    {8448, 8464, 0, 1, 25, 1},   // bears: number
+    {8480, 8496, 1, 1, 99, 20},  // bears: speed
+    {8512, 8528, 2, 0, 10, 8},   // bears: animation
+    {8704, 8720, 3, 1, 25, 10},  // snowflakes: number
+    {8736, 8752, 4, 1, 99, 15},  // snowflakes: speed
+    {8768, 8784, 5, 0, 10, 8},   // snowflakes: animation
+};
+#define NUM_SCROLLROWS ((INT)(sizeof(aScrollRows) / sizeof(aScrollRows[0])))
+#define PAGE_FRACTION 5
+
+static const char szVantrelHelp[] = "Vantrel.Hlp";
+// Shown for the version while Shift and Control are held.
+static const char szInitials[] = "KV";
+
+void ShowSettingValue(HWND hwndScroll, HWND hwndValue, INT nValue)
+{
+    char szValue[16];
+
+    SetScrollPos(hwndScroll, SB_CTL, nValue, TRUE);
+    wsprintf(szValue, "%d", (int)nValue);
+    SetWindowText(hwndValue, szValue);
+}
+
+// Applies one scroll action, clamped to the row's range in signed 16-bit
+// arithmetic.  The end of a scroll changes nothing, not even the display.
+void ScrollSetting(HWND hwndScroll, WPARAM nCode, INT nThumb, WORD FAR* lpnValue, INT nMin, INT nMax,
+                   HWND hwndValue)
+{
+    INT nValue = (INT)*lpnValue;
+    INT nPage = (INT)((nMax - nMin) / PAGE_FRACTION);
+
+    switch (nCode) {
+    case SB_LINELEFT:
+        nValue = (INT)(nValue - 1);
+        break;
+    case SB_LINERIGHT:
+        nValue = (INT)(nValue + 1);
+        break;
+    case SB_PAGELEFT:
+        nValue = (INT)(nValue - nPage);
+        break;
+    case SB_PAGERIGHT:
+        nValue = (INT)(nValue + nPage);
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        nValue = nThumb;
+        break;
+    case SB_LEFT:
+        nValue = nMin;
+        break;
+    case SB_RIGHT:
+        nValue = nMax;
+        break;
+    case SB_ENDSCROLL:
+        return;
+    }
+    if (nValue < nMin)
+        nValue = nMin;
+    if (nValue > nMax)
+        nValue = nMax;
+    *lpnValue = (WORD)nValue;
+    ShowSettingValue(hwndScroll, hwndValue, nValue);
+}
+
+static void ShowRow(HWND hDlg, const SCROLLROW* pRow)
+{
+    ShowSettingValue(GetDlgItem(hDlg, pRow->idScroll), GetDlgItem(hDlg, pRow->idValue),
+                     (INT)aSettings[pRow->iSetting].nValue);
+}
+
+static BOOL bIsChecked(HWND hDlg, INT idButton)
+{
+    return SendMessage(GetDlgItem(hDlg, idButton), BM_GETCHECK, 0, 0) != 0;
+}
+
+// Set Password makes sense only while protection is checked.
+static void EnableSetPassword(HWND hDlg)
+{
+    EnableWindow(GetDlgItem(hDlg, IDC_SETPASSWORD), bIsChecked(hDlg, IDC_PWPROTECTED));
+}
+
+// Values outside a row's range show as they were read; nothing clamps them
+// until the user scrolls.
+static BOOL bInitConfig(HWND hDlg)
+{
+    INT i;
+
+    for (i = 0; i < NUM_SCROLLROWS; i++) {
+        SetScrollRange(GetDlgItem(hDlg, aScrollRows[i].idScroll), SB_CTL, aScrollRows[i].nMin,
+                       aScrollRows[i].nMax, FALSE);
+        ShowRow(hDlg, &aScrollRows[i]);
+    }
+    SendMessage(GetDlgItem(hDlg, IDC_PWPROTECTED), BM_SETCHECK, (WPARAM)bPWProtected, 0);
+    EnableSetPassword(hDlg);
+    SendMessage(GetDlgItem(hDlg, IDC_SCROLLING), BM_SETCHECK, (WPARAM)bScrolling, 0);
+    return TRUE;
+}
+
+static void ScrollRow(HWND hDlg, WPARAM nCode, LPARAM lParam)
+{
+    HWND hwndScroll = (HWND)HIWORD(lParam);
+    const SCROLLROW* pRow;
+    INT i;
+
+    for (i = 0; i < NUM_SCROLLROWS; i++) {
+        pRow = &aScrollRows[i];
+        if (hwndScroll == GetDlgItem(hDlg, pRow->idScroll)) {
+            ScrollSetting(hwndScroll, nCode, (INT)LOWORD(lParam), &aSettings[pRow->iSetting].nValue,
+                          pRow->nMin, pRow->nMax, GetDlgItem(hDlg, pRow->idValue));
+            return;
+        }
+    }
+}
+
+// The password and its protection box are left as they are.
+static void ResetSettings(HWND hDlg)
+{
+    INT i;
+
+    for (i = 0; i < NUM_SCROLLROWS; i++) {
+        aSettings[aScrollRows[i].iSetting].nValue = ScaledDefault(aScrollRows[i].nDefault);
+        ShowRow(hDlg, &aScrollRows[i]);
+    }
+    bScrolling = 1;
+    SendMessage(GetDlgItem(hDlg, IDC_SCROLLING), BM_SETCHECK, 1, 0);
+}
+
+static void SaveConfig(HWND hDlg)
+{
+    bPWProtected = bIsChecked(hDlg, IDC_PWPROTECTED) ? 1 : 0;
+    bScrolling = bIsChecked(hDlg, IDC_SCROLLING) ? 1 : 0;
+    SavePWProtected();
+    SaveSettings();
+    EndDialog(hDlg, 1);
+}
+
+static void LoadAboutString(UINT id, LPSTR lpszBuffer)
+{
+    if (!LoadString(hInst, id, lpszBuffer, 256))
+        REPORT(IDE_LOADSTRING, szVantrel);
+}
+
+static BOOL bKeyDown(INT vk)
+{
+    return (GetAsyncKeyState(vk) & 0x8000) != 0;
+}
+
+static void ShowAbout(HWND hDlg)
+{
+    char szCaption[256];
+    char szFormat[256];
+    char szVersion[256];
+    char szText[1024];
+
+    LoadAboutString(IDS_ABOUTCAPTION, szCaption);
+    LoadAboutString(IDS_ABOUTFORMAT, szFormat);
+    LoadAboutString(IDS_VERSION, szVersion);
+    wsprintf(szText, szFormat, (LPCSTR)szVersion);
+    if (bKeyDown(VK_SHIFT) && bKeyDown(VK_CONTROL))
+        wsprintf(szText, szFormat, (LPCSTR)szInitials);
+    if (!MessageBox(hDlg, szText, szCaption, MB_OK))
+        REPORT(IDE_MESSAGEBOX, szVantrel);
+}
+
+static void DoConfigCommand(HWND hDlg, WPARAM wParam, LPARAM lParam)
+{
+    switch (wParam) {
+    case IDOK:
+        SaveConfig(hDlg);
+        break;
+    case IDCANCEL:
+        EndDialog(hDlg, 0);
+        break;
+    case IDC_PWPROTECTED:
+        if (HIWORD(lParam) == BN_CLICKED)
+            EnableSetPassword(hDlg);
+        break;
+    case IDC_SETPASSWORD:
+        RunChangePassword();
+        break;
+    case IDC_RESET:
+        ResetSettings(hDlg);
+        break;
+    case IDC_HELP:
+        if (!WinHelp(hDlg, szVantrelHelp, HELP_INDEX, 0))
+            REPORT(IDE_WINHELP, szVantrel);
+        break;
+    case IDC_ABOUT:
+        ShowAbout(hDlg);
+        break;
+    }
+}
+
+static LRESULT CONFIG_DLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return (LRESULT)(WORD)bInitConfig(hDlg);
+    case WM_COMMAND:
+        DoConfigCommand(hDlg, wParam, lParam);
+        return 0;
+    case WM_HSCROLL:
+        ScrollRow(hDlg, wParam, lParam);
+        return 0;
+    case WM_DESTROY:
+        return 0;
+    }
+    return DefDlgProcEx(hDlg, message, wParam, lParam);
+}
+
+BOOL CALLBACK CONFIG_OLDDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return RunOuterDlgProc(CONFIG_DLGPROC, hDlg, message, wParam, lParam);
+}
+
+// The dialog has no owner; its result only tells a failure (-1).
+void RunSetupDialog(void)
+{
+    FARPROC lpfnDlg;
+
+    lpfnDlg = MAKEDLGPROCINSTANCE(CONFIG_OLDDLGPROC, hInst);
+    if (!lpfnDlg)
+        REPORT(IDE_MAKEPROCINSTANCE, szVantrel);
+    if (DialogBox(hInst, MAKEINTRESOURCE(IDD_CONFIG), 0, DLGPROCOF(lpfnDlg)) == -1)
+        REPORT(IDE_DIALOGBOX, szVantrel);
+    FreeProcInstance(lpfnDlg);
+}
