@@ -1,1 +1,253 @@
-// Being written.
+#include "platform/host/cmdline.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+#include <string_view>
+
+namespace vt::host {
+namespace {
+
+// The largest screen side we accept: Win16 coordinates are 16-bit, and a
+// bigger surface would only exhaust memory.
+constexpr int kMaxSide = 8192;
+
+bool ParseU32(std::string_view s, uint32_t& out) {
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseSize(std::string_view s, int& cx, int& cy) {
+    size_t x = s.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    uint32_t w, h;
+    if (!ParseU32(s.substr(0, x), w) || !ParseU32(s.substr(x + 1), h)) return false;
+    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
+    cx = static_cast<int>(w);
+    cy = static_cast<int>(h);
+    return true;
+}
+
+// "X.YY": the minor version is the decimal fraction, so 3.1 is 3.10.
+bool ParseWinver(std::string_view s, int& major, int& minor) {
+    size_t dot = s.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view a = s.substr(0, dot), b = s.substr(dot + 1);
+    uint32_t ma, mi;
+    if (b.size() < 1 || b.size() > 2 || !ParseU32(a, ma) || !ParseU32(b, mi) || ma > 255)
+        return false;
+    if (b.size() == 1) mi *= 10;
+    major = static_cast<int>(ma);
+    minor = static_cast<int>(mi);
+    return true;
+}
+
+// An option that takes a value: parses it into the options or says why not.
+using ValueSetter = std::function<bool(std::string_view, Options&, std::string&)>;
+
+bool NonEmpty(std::string_view v, std::string& out, std::string& why) {
+    if (v.empty()) {
+        why = "needs a non-empty value";
+        return false;
+    }
+    out = std::string(v);
+    return true;
+}
+
+const std::map<std::string, ValueSetter, std::less<>>& ValueOptions() {
+    static const std::map<std::string, ValueSetter, std::less<>> table = {
+        {"--size",
+         [](std::string_view v, Options& o, std::string& why) {
+             if (!ParseSize(v, o.cx, o.cy)) {
+                 why = "expected WxH with sides 1 to 8192, got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.sizeGiven = true;
+             return true;
+         }},
+        {"--depth",
+         [](std::string_view v, Options& o, std::string& why) {
+             if (v != "8" && v != "32") {
+                 why = "expected 8 or 32, got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.depth = v == "8" ? 8 : 32;
+             return true;
+         }},
+        {"--windir",
+         [](std::string_view v, Options& o, std::string& why) { return NonEmpty(v, o.windir, why); }},
+        {"--seed",
+         [](std::string_view v, Options& o, std::string& why) {
+             uint32_t n;
+             if (!ParseU32(v, n)) {
+                 why = "expected a number from 0 to 4294967295, got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.seed = n;
+             return true;
+         }},
+        {"--frames",
+         [](std::string_view v, Options& o, std::string& why) {
+             uint32_t n;
+             if (!ParseU32(v, n) || n == 0) {
+                 why = "expected a positive number of frames, got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.frames = n;
+             return true;
+         }},
+        {"--until",
+         [](std::string_view v, Options& o, std::string& why) {
+             uint32_t n;
+             if (!ParseU32(v, n)) {
+                 why = "expected milliseconds, got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.untilMs = n;
+             return true;
+         }},
+        {"--script",
+         [](std::string_view v, Options& o, std::string& why) { return NonEmpty(v, o.script, why); }},
+        {"--screenshot",
+         [](std::string_view v, Options& o, std::string& why) {
+             return NonEmpty(v, o.screenshot, why);
+         }},
+        {"--record",
+         [](std::string_view v, Options& o, std::string& why) { return NonEmpty(v, o.record, why); }},
+        {"--trace",
+         [](std::string_view v, Options& o, std::string& why) { return NonEmpty(v, o.trace, why); }},
+        {"--fail",
+         [](std::string_view v, Options& o, std::string& why) { return NonEmpty(v, o.faults, why); }},
+        {"--cpu",
+         [](std::string_view v, Options& o, std::string& why) {
+             if (v != "286" && v != "386" && v != "486") {
+                 why = "expected 286, 386 or 486, got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.cpu = v == "286" ? 286 : v == "386" ? 386 : 486;
+             return true;
+         }},
+        {"--winver",
+         [](std::string_view v, Options& o, std::string& why) {
+             if (!ParseWinver(v, o.winverMajor, o.winverMinor)) {
+                 why = "expected a version X.YY such as 3.10, got '" + std::string(v) + "'";
+                 return false;
+             }
+             return true;
+         }},
+        {"--free-memory",
+         [](std::string_view v, Options& o, std::string& why) {
+             uint32_t n;
+             if (!ParseU32(v, n)) {
+                 why = "expected bytes from 0 to 4294967295, got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.freeMemory = n;
+             return true;
+         }},
+        {"--free-gdi",
+         [](std::string_view v, Options& o, std::string& why) {
+             uint32_t n;
+             if (!ParseU32(v, n) || n > 100) {
+                 why = "expected a percentage from 0 to 100, got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.freeGdi = n;
+             return true;
+         }},
+    };
+    return table;
+}
+
+ParsedCommandLine Fail(std::string message) {
+    ParsedCommandLine r;
+    r.action = ParsedCommandLine::Action::Error;
+    r.error = std::move(message);
+    return r;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options& options,
+                                   const char* faultsEnv) {
+    ParsedCommandLine result;
+    bool failGiven = false;
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.size() < 3 || arg.substr(0, 2) != "--") break;  // the Win16 command line
+        std::string_view name = arg, value;
+        bool inlineValue = false;
+        if (size_t eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        if (name == "--headless" || name == "--window" || name == "--help" ||
+            name == "--module-info") {
+            if (inlineValue) return Fail("option " + std::string(name) + " takes no value");
+            if (name == "--headless") options.headless = true;
+            if (name == "--window") options.window = true;
+            if (name == "--help") result.action = ParsedCommandLine::Action::Help;
+            if (name == "--module-info" && result.action != ParsedCommandLine::Action::Help)
+                result.action = ParsedCommandLine::Action::ModuleInfo;
+            continue;
+        }
+        auto it = ValueOptions().find(name);
+        if (it == ValueOptions().end())
+            return Fail("unknown option " + std::string(name) + " (try --help)");
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) return Fail("option " + std::string(name) + " needs a value");
+            value = args[++i];
+        }
+        std::string why;
+        if (!it->second(value, options, why)) return Fail("option " + std::string(name) + ": " + why);
+        if (name == "--fail") failGiven = true;
+    }
+    std::string line;
+    for (; i < args.size(); ++i) {
+        if (!line.empty()) line += ' ';
+        line += args[i];
+    }
+    options.commandLine = std::move(line);
+    if (!failGiven && faultsEnv && *faultsEnv) options.faults = faultsEnv;
+    return result;
+}
+
+const char* UsageText() {
+    return "usage: vantrel [host options] [--] [COMMAND LINE]\n"
+           "\n"
+           "The command line goes to the screen saver: /s runs it, /l runs it with the\n"
+           "low-resource notice, anything else (or nothing) opens the setup dialog.\n"
+           "\n"
+           "Host options:\n"
+           "  --headless            no display: a virtual screen and a virtual clock\n"
+           "  --size WxH            screen size (headless, windowed or setup; default 640x480)\n"
+           "  --depth 8|32          8-bit palette device or true colour (default 32)\n"
+           "  --window              saver in a window of --size instead of full screen\n"
+           "  --windir DIR          the Windows directory (default $VANTREL_WINDIR or\n"
+           "                        $XDG_CONFIG_HOME/vantrel)\n"
+           "  --seed N              fixed seed for the random generator\n"
+           "  --frames N            headless: stop after N frame ticks\n"
+           "  --until MS            headless: stop when the virtual clock reaches MS\n"
+           "                        (default 600000)\n"
+           "  --script FILE         headless: drive the run from a script\n"
+           "  --screenshot FILE.png the screen at the end of the run\n"
+           "  --record FILE.gif     headless: an animated GIF of the run\n"
+           "  --trace FILE          JSON lines of the run's events\n"
+           "  --fail CALL[#N],...   the Nth program call of CALL fails (default\n"
+           "                        $VANTREL_FAULTS)\n"
+           "  --cpu 286|386|486     the processor reported (default 486)\n"
+           "  --winver X.YY         the Windows version reported (default 3.10)\n"
+           "  --free-memory BYTES   free global memory reported\n"
+           "  --free-gdi PERCENT    free GDI resources reported\n"
+           "  --module-info         print the module's name, description and exports\n"
+           "  --help                this text\n";
+}
+
+}  // namespace vt::host

@@ -1,1 +1,211 @@
-// Being written.
+#include "platform/host/gif.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vt::host {
+namespace {
+
+GifFileType* File(void* p) { return static_cast<GifFileType*>(p); }
+
+// The global colour table follows the 6-byte signature and the 7-byte
+// logical screen descriptor.
+constexpr long kPaletteOffset = 13;
+
+std::string GifError(int code) {
+    const char* s = GifErrorString(code);
+    return s ? s : "GIF error " + std::to_string(code);
+}
+
+}  // namespace
+
+void GifRecorder::Rect::Unite(const Rect& o) {
+    if (o.Empty()) return;
+    if (Empty()) {
+        *this = o;
+        return;
+    }
+    left = std::min(left, o.left);
+    top = std::min(top, o.top);
+    right = std::max(right, o.right);
+    bottom = std::max(bottom, o.bottom);
+}
+
+std::unique_ptr<GifRecorder> GifRecorder::Create(const std::string& path, int cx, int cy,
+                                                 std::string& error) {
+    if (cx <= 0 || cy <= 0 || cx > 65535 || cy > 65535) {
+        error = "cannot record a screen of " + std::to_string(cx) + "x" + std::to_string(cy);
+        return nullptr;
+    }
+    std::unique_ptr<GifRecorder> rec(new GifRecorder);
+    int code = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &code);
+    if (!gif) {
+        error = "cannot write '" + path + "': " +
+                (code == E_GIF_ERR_OPEN_FAILED ? std::strerror(errno) : GifError(code));
+        return nullptr;
+    }
+    rec->gif_ = gif;
+    rec->path_ = path;
+    rec->cx_ = cx;
+    rec->cy_ = cy;
+    rec->cur_.assign(static_cast<size_t>(cx) * cy, 0);
+    rec->line_.resize(static_cast<size_t>(cx));
+    EGifSetGifVersion(gif, true);
+    // A placeholder palette: the real one is known only at the end.
+    GifColorType colors[256] = {};
+    ColorMapObject* map = GifMakeMapObject(256, colors);
+    bool ok = map && EGifPutScreenDesc(gif, cx, cy, 8, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    // The application extension that makes viewers loop forever.
+    static const GifByteType kLoop[3] = {1, 0, 0};
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
+         EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+    if (!ok) {
+        error = "cannot write '" + path + "': " + GifError(gif->Error);
+        return nullptr;
+    }
+    return rec;
+}
+
+GifRecorder::~GifRecorder() {
+    if (gif_) EGifCloseFile(File(gif_), nullptr);
+}
+
+uint8_t GifRecorder::IndexOf(uint32_t rgb) {
+    rgb &= 0x00FFFFFF;
+    if (auto it = lookup_.find(rgb); it != lookup_.end()) return it->second;
+    uint8_t index;
+    if (paletteUsed_ < 256) {
+        index = static_cast<uint8_t>(paletteUsed_++);
+        palette_[index] = rgb;
+    } else {
+        // The palette is full: the nearest colour, by squared distance.
+        int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        long best = -1;
+        index = 0;
+        for (int i = 0; i < 256; ++i) {
+            int dr = static_cast<int>(palette_[i] >> 16) - r;
+            int dg = static_cast<int>((palette_[i] >> 8) & 0xFF) - g;
+            int db = static_cast<int>(palette_[i] & 0xFF) - b;
+            long d = long{dr} * dr + long{dg} * dg + long{db} * db;
+            if (best < 0 || d < best) {
+                best = d;
+                index = static_cast<uint8_t>(i);
+            }
+        }
+    }
+    lookup_.emplace(rgb, index);
+    return index;
+}
+
+bool GifRecorder::WriteQueued(uint32_t delayCs) {
+    queued_ = false;
+    if (failed_ || !gif_) return false;
+    GifFileType* gif = File(gif_);
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = static_cast<int>(std::min<uint32_t>(delayCs, 65535));
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    const Rect& rc = queuedRect_;
+    int w = rc.right - rc.left;
+    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK &&
+              EGifPutImageDesc(gif, rc.left, rc.top, w, rc.bottom - rc.top, false, nullptr) ==
+                  GIF_OK;
+    for (int y = rc.top; ok && y < rc.bottom; ++y) {
+        const uint32_t* row = &cur_[static_cast<size_t>(y) * cx_ + rc.left];
+        for (int x = 0; x < w; ++x) line_[x] = IndexOf(row[x]);
+        ok = EGifPutLine(gif, line_.data(), w) == GIF_OK;
+    }
+    if (!ok) failed_ = true;
+    ++framesWritten_;
+    return ok;
+}
+
+void GifRecorder::Update(uint32_t ms, int x, int y, int cx, int cy, const uint32_t* pixels,
+                         int stride) {
+    // Clip to the screen; `pixels` keeps addressing the caller's rectangle.
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + cx, cx_), y1 = std::min(y + cy, cy_);
+    if (x1 <= x0 || y1 <= y0) return;
+    // The bounding box of the pixels that really changed.
+    Rect changed{x1, y1, x0, y0};
+    auto source = [&](int row) { return pixels + static_cast<size_t>(row - y) * stride + (x0 - x); };
+    for (int row = y0; row < y1; ++row) {
+        const uint32_t* src = source(row);
+        const uint32_t* old = &cur_[static_cast<size_t>(row) * cx_];
+        for (int col = x0; col < x1; ++col) {
+            if ((src[col - x0] & 0x00FFFFFF) == old[col]) continue;
+            changed.left = std::min(changed.left, col);
+            changed.right = std::max(changed.right, col + 1);
+            changed.top = std::min(changed.top, row);
+            changed.bottom = std::max(changed.bottom, row + 1);
+        }
+    }
+    uint32_t cs = ms / 10;
+    if (haveFirst_ && changed.Empty()) return;
+    // The queued frame is shown until this one: write it from the screen as
+    // it was, unless both fall into the same centisecond and merge.
+    if (queued_ && cs != queuedCs_) WriteQueued(cs - queuedCs_);
+    for (int row = changed.top; row < changed.bottom; ++row) {
+        const uint32_t* src = source(row);
+        uint32_t* dst = &cur_[static_cast<size_t>(row) * cx_];
+        for (int col = changed.left; col < changed.right; ++col) dst[col] = src[col - x0] & 0x00FFFFFF;
+    }
+    if (!haveFirst_) {
+        // The first frame covers the whole screen, so viewers start from it.
+        haveFirst_ = true;
+        changed = Rect{0, 0, cx_, cy_};
+    }
+    if (queued_) {
+        queuedRect_.Unite(changed);
+    } else {
+        queued_ = true;
+        queuedRect_ = changed;
+        queuedCs_ = cs;
+    }
+}
+
+bool GifRecorder::Finish(uint32_t ms, std::string& error) {
+    if (!gif_) return false;
+    if (!haveFirst_) {
+        haveFirst_ = true;
+        queued_ = true;
+        queuedRect_ = Rect{0, 0, cx_, cy_};
+        queuedCs_ = ms / 10;
+    }
+    if (queued_) WriteQueued(std::max<uint32_t>(1, ms / 10 - std::min(ms / 10, queuedCs_)));
+    int code = 0;
+    int closed = EGifCloseFile(File(gif_), &code);
+    gif_ = nullptr;
+    if (failed_ || closed != GIF_OK) {
+        error = "cannot write '" + path_ + "': " + GifError(code);
+        return false;
+    }
+    // Now the palette is known: write it over the placeholder.
+    uint8_t table[768];
+    for (int i = 0; i < 256; ++i) {
+        table[i * 3] = static_cast<uint8_t>(palette_[i] >> 16);
+        table[i * 3 + 1] = static_cast<uint8_t>(palette_[i] >> 8);
+        table[i * 3 + 2] = static_cast<uint8_t>(palette_[i]);
+    }
+    std::FILE* f = std::fopen(path_.c_str(), "r+b");
+    bool ok = f && std::fseek(f, kPaletteOffset, SEEK_SET) == 0 &&
+              std::fwrite(table, 1, sizeof table, f) == sizeof table;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        error = "cannot write '" + path_ + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vt::host

@@ -1,0 +1,64 @@
+// An animated GIF of the screen: one frame per presentation that changed
+// something, each storing only the rectangle that changed since the previous
+// frame ("do not dispose" sub-images over a global 256-colour palette),
+// delays in centiseconds from the clock, looping forever.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vt::host {
+
+class GifRecorder {
+public:
+    // Starts the file; nullptr with a message when it cannot be written.
+    static std::unique_ptr<GifRecorder> Create(const std::string& path, int cx, int cy,
+                                               std::string& error);
+    ~GifRecorder();
+    GifRecorder(const GifRecorder&) = delete;
+    GifRecorder& operator=(const GifRecorder&) = delete;
+
+    // The screen changed at `ms` inside the rectangle x, y, cx, cy; `pixels`
+    // (0x00RRGGBB, `stride` pixels apart) are its new contents.
+    void Update(uint32_t ms, int x, int y, int cx, int cy, const uint32_t* pixels, int stride);
+    // Writes the last frame (shown until `ms`) and the final palette; false
+    // with a message when writing failed.
+    bool Finish(uint32_t ms, std::string& error);
+
+    size_t FramesWritten() const { return framesWritten_; }
+
+private:
+    struct Rect {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool Empty() const { return right <= left || bottom <= top; }
+        void Unite(const Rect& o);
+    };
+
+    GifRecorder() = default;
+    uint8_t IndexOf(uint32_t rgb);
+    bool WriteQueued(uint32_t delayCs);
+
+    std::string path_;
+    void* gif_ = nullptr;  // GifFileType*
+    int cx_ = 0, cy_ = 0;
+    std::vector<uint32_t> cur_;  // the screen as last seen
+    bool haveFirst_ = false;
+    // The frame waiting for its delay: the changes since the last written frame.
+    bool queued_ = false;
+    Rect queuedRect_;
+    uint32_t queuedCs_ = 0;
+    // Colours get palette slots as they first appear; once all 256 are taken
+    // a new colour maps to the nearest one.  The palette is written in full
+    // at the end, over the placeholder table at the start of the file.
+    uint32_t palette_[256] = {};
+    int paletteUsed_ = 0;
+    std::unordered_map<uint32_t, uint8_t> lookup_;
+    std::vector<uint8_t> line_;
+    size_t framesWritten_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace vt::host

@@ -1,0 +1,38 @@
+// Key names for scripts and the virtual-key codes they stand for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vt::host {
+
+// Win16 virtual-key codes the hosts produce.
+namespace vk {
+constexpr uint16_t kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kShift = 0x10, kControl = 0x11,
+                   kMenu = 0x12, kEscape = 0x1B, kSpace = 0x20, kEnd = 0x23, kHome = 0x24,
+                   kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kDelete = 0x2E,
+                   kF1 = 0x70, kF12 = 0x7B;
+}
+
+// A key with the modifiers held around it ("Shift+Tab", "Alt+W", "Ctrl+F1").
+struct KeyChord {
+    uint16_t vk = 0;
+    bool shift = false, control = false, alt = false;
+    bool operator==(const KeyChord&) const = default;
+};
+
+// A key name without modifiers: A..Z, 0..9, Enter, Escape, Tab, Space,
+// Backspace, Left, Right, Up, Down, Home, End, Delete, F1..F12, and (when
+// `allowModifiers`) Shift, Control/Ctrl, Alt.  Names ignore case.
+std::optional<uint16_t> KeyNameToVk(std::string_view name, bool allowModifiers);
+
+// "Shift+Control+Tab" and the like; nullopt for an unknown name.
+std::optional<KeyChord> ParseKeyChord(std::string_view text);
+
+// The key that types a code page 1252 character, if one of the keys above
+// does: letters (with Shift for capitals), digits and the space.  Other
+// characters travel as character input.
+std::optional<KeyChord> KeyForChar(char c);
+
+}  // namespace vt::host
