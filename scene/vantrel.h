@@ -28,6 +28,8 @@ HBRUSH GetSaverBrush(void);
 void LoadSettings(void);
 void SaveSettings(void);
 WORD ScaledDefault(WORD nDefault);
+// ScaledDefault's rule for a given set of processor flags.
+WORD ScaleForFlags(DWORD dwFlags, WORD nDefault);
 
 // The scene's view of settings outside the dialog's ranges: counts above 100
 // count as 100, step sizes below 1 as 1, frame rates above 10 as 10.  The

@@ -64,9 +64,8 @@ void SaveSettings(void)
 }
 
 // The 286 test comes first, so a flag set that claims both is a 286.
-WORD ScaledDefault(WORD nDefault)
+WORD ScaleForFlags(DWORD dwFlags, WORD nDefault)
 {
-    DWORD dwFlags = GetWinFlags();
     WORD nScaled;
 
     if (dwFlags & WF_CPU286)
@@ -78,6 +77,11 @@ WORD ScaledDefault(WORD nDefault)
     if ((INT)nScaled <= 1)
         nScaled = 1;
     return nScaled;
+}
+
+WORD ScaledDefault(WORD nDefault)
+{
+    return ScaleForFlags(GetWinFlags(), nDefault);
 }
 
 // The scene reads the settings through these.  Counts and frame rates are
