@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace vt::kernel {
 
@@ -13,6 +14,10 @@ void Init();
 // Whether another instance of the module holds the instance lock.  The first
 // call tries to take it.
 bool AnotherInstanceRuns();
+
+// The module definition as `vantrel --module-info` prints it: name,
+// description, heap and stack sizes, and the exports with their ordinals.
+std::string ModuleInfoText();
 
 }  // namespace vt::kernel
 

@@ -1,0 +1,21 @@
+// The Windows directory: where bare profile names and the instance lock live.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vt::kernel {
+
+// --windir, else $VANTREL_WINDIR, else $XDG_CONFIG_HOME/vantrel, else
+// ~/.config/vantrel.  Not created here.
+std::filesystem::path WindowsDirectory();
+// Creates the directory (and its parents); false when that fails.
+bool EnsureWindowsDirectory();
+// The file a bare name (code page 1252) means: an existing entry of the
+// Windows directory whose name matches without regard to case, else the name
+// itself there.  Empty for a name with a path separator or "..", so nothing
+// outside the directory can be named.
+std::optional<std::filesystem::path> FileInWindowsDirectory(const char* name);
+
+}  // namespace vt::kernel
