@@ -25,10 +25,11 @@ _n = math.sqrt(sum(c * c for c in LIGHT))
 LIGHT = tuple(c / _n for c in LIGHT)
 
 # (x, depth, height, radius): the big shapes of the range.
-PEAKS = [(52, 132, 56, 62), (150, 120, 86, 56), (100, 96, 40, 44), (8, 100, 38, 40),
-         (196, 88, 30, 36), (78, 62, 22, 34), (124, 54, 20, 30), (26, 40, 14, 28),
-         (170, 36, 14, 30), (100, 22, 8, 26)]
-SUMMITS = [52, 150]     # columns whose peaks reach the top row
+# The first two are the summits that reach the top row; their heights are
+# calibrated below so that each just touches it.
+PEAKS = [[56, 132, 56, 60], [143, 122, 80, 50], [100, 150, 36, 44], [6, 140, 44, 40],
+         [104, 96, 34, 40], [186, 92, 30, 34], [80, 62, 22, 34], [124, 54, 18, 30],
+         [26, 40, 14, 28], [170, 36, 14, 30], [100, 22, 8, 26]]
 
 
 def _wrap(dx):
@@ -72,6 +73,31 @@ def height(x, z):
             h = max(h, v) + 0.25 * min(h, v)
     relief = _ridged(x, z)
     return h * (0.6 + 0.75 * relief) + 1.5 * relief
+
+
+def _top(x):
+    """Highest screen row (smallest y) the ground reaches in column x."""
+    return min(BASE_Y - height(x + 0.5, z * 0.5) - z * 0.5 * TILT for z in range(2 * DEPTH))
+
+
+def _calibrate():
+    """Scales the two summit peaks so that each one's highest column comes
+    out at row 0.5, and returns those columns."""
+    summits = []
+    for peak in PEAKS[:2]:
+        lo, hi = peak[2] * 0.5, peak[2] * 1.5
+        for _ in range(22):
+            peak[2] = (lo + hi) / 2
+            col = min(range(peak[0] - 8, peak[0] + 9), key=lambda c: _top(c % W))
+            if _top(col % W) < 0.5:
+                hi = peak[2]
+            else:
+                lo = peak[2]
+        summits.append(col % W)
+    return summits
+
+
+SUMMITS = _calibrate()
 
 
 def _shade(x, z, h):
@@ -128,8 +154,7 @@ def _render():
     rgb = [[(0.0, 0.0, 0.0)] * ws for _ in range(hs)]
     for sx in range(ws):
         x = (sx + 0.5) / SS
-        ceiling = min(0.6 + 1.7 * abs(_wrap(x - c - 0.5)) for c in SUMMITS)
-        ceiling += 1.2 * (0.5 + 0.5 * _value_noise(x, 0.0, 2.5, 31)) * min(1.0, max(0.0, ceiling - 1.0))
+        ceiling = 1.0
         ymin = hs
         z = 0.0
         while z < DEPTH and ymin > 0:
