@@ -1,0 +1,389 @@
+#include "platform/user/controls/helpwindow.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/user/controls/classes.h"
+#include "platform/user/controls/controls.h"
+#include "platform/user/controls/ctlcommon.h"
+
+namespace vt::user {
+namespace {
+
+constexpr char kClassName[] = "VtHelpWindow";
+constexpr WORD kIdContents = 1, kIdBack = 2;
+constexpr int kBarHeight = 28;
+constexpr int kMargin = 10;
+constexpr int kBulletIndent = 18;
+constexpr COLORREF kLinkGreen = RGB(0, 128, 0);
+constexpr COLORREF kErrorRed = RGB(128, 0, 0);
+
+enum FontId { kBody, kBold, kTitle, kFontCount };
+
+// One piece of laid-out text: a word (with its trailing blank) or a bullet.
+struct Piece {
+    int x = 0, y = 0, w = 0;  // w without a trailing blank
+    std::string text;
+    FontId font = kBody;
+    bool link = false;
+    uint32_t target = 0;
+    COLORREF color = ctl::kBlack;
+};
+
+struct HelpState {
+    std::string name;  // as the program gave it
+    help::HelpFile file;
+    int topic = 0;
+    std::string error;
+    std::vector<int> history;
+    int scroll = 0;
+    std::array<HFONT, kFontCount> fonts{};
+    HWND back = 0;
+    std::vector<Piece> pieces;
+    int contentHeight = 0;
+};
+
+HWND g_hwnd = 0;
+bool g_creating = false;  // ShowHelp is creating the window
+std::unique_ptr<HelpState> g_state;
+
+HFONT MakeFont(int height, int weight) {
+    return CreateFont(INT(height), 0, 0, 0, INT(weight), 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+}
+
+RECT PageRect(HWND hwnd) {
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    rc.top = INT(std::min<int>(rc.bottom, kBarHeight));
+    return rc;
+}
+
+// Lays `text` out word by word from `x` within [left, right), wrapping.
+void Flow(HDC hdc, HelpState& st, std::string_view text, FontId font, bool link, uint32_t target,
+          COLORREF color, int left, int right, int& x, int& y, int lh) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = i;
+        while (end < text.size() && text[end] != ' ') ++end;
+        size_t next = end;
+        while (next < text.size() && text[next] == ' ') ++next;
+        std::string_view word = text.substr(i, end - i);
+        std::string_view withBlanks = text.substr(i, next - i);
+        int w = ctl::TextWidth(hdc, word);
+        if (x + w > right && x > left) {
+            x = left;
+            y += lh;
+        }
+        if (!(x == left && word.empty())) {
+            st.pieces.push_back(Piece{x, y, w, std::string(withBlanks), font, link, target, color});
+            x += ctl::TextWidth(hdc, withBlanks);
+        }
+        i = next;
+    }
+}
+
+void Layout(HWND hwnd, HDC hdc, HelpState& st) {
+    st.pieces.clear();
+    RECT page = PageRect(hwnd);
+    int left = kMargin, right = std::max(left + 40, page.right - kMargin);
+    int y = kMargin, x = left;
+    auto lineHeight = [&](FontId f) {
+        ctl::FontScope scope(hdc, st.fonts[f]);
+        return ctl::LineHeight(hdc);
+    };
+    int lhBody = lineHeight(kBody), lhTitle = lineHeight(kTitle);
+    auto flow = [&](std::string_view text, FontId f, bool link, uint32_t target, COLORREF cr, int l,
+                    int lh) {
+        ctl::FontScope scope(hdc, st.fonts[f]);
+        Flow(hdc, st, text, f, link, target, cr, l, right, x, y, lh);
+    };
+    if (!st.error.empty()) {
+        flow(st.error, kBody, false, 0, kErrorRed, left, lhBody);
+        y += lhBody + lhBody / 2;
+        x = left;
+    }
+    const help::Topic& topic = st.file.topics[size_t(st.topic)];
+    flow(topic.title, kTitle, false, 0, ctl::kBlack, left, lhTitle);
+    y += lhTitle + lhBody / 2;
+    for (const help::Block& block : topic.blocks) {
+        int indent = left;
+        if (block.bullet) {
+            indent = left + kBulletIndent;
+            st.pieces.push_back(Piece{left + 4, y, 0, "\x95", kBody, false, 0, ctl::kBlack});
+        }
+        x = indent;
+        for (const help::Run& run : block.runs)
+            flow(run.text, run.bold ? kBold : kBody, run.link, run.target,
+                 run.link ? kLinkGreen : ctl::kBlack, indent, lhBody);
+        y += lhBody + (block.bullet ? lhBody / 4 : lhBody / 2);
+    }
+    st.contentHeight = y;
+}
+
+void Relayout(HWND hwnd, HelpState& st) {
+    HDC hdc = GetDC(hwnd);
+    if (!hdc) return;
+    Layout(hwnd, hdc, st);
+    ReleaseDC(hwnd, hdc);
+}
+
+void PaintBar(HWND hwnd, HDC hdc) {
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    int bottom = std::min<int>(rc.bottom, kBarHeight);
+    ctl::Fill(hdc, rc.left, rc.top, rc.right, bottom - 1, ctl::kFace);
+    ctl::Fill(hdc, rc.left, bottom - 1, rc.right, bottom, ctl::kBlack);
+}
+
+void Paint(HWND hwnd, HDC hdc, HelpState& st) {
+    PaintBar(hwnd, hdc);
+    RECT page = PageRect(hwnd);
+    ctl::Fill(hdc, page, ctl::kWhite);
+    IntersectClipRect(hdc, page.left, page.top, page.right, page.bottom);
+    SetBkMode(hdc, TRANSPARENT);
+    int dy = page.top - st.scroll;
+    for (const Piece& p : st.pieces) {
+        ctl::FontScope scope(hdc, st.fonts[p.font]);
+        SetTextColor(hdc, p.color);
+        TextOut(hdc, p.x, p.y + dy, p.text.data(), INT(p.text.size()));
+        if (p.link) {
+            TEXTMETRIC tm{};
+            GetTextMetrics(hdc, &tm);
+            int uy = p.y + dy + tm.tmAscent + 1;
+            ctl::Fill(hdc, p.x, uy, p.x + p.w, uy + 1, p.color);
+        }
+    }
+}
+
+void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
+
+void Show(HWND hwnd, HelpState& st, int topic, std::string error) {
+    st.topic = topic;
+    st.error = std::move(error);
+    st.scroll = 0;
+    Relayout(hwnd, st);
+    if (st.back) EnableWindow(st.back, !st.history.empty());
+    Redraw(hwnd);
+}
+
+void JumpTo(HWND hwnd, HelpState& st, uint32_t context) {
+    st.history.push_back(st.topic);
+    int i = st.file.Find(context);
+    if (i < 0) {
+        char line[96];
+        wsprintf(line, "The topic %lu does not exist in this help file.", static_cast<unsigned long>(context));
+        Show(hwnd, st, 0, line);
+        return;
+    }
+    Show(hwnd, st, i, "");
+}
+
+void Contents(HWND hwnd, HelpState& st) {
+    if (st.topic == 0 && st.error.empty()) return;
+    st.history.push_back(st.topic);
+    Show(hwnd, st, 0, "");
+}
+
+void Back(HWND hwnd, HelpState& st) {
+    if (st.history.empty()) return;
+    int topic = st.history.back();
+    st.history.pop_back();
+    Show(hwnd, st, topic, "");
+}
+
+void ScrollBy(HWND hwnd, HelpState& st, int dy) {
+    RECT page = PageRect(hwnd);
+    int maxScroll = std::max(0, st.contentHeight - (page.bottom - page.top));
+    int to = std::clamp(st.scroll + dy, 0, maxScroll);
+    if (to == st.scroll) return;
+    st.scroll = to;
+    Redraw(hwnd);
+}
+
+void OnClick(HWND hwnd, HelpState& st, int x, int y) {
+    RECT page = PageRect(hwnd);
+    if (y < page.top) return;
+    int docY = y - page.top + st.scroll;
+    HDC hdc = GetDC(hwnd);
+    if (!hdc) return;
+    int lh = 0;
+    {
+        ctl::FontScope scope(hdc, st.fonts[kBody]);
+        lh = ctl::LineHeight(hdc);
+    }
+    ReleaseDC(hwnd, hdc);
+    for (const Piece& p : st.pieces)
+        if (p.link && x >= p.x && x < p.x + std::max(p.w, 1) && docY >= p.y && docY < p.y + lh)
+            return JumpTo(hwnd, st, p.target);
+}
+
+bool OnKey(HWND hwnd, HelpState& st, WPARAM vk) {
+    RECT page = PageRect(hwnd);
+    int pageStep = std::max(16, page.bottom - page.top - 16);
+    switch (vk) {
+        case VK_ESCAPE: DestroyWindow(hwnd); return true;
+        case VK_BACK: Back(hwnd, st); return true;
+        case VK_UP: ScrollBy(hwnd, st, -16); return true;
+        case VK_DOWN: ScrollBy(hwnd, st, 16); return true;
+        case VK_PRIOR: ScrollBy(hwnd, st, -pageStep); return true;
+        case VK_NEXT: ScrollBy(hwnd, st, pageStep); return true;
+        case VK_HOME: ScrollBy(hwnd, st, -st.scroll); return true;
+        case VK_END: ScrollBy(hwnd, st, st.contentHeight); return true;
+        default: return false;
+    }
+}
+
+void OnCreate(HWND hwnd, HelpState& st) {
+    st.fonts[kBody] = MakeFont(-13, FW_NORMAL);
+    st.fonts[kBold] = MakeFont(-13, FW_BOLD);
+    st.fonts[kTitle] = MakeFont(-16, FW_BOLD);
+    HINSTANCE hinst = 0;
+    auto button = [&](LPCSTR text, WORD id, int x) {
+        HWND b = CreateWindow("BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, INT(x), 3, 72, 21,
+                              hwnd, HMENU(id), hinst, nullptr);
+        if (b) SendMessage(b, WM_SETFONT, st.fonts[kBody], 0);
+        return b;
+    };
+    button("&Contents", kIdContents, 6);
+    st.back = button("&Back", kIdBack, 82);
+}
+
+void OnDestroy() {
+    if (g_state)
+        for (HFONT& f : g_state->fonts)
+            if (f) {
+                DeleteObject(f);
+                f = 0;
+            }
+    g_state.reset();
+    g_hwnd = 0;
+}
+
+LRESULT CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    VT_CONTROL_SCOPE();
+    if (msg == WM_NCCREATE && g_creating && !g_hwnd) g_hwnd = hwnd;
+    HelpState* st = hwnd == g_hwnd ? g_state.get() : nullptr;
+    if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+        case WM_CREATE: OnCreate(hwnd, *st); return 0;
+        case WM_SIZE:
+            Relayout(hwnd, *st);
+            Redraw(hwnd);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps{};
+            HDC hdc = BeginPaint(hwnd, &ps);
+            if (hdc) Paint(hwnd, hdc, *st);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: return 1;
+        case WM_COMMAND:
+            if (wParam == kIdContents) Contents(hwnd, *st);
+            if (wParam == kIdBack) Back(hwnd, *st);
+            if (IsWindow(hwnd)) SetFocus(hwnd);
+            return 0;
+        case WM_LBUTTONDOWN: OnClick(hwnd, *st, INT(LOWORD(lParam)), INT(HIWORD(lParam))); return 0;
+        case WM_KEYDOWN:
+            if (OnKey(hwnd, *st, wParam)) return 0;
+            break;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            if (wParam == 'c' || wParam == 'C') {
+                Contents(hwnd, *st);
+                return 0;
+            }
+            if (wParam == 'b' || wParam == 'B') {
+                Back(hwnd, *st);
+                return 0;
+            }
+            break;
+        case WM_DESTROY: OnDestroy(); return 0;
+        default: break;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+std::string Upper(std::string s) {
+    if (!s.empty()) AnsiUpper(s.data());
+    return s;
+}
+
+}  // namespace
+
+void RegisterHelpClass() {
+    WNDCLASS wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = HelpProc;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.lpszClassName = kClassName;
+    RegisterClass(&wc);
+}
+
+bool ShowHelp(const std::string& name, help::HelpFile file, bool index, uint32_t context) {
+    faults::PlatformScope platform;
+    int topic = index ? 0 : file.Find(context);
+    std::string error;
+    if (topic < 0) {
+        char line[96];
+        wsprintf(line, "The topic %lu does not exist in this help file.", static_cast<unsigned long>(context));
+        error = line;
+        topic = 0;
+    }
+    std::string caption = file.topics.front().title + " - " + Upper(name);
+    if (g_hwnd && IsWindow(g_hwnd)) {
+        bool sameFile = lstrcmpi(g_state->name.c_str(), name.c_str()) == 0;
+        if (!sameFile) {
+            g_state->history.clear();
+            g_state->name = name;
+            g_state->file = std::move(file);
+            SetWindowText(g_hwnd, caption.c_str());
+        } else if (g_state->topic != topic || !g_state->error.empty() || !error.empty()) {
+            g_state->history.push_back(g_state->topic);
+        }
+        Show(g_hwnd, *g_state, topic, error);
+        SetActiveWindow(g_hwnd);
+        return true;
+    }
+    g_state = std::make_unique<HelpState>();
+    g_state->name = name;
+    g_state->file = std::move(file);
+    int cxScreen = GetSystemMetrics(SM_CXSCREEN), cyScreen = GetSystemMetrics(SM_CYSCREEN);
+    int cx = std::max(320, cxScreen * 9 / 16), cy = std::max(240, cyScreen * 2 / 3);
+    int x = std::max(0, cxScreen - cx - 16), y = 16;
+    // The first messages arrive before CreateWindowEx returns: the window
+    // procedure claims the state at WM_NCCREATE.
+    g_hwnd = 0;
+    g_creating = true;
+    HWND hwnd = CreateWindowEx(0, kClassName, caption.c_str(),
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, INT(x), INT(y),
+                               INT(cx), INT(cy), 0, 0, 0, nullptr);
+    g_creating = false;
+    if (!hwnd) {
+        g_hwnd = 0;
+        g_state.reset();
+        return false;
+    }
+    if (!g_hwnd) g_hwnd = hwnd;
+    Show(hwnd, *g_state, topic, error);
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);
+    SetFocus(hwnd);
+    return true;
+}
+
+std::string HelpFileShown() { return g_hwnd && g_state ? g_state->name : std::string(); }
+
+HWND HelpWindow() { return g_hwnd; }
+
+void CloseHelpWindow() {
+    faults::PlatformScope platform;
+    if (g_hwnd && IsWindow(g_hwnd)) DestroyWindow(g_hwnd);
+    g_hwnd = 0;
+    g_state.reset();
+}
+
+}  // namespace vt::user
