@@ -40,4 +40,8 @@ bool WriteScreenPng(const std::string& path);
 size_t LiveObjectCount();
 uint64_t ScreenDrawCount();
 
+// The free share of the GDI handle table, 0..100, for USER's
+// GetFreeSystemResources.
+int FreeGdiPercent();
+
 }  // namespace vt::gdi

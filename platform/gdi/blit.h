@@ -1,0 +1,36 @@
+// The one raster engine behind BitBlt, PatBlt, StretchBlt and the fills.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/region.h"
+
+namespace vt::gdi {
+
+class DC;
+class Brush;
+struct Surface;
+
+// Which way to read a source: pixels of `surface` at dst + (offX, offY).
+struct SourceRef {
+    Surface* surface = nullptr;
+    DC* dc = nullptr;  // whose background colour decides colour-to-monochrome
+    int offX = 0, offY = 0;
+};
+
+// Applies rop3 to `rc` (surface coordinates) of dst's target, clipped by the
+// DC's clip, with dst's brush (or `brush` when given) as the pattern.
+// False when the operation needs a source or surface that is missing.
+bool BltCore(DC& dst, IntRect rc, const SourceRef* src, uint8_t rop3, Brush* brush = nullptr);
+
+// BitBlt and PatBlt in logical coordinates.
+bool BitBltInner(DC& dst, int x, int y, int cx, int cy, DC* src, int sx, int sy, uint32_t rop);
+bool StretchBltInner(DC& dst, int x, int y, int cx, int cy, DC* src, int sx, int sy, int scx, int scy,
+                     uint32_t rop);
+// Fills a logical rectangle with a brush (FillRect and friends).
+bool FillLogicalRect(DC& dc, int l, int t, int r, int b, Brush* brush, uint8_t rop3);
+
+// Records a drawing into dst's target: version bump and screen damage.
+void NoteDrawn(DC& dst, const IntRect& area);
+
+}  // namespace vt::gdi

@@ -1,0 +1,100 @@
+#include "platform/gdi/screen.h"
+
+#include "platform/gdi/palette.h"
+#include "platform/gdi/screen_surface.h"
+
+namespace vt::gdi {
+namespace {
+
+struct Screen {
+    std::unique_ptr<Surface> surface;
+    int depth = 32;
+    Region damage;
+    uint64_t draws = 0;
+};
+
+Screen& TheScreen() {
+    static Screen s;
+    return s;
+}
+
+}  // namespace
+
+Surface* ScreenSurface() { return TheScreen().surface.get(); }
+Format ScreenFormat() { return TheScreen().depth == 8 ? Format::Index8 : Format::Rgb32; }
+
+void DamageScreen(const Region& area) { TheScreen().damage.Union(area); }
+void DamageScreen(const IntRect& area) { TheScreen().damage.Union(area); }
+void DamageWholeScreen() {
+    Screen& s = TheScreen();
+    if (s.surface) s.damage.Union(IntRect{0, 0, s.surface->cx, s.surface->cy});
+}
+void CountScreenDraw() { ++TheScreen().draws; }
+
+bool InitScreen(int cx, int cy, int depth) {
+    if (depth != 8 && depth != 32) return false;
+    Format f = depth == 8 ? Format::Index8 : Format::Rgb32;
+    auto surf = Surface::Create(f, cx, cy);
+    if (!surf) return false;
+    Screen& s = TheScreen();
+    s.surface = std::move(surf);
+    s.depth = depth;
+    s.damage.Clear();
+    ResetSystemPalette();
+    DamageWholeScreen();
+    return true;
+}
+
+void ShutdownScreen() {
+    Screen& s = TheScreen();
+    s.surface.reset();
+    s.damage.Clear();
+}
+
+int ScreenWidth() { return ScreenSurface() ? ScreenSurface()->cx : 0; }
+int ScreenHeight() { return ScreenSurface() ? ScreenSurface()->cy : 0; }
+int ScreenDepth() { return TheScreen().depth; }
+
+void ReadScreenRgb(const IntRect& rc, uint32_t* dst, int dstStride) {
+    Surface* s = ScreenSurface();
+    if (!s || !dst) return;
+    IntRect r{std::max(rc.left, 0), std::max(rc.top, 0), std::min(rc.right, s->cx), std::min(rc.bottom, s->cy)};
+    if (r.Empty()) return;
+    const SystemPalette& sp = TheSystemPalette();
+    uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) {
+        const PALETTEENTRY& e = sp.entries[size_t(i)];
+        lut[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+    }
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* out = dst + size_t(y - rc.top) * size_t(dstStride) + (r.left - rc.left);
+        int n = r.right - r.left;
+        if (s->format == Format::Rgb32) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(s->Row(y)) + r.left;
+            for (int i = 0; i < n; ++i) out[i] = in[i] & 0x00FFFFFF;
+        } else {
+            const uint8_t* in = s->Row(y) + r.left;
+            for (int i = 0; i < n; ++i) out[i] = lut[in[i]];
+        }
+    }
+}
+
+Region TakeScreenDamage() {
+    Screen& s = TheScreen();
+    Region out = s.damage;
+    if (s.surface) out.Intersect(IntRect{0, 0, s.surface->cx, s.surface->cy});
+    s.damage.Clear();
+    return out;
+}
+
+uint64_t ScreenDrawCount() { return TheScreen().draws; }
+
+bool WriteScreenPng(const std::string& path) {
+    Surface* s = ScreenSurface();
+    if (!s) return false;
+    std::vector<uint32_t> px(size_t(s->cx) * size_t(s->cy));
+    ReadScreenRgb(IntRect{0, 0, s->cx, s->cy}, px.data(), s->cx);
+    return WritePngRgb(path, s->cx, s->cy, px.data(), s->cx);
+}
+
+}  // namespace vt::gdi

@@ -1,0 +1,64 @@
+// Pixel surfaces: monochrome (1 bit a pixel, rows padded to 16 bits, the most
+// significant bit leftmost), 8-bit palette indices, or 32-bit 0x00RRGGBB.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vt::gdi {
+
+enum class Format : uint8_t { Mono, Index8, Rgb32 };
+
+inline int BitsPerPixel(Format f) { return f == Format::Mono ? 1 : f == Format::Index8 ? 8 : 32; }
+// Bytes a row of `cx` pixels occupies; monochrome rows are WORD aligned as
+// Windows lays them out, the others are packed.
+inline size_t RowBytes(Format f, int cx) {
+    switch (f) {
+    case Format::Mono: return size_t((cx + 15) / 16) * 2;
+    case Format::Index8: return size_t(cx);
+    case Format::Rgb32: return size_t(cx) * 4;
+    }
+    return 0;
+}
+
+struct Surface {
+    Format format = Format::Mono;
+    int cx = 0, cy = 0;
+    size_t stride = 0;
+    std::vector<uint8_t> bits;
+    // Bumped by every drawing into the surface, so caches derived from its
+    // pixels know when they are stale.
+    uint64_t version = 0;
+    // A monochrome surface expanded to a colour format for given 0 and 1
+    // colours: a monochrome sprite blitted every frame with the same colours
+    // is expanded once.
+    std::unique_ptr<Surface> expanded;
+    uint32_t expandedC0 = 0, expandedC1 = 0;
+    uint64_t expandedVersion = ~uint64_t(0);
+
+    uint8_t* Row(int y) { return bits.data() + size_t(y) * stride; }
+    const uint8_t* Row(int y) const { return bits.data() + size_t(y) * stride; }
+
+    // Zero-filled (black); nullptr when the size is unreasonable.
+    static std::unique_ptr<Surface> Create(Format f, int cx, int cy);
+};
+
+// The largest surface accepted (in bytes), so a wild size fails cleanly.
+constexpr size_t kMaxSurfaceBytes = size_t(256) << 20;
+
+inline std::unique_ptr<Surface> Surface::Create(Format f, int cx, int cy) {
+    if (cx <= 0 || cy <= 0 || cx > 32767 || cy > 32767) return nullptr;
+    size_t stride = RowBytes(f, cx);
+    if (stride * size_t(cy) > kMaxSurfaceBytes) return nullptr;
+    auto s = std::make_unique<Surface>();
+    s->format = f;
+    s->cx = cx;
+    s->cy = cy;
+    s->stride = stride;
+    s->bits.assign(stride * size_t(cy), 0);
+    return s;
+}
+
+}  // namespace vt::gdi
