@@ -215,7 +215,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options
         line += args[i];
     }
     options.commandLine = std::move(line);
-    if (!failGiven && faultsEnv && *faultsEnv) options.faults = faultsEnv;
+    if (!failGiven && faultsEnv && *faultsEnv) {
+        options.faults = faultsEnv;
+        result.faultsFromEnvironment = true;
+    }
     return result;
 }
 

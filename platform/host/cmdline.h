@@ -12,6 +12,7 @@ struct ParsedCommandLine {
     enum class Action { Run, Help, ModuleInfo, Error };
     Action action = Action::Run;
     std::string error;  // one line naming the option (Action::Error)
+    bool faultsFromEnvironment = false;  // options.faults is $VANTREL_FAULTS
 };
 
 // Fills `options` from argv[1..]: every argument that starts with "--" up to

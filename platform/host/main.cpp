@@ -1,3 +1,129 @@
-// Placeholder until the hosts land.
+// The process entry: reads the host options, sets up the platform (trace,
+// faults, KERNEL, the host, the screen, USER) and calls the program's
+// WinMain with the Win16 command line; its status ends the process.
 #include <cstdio>
-int main() { std::fputs("vantrel: the hosts are not built yet\n", stderr); return 1; }
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/screen.h"
+#include "platform/host/cmdline.h"
+#include "platform/host/faults.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/host.h"
+#include "platform/host/options.h"
+#include "platform/host/outputs.h"
+#include "platform/host/script.h"
+#include "platform/host/sdl/sdl_host.h"
+#include "platform/host/trace.h"
+#include "platform/kernel/diag.h"
+#include "platform/kernel/resource_table.h"
+#include "platform/user/inspect.h"
+#include "platform/win16.h"
+
+extern const vt::kernel::ResourceModule vt_resources_vt_res_vantrel;
+
+namespace {
+
+using vt::host::ReportError;
+
+// Exit statuses of the host itself (the program's own are 0, 1 and 255).
+constexpr int kBadUsage = 2;
+constexpr int kBadScript = 3;
+
+// The program's own rule: "/s", "-s", "/l", "-l" in either case, by the
+// first two characters only, run the saver; anything else is setup.
+bool IsSaverCommandLine(const std::string& line) {
+    if (line.size() < 2 || (line[0] != '/' && line[0] != '-')) return false;
+    char c = line[1];
+    return c == 's' || c == 'S' || c == 'l' || c == 'L';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vt::host::Options& options = vt::host::TheOptions();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    vt::host::ParsedCommandLine parsed =
+        vt::host::ParseCommandLine(args, options, std::getenv("VANTREL_FAULTS"));
+    using Action = vt::host::ParsedCommandLine::Action;
+    if (parsed.action == Action::Error) {
+        ReportError(parsed.error);
+        return kBadUsage;
+    }
+    if (parsed.action == Action::Help) {
+        std::fputs(vt::host::UsageText(), stdout);
+        return 0;
+    }
+    vt::kernel::SetResourceModule(&vt_resources_vt_res_vantrel);
+    if (parsed.action == Action::ModuleInfo) {
+        std::fputs(vt::kernel::ModuleInfoText().c_str(), stdout);
+        return 0;
+    }
+
+    // A bad script is refused before anything runs.
+    vt::host::Script script;
+    if (!options.script.empty()) {
+        if (!options.headless) {
+            ReportError("--script needs --headless");
+            return kBadUsage;
+        }
+        std::string error;
+        if (!vt::host::LoadScript(options.script, script, error)) {
+            ReportError("--script: " + error);
+            return kBadScript;
+        }
+    }
+
+    if (!options.trace.empty() && !vt::trace::Open(options.trace)) {
+        ReportError("--trace: cannot write '" + options.trace + "'");
+        return kBadUsage;
+    }
+    std::string faultError;
+    if (!vt::faults::Configure(options.faults, &faultError)) {
+        ReportError((parsed.faultsFromEnvironment ? "VANTREL_FAULTS: " : "option --fail: ") +
+                    faultError);
+        return kBadUsage;
+    }
+    vt::kernel::Init();
+
+    // The host, then the screen it shows.
+    std::unique_ptr<vt::host::HeadlessHost> headless;
+    std::unique_ptr<vt::host::SdlHost> sdl;
+    int cx = options.cx, cy = options.cy;
+    std::string error;
+    if (options.headless) {
+        headless = std::make_unique<vt::host::HeadlessHost>(options, std::move(script));
+        vt::host::SetCurrent(headless.get());
+    } else {
+        sdl = vt::host::SdlHost::Create(options, IsSaverCommandLine(options.commandLine), cx, cy,
+                                        error);
+        if (!sdl) {
+            ReportError(error);
+            return kBadUsage;
+        }
+        vt::host::SetCurrent(sdl.get());
+    }
+    options.cx = cx;
+    options.cy = cy;
+    if (!vt::gdi::InitScreen(cx, cy, options.depth)) {
+        ReportError("cannot create a " + std::to_string(cx) + "x" + std::to_string(cy) +
+                    " screen of depth " + std::to_string(options.depth));
+        return kBadUsage;
+    }
+    bool started = headless ? headless->Start(error) : sdl->Start(error);
+    if (!started) {
+        ReportError(error);
+        return kBadUsage;
+    }
+    vt::user::Init();
+
+    HINSTANCE hInstance = vt::kernel::ModuleInstance();
+    HINSTANCE hPrev = vt::kernel::AnotherInstanceRuns() ? hInstance : 0;
+    // WinMain may write into its command line, as a Win16 program may.
+    std::vector<char> line(options.commandLine.begin(), options.commandLine.end());
+    line.push_back('\0');
+    INT status = WinMain(hInstance, hPrev, line.data(), SW_SHOWNORMAL);
+    vt::host::ExitProcess(status);
+}
