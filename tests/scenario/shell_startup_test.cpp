@@ -2,6 +2,8 @@
 // dialog; too few resources give the notice; a second instance does nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,11 +133,31 @@ TEST(ExitStatus, ZeroAfterTheSaverClosesAndAfterSetup) {
 }
 
 // A second instance, whatever its command line, returns 1 at once: it shows
-// no window and no dialog and touches no profile.
+// no window and no dialog and writes nothing.  The test holds the instance
+// lock of the Windows directory as a running instance does.
 TEST(SecondInstance, ReturnsOneWhateverItsLine) {
     Sandbox box;
-    // The first instance shows the notice for far longer than the test
-    // takes (the test ends it), while the others start beside it.
+    int fd = open(box.Path("vantrel.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    for (const char* line : {"/s", "/S", "/l", "", "/c"}) {
+        SCOPED_TRACE(line);
+        RunResult r = box.Run({"--frames", "5", "--", line});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.Count("window"), 0u);
+        EXPECT_EQ(r.Count("dialog"), 0u);
+        EXPECT_EQ(r.Count("profile"), 0u);
+    }
+    close(fd);
+    // Once the lock is free, the next start runs.
+    RunResult r = box.Run({"--frames", "5", "/s"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.Count("window"), 1u);
+}
+
+// Two real processes: the second start beside a running saver returns 1.
+TEST(SecondInstance, BesideARunningSaver) {
+    Sandbox box;
     pid_t first = fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
@@ -144,19 +166,12 @@ TEST(SecondInstance, ReturnsOneWhateverItsLine) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    // It holds the instance lock once its window exists.
     for (int i = 0; i < 500 && box.ReadFile("first.jsonl").find("\"window\"") == std::string::npos; ++i)
         usleep(20000);
     ASSERT_NE(box.ReadFile("first.jsonl").find("\"window\""), std::string::npos);
-
-    for (const char* line : {"/s", "/l", "", "/c"}) {
-        SCOPED_TRACE(line);
-        RunResult r = box.Run({"--frames", "5", "--", line});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.Count("window"), 0u);
-        EXPECT_EQ(r.Count("dialog"), 0u);
-        EXPECT_EQ(r.Count("profile"), 0u);
-    }
+    RunResult r = box.Run({"--frames", "5", "/s"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.Count("window"), 0u);
     kill(first, SIGTERM);
     int status = 0;
     waitpid(first, &status, 0);
