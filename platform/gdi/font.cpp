@@ -205,9 +205,16 @@ FontFace* RealizeFont(Font& f) {
         cell = 16;
         em = 13;
     }
+    bool bold = lf.lfWeight >= 600, italic = lf.lfItalic != 0;
+    // DejaVu's bold is wider than the Windows faces it stands in for; a
+    // slightly smaller em keeps the average width near theirs (7 pixels for
+    // the 16-pixel system font).
+    if (bold) em = int(std::lround(em * 0.92));
+    // The system font is a bold face in a tall cell (16 pixels, average width
+    // 7): DejaVu Sans Bold fits that cell at an 11-pixel em.
+    if (Lower(lf.lfFaceName) == "system") em = int(std::lround(cell * 0.7));
     cell = std::clamp(cell, 2, 1000);
     em = std::clamp(em, 1, cell);
-    bool bold = lf.lfWeight >= 600, italic = lf.lfItalic != 0;
     std::string family = FamilyFor(lf);
     FaceKey key;
     if (!e.lib || !FindFile(family, bold, italic, key.file, key.index)) {
