@@ -89,6 +89,19 @@ std::optional<KeyChord> ParseKeyChord(std::string_view text) {
 }
 
 std::optional<KeyChord> KeyForChar(char c) {
+    // The US layout, as USER's TranslateMessage reads keys back into
+    // characters: Shift+digit gives the symbol above it, the OEM keys the
+    // punctuation.
+    static constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
+    struct Oem {
+        uint16_t vk;
+        char plain, shifted;
+    };
+    static constexpr Oem kOem[] = {
+        {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},
+        {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
+        {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
+    };
     KeyChord chord;
     if (c >= 'a' && c <= 'z') {
         chord.vk = static_cast<uint16_t>(c - 32);
@@ -97,7 +110,19 @@ std::optional<KeyChord> KeyForChar(char c) {
         chord.shift = true;
     } else if ((c >= '0' && c <= '9') || c == ' ') {
         chord.vk = static_cast<uint16_t>(c);
+    } else if (c == '\t') {
+        chord.vk = vk::kTab;
+    } else if (size_t d = kShiftedDigits.find(c); d != std::string_view::npos && c != 0) {
+        chord.vk = static_cast<uint16_t>('0' + d);
+        chord.shift = true;
     } else {
+        for (const Oem& k : kOem) {
+            if (c == k.plain || c == k.shifted) {
+                chord.vk = k.vk;
+                chord.shift = c == k.shifted;
+                return chord;
+            }
+        }
         return std::nullopt;
     }
     return chord;

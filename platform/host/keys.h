@@ -30,9 +30,10 @@ std::optional<uint16_t> KeyNameToVk(std::string_view name, bool allowModifiers);
 // "Shift+Control+Tab" and the like; nullopt for an unknown name.
 std::optional<KeyChord> ParseKeyChord(std::string_view text);
 
-// The key that types a code page 1252 character, if one of the keys above
-// does: letters (with Shift for capitals), digits and the space.  Other
-// characters travel as character input.
+// The key that types a code page 1252 character on the US layout, if any:
+// letters (Shift for capitals), digits, the space and tab, and the ASCII
+// punctuation (Shift+1 for '!', the OEM keys for ",.;" and the rest).  Other
+// characters (those above 0x7F) travel as character input.
 std::optional<KeyChord> KeyForChar(char c);
 
 }  // namespace vt::host

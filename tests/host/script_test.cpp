@@ -169,7 +169,13 @@ TEST(KeyNames, CharactersTypedByKeys) {
     EXPECT_EQ(KeyForChar('Q'), (KeyChord{'Q', true, false, false}));
     EXPECT_EQ(KeyForChar('7'), (KeyChord{'7', false, false, false}));
     EXPECT_EQ(KeyForChar(' '), (KeyChord{vk::kSpace, false, false, false}));
-    for (char c : {'!', ',', '#', '\xE9', '\xAE'}) EXPECT_FALSE(KeyForChar(c).has_value()) << c;
+    // US punctuation, as USER's TranslateMessage turns the keys back.
+    EXPECT_EQ(KeyForChar('!'), (KeyChord{'1', true, false, false}));
+    EXPECT_EQ(KeyForChar('('), (KeyChord{'9', true, false, false}));
+    EXPECT_EQ(KeyForChar(','), (KeyChord{0xBC, false, false, false}));
+    EXPECT_EQ(KeyForChar('"'), (KeyChord{0xDE, true, false, false}));
+    EXPECT_EQ(KeyForChar('\\'), (KeyChord{0xDC, false, false, false}));
+    for (char c : {'\xE9', '\xAE', '\x80', '\x01'}) EXPECT_FALSE(KeyForChar(c).has_value()) << c;
 }
 
 }  // namespace

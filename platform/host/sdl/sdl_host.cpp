@@ -221,14 +221,14 @@ void SdlHost::Translate(const SDL_Event& e) {
             queue_.push_back(ev);
             return;
         case SDL_TEXTINPUT: {
-            // Letters, digits and the space come from their keys; the rest
-            // travels as characters in code page 1252.
+            // ASCII comes from the keys (USER reads them back on the US
+            // layout); what no key produces travels as code page 1252.
             const char* text = e.text.text;
             for (size_t i = 0; text[i];) {
                 size_t len = SequenceLength(text + i);
                 std::string ch = trace::Utf8ToCp1252(std::string_view(text + i, len));
                 i += len;
-                if (ch.size() != 1 || KeyForChar(ch[0])) continue;
+                if (ch.size() != 1 || static_cast<unsigned char>(ch[0]) < 0x80) continue;
                 ev.type = InputEvent::Type::Char;
                 ev.ch = static_cast<uint8_t>(ch[0]);
                 queue_.push_back(ev);
