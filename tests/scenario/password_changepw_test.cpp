@@ -55,7 +55,9 @@ TEST(ChangePassword, WithoutAPasswordTheNewOneIsEncodedAndWritten) {
     EXPECT_EQ(StoredPassword(box), kStoredAbc);
     // The trace shows the length, never the value.
     for (const TraceEvent* e : r.Events("profile")) {
-        if (e->Str("key") == "Password") EXPECT_EQ(e->Str("value"), "***");
+        if (e->Str("key") == "Password") {
+            EXPECT_EQ(e->Str("value"), "***");
+        }
     }
 }
 
