@@ -38,7 +38,10 @@ bool HeadlessHost::PopPending(InputEvent& ev) {
     return true;
 }
 
-bool HeadlessHost::Poll(InputEvent& ev) { return PopPending(ev); }
+// Scripted input goes out only through Wait, one event a call: USER waits
+// only with an empty queue, so the program has handled each event (and read
+// the key state it left) before the next arrives.
+bool HeadlessHost::Poll(InputEvent& ev) { return false; }
 
 void HeadlessHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
