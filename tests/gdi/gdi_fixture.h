@@ -107,3 +107,18 @@ inline uint32_t Mask(vt::gdi::Format f) {
 }
 
 }  // namespace gdi_test
+
+namespace gdi_test {
+
+// A copy of a surface's pixels (its caches left behind).
+inline vt::gdi::Surface CopyOf(const vt::gdi::Surface& s) {
+    vt::gdi::Surface c;
+    c.format = s.format;
+    c.cx = s.cx;
+    c.cy = s.cy;
+    c.stride = s.stride;
+    c.bits = s.bits;
+    return c;
+}
+
+}  // namespace gdi_test

@@ -1,0 +1,178 @@
+// Masked sprites, monochrome and colour conversions, and StretchBlt.
+#include "tests/gdi/gdi_fixture.h"
+
+using namespace gdi_test;
+using vt::gdi::Format;
+
+namespace {
+
+uint32_t White(Format f) { return Mask(f); }
+
+// Fills a strip of cx x cy frames (picture half left, mask half right) in
+// the layout the sprites use: transparent pixels are black in the picture
+// and white in the mask, opaque ones a colour in the picture and either that
+// colour or black in the mask.
+void MakeStrip(vt::gdi::Surface& s, int cx, std::mt19937& rng) {
+    for (int y = 0; y < s.cy; ++y)
+        for (int x = 0; x < cx; ++x) {
+            bool opaque = rng() % 3 == 0;
+            uint32_t p = opaque ? uint32_t(rng()) & Mask(s.format) : 0;
+            uint32_t q = opaque ? (rng() % 2 ? p : 0) : White(s.format);
+            SetPixelValue(s, x, y, p);
+            SetPixelValue(s, cx + x, y, q);
+        }
+}
+
+// The value a strip pixel takes in a colour destination (monochrome strips
+// expand with the back buffer's default black text and white background).
+uint32_t AsDest(const vt::gdi::Surface& strip, int x, int y, Format df) {
+    uint32_t v = PixelValue(strip, x, y);
+    if (strip.format == Format::Mono) return v ? White(df) : 0;
+    return v;
+}
+
+}  // namespace
+
+class Sprites : public ScreenFixture {};
+
+// DrawSprite's two blits: SRCAND with the mask half, then SRCPAINT with the
+// picture half, give (d AND q) OR p everywhere.
+TEST_P(Sprites, MaskedDrawIsAndThenOr) {
+    for (bool monoStrip : {false, true}) {
+        SCOPED_TRACE(monoStrip ? "monochrome strip" : "screen-format strip");
+        std::mt19937 rng(monoStrip ? 5 : 6);
+        const int cx = 18, cy = 18, frames = 3;
+        MemDC back(screen, 50, 40);
+        HDC hdcSprite = CreateCompatibleDC(back.hdc);
+        HBITMAP strip = monoStrip ? CreateBitmap(2 * cx, cy * frames, 1, 1, nullptr)
+                                  : CreateCompatibleBitmap(screen, 2 * cx, cy * frames);
+        vt::gdi::Surface& ss = SurfaceOf(strip);
+        ASSERT_EQ(ss.format == Format::Mono, monoStrip);
+        MakeStrip(ss, cx, rng);
+        vt::gdi::Surface& bs = SurfaceOf(back.hbm);
+        Randomise(bs, rng);
+        vt::gdi::Surface before = CopyOf(bs);
+        const int x0 = 7, y0 = 9, yFrame = cy;  // the second frame
+        HBITMAP old = SelectObject(hdcSprite, strip);
+        ASSERT_NE(old, 0);
+        ASSERT_TRUE(BitBlt(back.hdc, x0, y0, cx, cy, hdcSprite, cx, yFrame, SRCAND));
+        ASSERT_TRUE(BitBlt(back.hdc, x0, y0, cx, cy, hdcSprite, 0, yFrame, SRCPAINT));
+        ASSERT_EQ(SelectObject(hdcSprite, old), strip);
+        for (int y = 0; y < bs.cy; ++y)
+            for (int x = 0; x < bs.cx; ++x) {
+                uint32_t d = PixelValue(before, x, y), want = d;
+                if (x >= x0 && x < x0 + cx && y >= y0 && y < y0 + cy) {
+                    uint32_t p = AsDest(ss, x - x0, yFrame + y - y0, bs.format);
+                    uint32_t q = AsDest(ss, cx + x - x0, yFrame + y - y0, bs.format);
+                    want = ((d & q) | p) & Mask(bs.format);
+                }
+                ASSERT_EQ(PixelValue(bs, x, y), want) << x << "," << y;
+            }
+        DeleteDC(hdcSprite);
+        EXPECT_TRUE(DeleteObject(strip));
+    }
+}
+
+// Monochrome to colour takes the destination's text colour for 0 bits and its
+// background colour for 1 bits; colour to monochrome makes the source's
+// background colour 1 and everything else 0.
+TEST_P(Sprites, MonochromeColourConversions) {
+    const uint8_t rows[2][2] = {{0xA5, 0xC3}, {0x0F, 0x70}};  // 16 pixels a row, bit 7 leftmost
+    HBITMAP hbmMono = CreateBitmap(16, 2, 1, 1, rows);
+    HDC hdcMono = CreateCompatibleDC(screen);
+    HBITMAP oldMono = SelectObject(hdcMono, hbmMono);
+    MemDC colour(screen, 16, 2);
+    SetTextColor(colour.hdc, RGB(255, 0, 0));
+    SetBkColor(colour.hdc, RGB(0, 0, 255));
+    ASSERT_TRUE(BitBlt(colour.hdc, 0, 0, 16, 2, hdcMono, 0, 0, SRCCOPY));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 16; ++x) {
+            bool bit = (rows[y][x / 8] >> (7 - (x & 7))) & 1;
+            EXPECT_EQ(GetPixel(colour.hdc, x, y), bit ? RGB(0, 0, 255) : RGB(255, 0, 0)) << x << "," << y;
+        }
+    // Back to monochrome: the source's background colour (blue) becomes 1.
+    SetBkColor(colour.hdc, RGB(0, 0, 255));
+    SetPixel(colour.hdc, 0, 0, RGB(0, 255, 0));
+    HBITMAP hbmBack = CreateBitmap(16, 2, 1, 1, nullptr);
+    SelectObject(hdcMono, hbmBack);
+    ASSERT_TRUE(BitBlt(hdcMono, 0, 0, 16, 2, colour.hdc, 0, 0, SRCCOPY));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 16; ++x) {
+            bool isBk = GetPixel(colour.hdc, x, y) == RGB(0, 0, 255);
+            EXPECT_EQ(GetPixel(hdcMono, x, y), isBk ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+        }
+    SelectObject(hdcMono, oldMono);
+    DeleteDC(hdcMono);
+    EXPECT_TRUE(DeleteObject(hbmMono));
+    EXPECT_TRUE(DeleteObject(hbmBack));
+}
+
+// Shrinking in the default BLACKONWHITE mode ANDs the dropped pixels: one
+// black pixel among white ones keeps its destination pixel black.  Growing
+// repeats each pixel.
+TEST_P(Sprites, StretchShrinksByAndAndGrowsByRepeat) {
+    MemDC src(screen, 8, 4), dst(screen, 24, 12);
+    RECT all{0, 0, 8, 4};
+    FillRect(src.hdc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    SetPixel(src.hdc, 3, 1, RGB(0, 0, 0));
+    EXPECT_EQ(GetStretchBltMode(dst.hdc), BLACKONWHITE);
+    ASSERT_TRUE(StretchBlt(dst.hdc, 0, 0, 4, 2, src.hdc, 0, 0, 8, 4, SRCCOPY));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(GetPixel(dst.hdc, x, y), (x == 1 && y == 0) ? RGB(0, 0, 0) : RGB(255, 255, 255)) << x << "," << y;
+    ASSERT_TRUE(StretchBlt(dst.hdc, 0, 0, 24, 12, src.hdc, 0, 0, 8, 4, SRCCOPY));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x)
+            EXPECT_EQ(GetPixel(dst.hdc, x, y), (x / 3 == 3 && y / 3 == 1) ? RGB(0, 0, 0) : RGB(255, 255, 255))
+                << x << "," << y;
+}
+
+// The logo's reveal: mask and image squeezed into a narrower rectangle with
+// SRCAND then SRCPAINT.  Each destination column gathers a span of source
+// columns; the AND of the mask span and of the image span give
+// (d AND q') OR p'.
+TEST_P(Sprites, MaskedImageSqueezedIntoNarrowerRectangle) {
+    std::mt19937 rng(7);
+    const int half = 20, cy = 6, w = 7;
+    MemDC logo(screen, 2 * half, cy), back(screen, 30, 10);
+    vt::gdi::Surface& ls = SurfaceOf(logo.hbm);
+    MakeStrip(ls, half, rng);
+    vt::gdi::Surface& bs = SurfaceOf(back.hbm);
+    Randomise(bs, rng);
+    vt::gdi::Surface before = CopyOf(bs);
+    ASSERT_TRUE(StretchBlt(back.hdc, 2, 3, w, cy, logo.hdc, half, 0, half, cy, SRCAND));
+    ASSERT_TRUE(StretchBlt(back.hdc, 2, 3, w, cy, logo.hdc, 0, 0, half, cy, SRCPAINT));
+    for (int y = 0; y < bs.cy; ++y)
+        for (int x = 0; x < bs.cx; ++x) {
+            uint32_t d = PixelValue(before, x, y), want = d;
+            if (x >= 2 && x < 2 + w && y >= 3 && y < 3 + cy) {
+                int j = x - 2, first = j * half / w, last = std::max(first + 1, (j + 1) * half / w);
+                uint32_t p = Mask(bs.format), q = Mask(bs.format);
+                for (int c = first; c < last; ++c) {
+                    p &= PixelValue(ls, c, y - 3);
+                    q &= PixelValue(ls, half + c, y - 3);
+                }
+                want = ((d & q) | p) & Mask(bs.format);
+            }
+            ASSERT_EQ(PixelValue(bs, x, y), want) << x << "," << y;
+        }
+}
+
+// Two rectangles in one surface that overlap copy as if the source were read
+// first, in every direction.
+TEST_P(Sprites, OverlappingBlitWithinOneSurface) {
+    std::mt19937 rng(8);
+    for (auto [dx, dy] : {std::pair{3, 2}, std::pair{-3, -2}, std::pair{5, -1}, std::pair{-1, 4}}) {
+        MemDC m(screen, 30, 20);
+        vt::gdi::Surface& s = SurfaceOf(m.hbm);
+        Randomise(s, rng);
+        vt::gdi::Surface before = CopyOf(s);
+        ASSERT_TRUE(BitBlt(m.hdc, 8 + dx, 6 + dy, 12, 9, m.hdc, 8, 6, SRCCOPY));
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(PixelValue(s, 8 + dx + x, 6 + dy + y), PixelValue(before, 8 + x, 6 + y))
+                    << "shift " << dx << "," << dy << " at " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Sprites, ::testing::Values(8, 32), DepthName);
