@@ -154,7 +154,7 @@ void GifRecorder::Update(uint32_t ms, int x, int y, int cx, int cy, const uint32
     if (haveFirst_ && changed.Empty()) return;
     // The queued frame is shown until this one: write it from the screen as
     // it was, unless both fall into the same centisecond and merge.
-    if (queued_ && cs != queuedCs_) WriteQueued(cs - queuedCs_);
+    if (queued_ && cs > queuedCs_) WriteQueued(cs - queuedCs_);
     for (int row = changed.top; row < changed.bottom; ++row) {
         const uint32_t* src = source(row);
         uint32_t* dst = &cur_[static_cast<size_t>(row) * cx_];
