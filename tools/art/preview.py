@@ -92,6 +92,13 @@ def make_all(table, strip, flakes, tile, mark, ico_image, ico_mask):
     previews["bear_cycle_3x.png"] = _png(_to_rgb(bear_cycle(table, strip, tile), table), 3)
     mono = [(0, 0, 0), (255, 255, 255)]
     previews["snow_8x.png"] = _png(_to_rgb(flakes, mono), 8)
+    row = imaging.Indexed(5 * 22, 22, 0)
+    for f in range(5):
+        for y in range(18):
+            for x in range(18):
+                row.rows[2 + y][22 * f + 2 + x] = 1 + flakes.rows[18 * f + y][x]
+    grey = [(60, 70, 100), (0, 0, 0), (255, 255, 255)]
+    previews["snow_row_10x.png"] = _png(_to_rgb(row, grey), 10)
     twice = imaging.Indexed(tile.width * 2, tile.height)
     twice.blit(tile, 0, 0)
     twice.blit(tile, tile.width, 0)

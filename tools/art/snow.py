@@ -1,14 +1,109 @@
-"""Placeholder flakes."""
+"""The snowflake strip: five six-armed flakes of 18 x 18 (a dendrite, a
+plate, a star, a fern and a small sparkly one), each drawn from line
+segments around the centre of pixel (8, 8) and kept mirror-symmetric.
+Picture half: white flake on black; mask half: black flake on white."""
+
+import math
+
 import imaging
 
+SIZE = 18
+
+
+def _arm_dirs():
+    # Arms point left and right and 60 degrees above and below the
+    # horizontal, so the flake is mirror-symmetric both ways on the grid.
+    return [(math.cos(math.radians(a)), -math.sin(math.radians(a)))
+            for a in (0, 60, 120, 180, 240, 300)]
+
+
+def _rot(d, deg):
+    a = math.radians(deg)
+    return (d[0] * math.cos(a) - d[1] * math.sin(a), d[0] * math.sin(a) + d[1] * math.cos(a))
+
+
+# Each flake is drawn as its upper-right quadrant: nine rows from the top
+# down to the centre row, nine columns from the centre column to the right
+# edge. The other three quadrants are its mirror images, so every flake is
+# symmetric about both axes by construction. Arms run left and right and at
+# 60 degrees (a step of one column every two rows approximates the slope).
+QUADRANTS = {
+    "dendrite": [
+        "....#....",
+        "..#.#....",
+        "..##.....",
+        "...###...",
+        "..#......",
+        "..#......",
+        ".#....#..",
+        ".#...#...",
+        "#########",
+    ],
+    "plate": [
+        "...#.#...",
+        "....#....",
+        "...#.....",
+        "...#.....",
+        "###......",
+        "..#......",
+        "...#.....",
+        "...#....#",
+        "#...#####",
+    ],
+    "star": [
+        "....#....",
+        "....#....",
+        "...##....",
+        "...##....",
+        "..###....",
+        ".###.....",
+        "####.....",
+        "######...",
+        "#########",
+    ],
+    "fern": [
+        "....#....",
+        "..#.#....",
+        "...#.#...",
+        ".#.#.....",
+        "..#......",
+        "..##.....",
+        ".#.......",
+        ".#.#.#.#.",
+        "#########",
+    ],
+    "sparkly": [
+        ".........",
+        ".........",
+        "...#.....",
+        ".........",
+        "..#......",
+        "..#......",
+        ".#.#.....",
+        ".#.......",
+        "#.###.#..",
+    ],
+}
+
+
+def _flake(name):
+    quad = QUADRANTS[name]
+    assert len(quad) == 9 and all(len(r) == 9 for r in quad), name
+    out = [[0] * SIZE for _ in range(SIZE)]
+    for i, row in enumerate(quad):
+        for j, ch in enumerate(row):
+            if ch == "#":
+                for y in (i, 16 - i):
+                    for x in (8 + j, 8 - j):
+                        out[y][x] = 1
+    return out
+
+
 def make():
-    strip = imaging.Indexed(36, 90, 0)
-    for f in range(5):
-        for i in range(17):
-            for (x, y) in ((i, 8), (8, i), (i, i), (16 - i, i)):
-                if abs(x - 8) + abs(y - 8) <= 4 + f:
-                    strip.set(x, f * 18 + y, 1)
-        for y in range(18):
-            for x in range(18):
-                strip.set(18 + x, f * 18 + y, 1 - strip.get(x, f * 18 + y))
+    strip = imaging.Indexed(2 * SIZE, 5 * SIZE, 0)
+    for f, flake in enumerate(_flake(n) for n in ("dendrite", "plate", "star", "fern", "sparkly")):
+        for y in range(SIZE):
+            for x in range(SIZE):
+                strip.rows[f * SIZE + y][x] = flake[y][x]
+                strip.rows[f * SIZE + y][SIZE + x] = 1 - flake[y][x]
     return strip
