@@ -452,6 +452,7 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
+#define WM_NCLBUTTONDBLCLK 0x00A3
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -561,6 +562,7 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define EN_MAXTEXT 0x0501
 #define DM_GETDEFID (WM_USER + 0)
 #define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
 
 // Window words.
 #define GWL_WNDPROC (-4)
@@ -646,6 +648,7 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define SWP_NOACTIVATE 0x0010
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
+#define CW_USEDEFAULT ((INT)0x8000)
 #define HWND_TOP ((HWND)0)
 #define HWND_BOTTOM ((HWND)1)
 #define HWND_TOPMOST ((HWND)-1)
@@ -707,6 +710,8 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
+#define VK_F4 0x73
+#define VK_F10 0x79
 #define VK_F12 0x7B
 
 // Help.

@@ -28,5 +28,8 @@ bool CloseMessageBoxWithDefault();
 // The top-level window that the desktop's close request goes to (the active
 // one), or 0.
 HWND HostCloseTarget();
+// Whether the program hid the pointer (SetCursor(NULL)) for the window under
+// it: the SDL host hides the system's pointer then.
+bool CursorHidden();
 
 }  // namespace vt::user

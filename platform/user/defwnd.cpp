@@ -1,0 +1,122 @@
+// DefWindowProc: what a window does with the messages its procedure leaves.
+#include <algorithm>
+
+#include "platform/gdi/wm.h"
+#include "platform/user/state.h"
+#include "platform/user/wnd.h"
+
+namespace vt::user {
+
+LRESULT NonClientHitTest(Wnd* w, POINT pt);
+HBRUSH ClassBrush(const WndClass* cls);
+HDC BeginPaintInternal(Wnd* w, PAINTSTRUCT* ps);
+void EndPaintInternal(Wnd* w, const PAINTSTRUCT* ps);
+void MessageBeepInternal(UINT type);
+
+void SetWindowTextInternal(Wnd* w, std::string_view text) {
+    w->title.assign(text.data(), text.size());
+    if ((w->style & WS_CAPTION) == WS_CAPTION && ReallyVisible(w)) DrawNonClient(w);
+}
+
+LRESULT DefWindowProcInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Wnd* w = FindWnd(hwnd);
+    if (!w) return 0;
+    faults::PlatformScope platform;
+    switch (msg) {
+        case WM_NCCREATE: {
+            if (auto* cs = static_cast<const CREATESTRUCT*>(LParamToPointer(lParam)); cs && cs->lpszName &&
+                                                                                    !IS_INTRESOURCE(cs->lpszName))
+                w->title = cs->lpszName;
+            return TRUE;
+        }
+        case WM_NCHITTEST: return NonClientHitTest(w, POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
+        case WM_NCPAINT: DrawNonClient(w); return 0;
+        case WM_NCACTIVATE:
+            w->ncActive = wParam != 0;
+            if (ReallyVisible(w)) DrawNonClient(w);
+            return TRUE;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            if (BeginPaintInternal(w, &ps)) EndPaintInternal(FindWnd(hwnd), &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            HBRUSH hbr = ClassBrush(w->cls);
+            if (!hbr) return 0;
+            RECT rc{};
+            GetClipBox(HDC(wParam), &rc);
+            FillWithBrush(HDC(wParam), rc, hbr);
+            return 1;
+        }
+        case WM_CTLCOLOR: {
+            HDC hdc = HDC(wParam);
+            int type = HIWORD(lParam);
+            if (type == CTLCOLOR_SCROLLBAR) {
+                SetBkColor(hdc, RGB(255, 255, 255));
+                SetTextColor(hdc, RGB(0, 0, 0));
+                return LRESULT(SysColorBrush(COLOR_SCROLLBAR));
+            }
+            SetTextColor(hdc, SysColor(COLOR_WINDOWTEXT));
+            SetBkColor(hdc, SysColor(COLOR_WINDOW));
+            return LRESULT(SysColorBrush(COLOR_WINDOW));
+        }
+        case WM_CLOSE: DestroyWindowInternal(hwnd); return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) PostMessageInternal(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+            if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
+                SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+            return 0;
+        case WM_SYSKEYDOWN:
+            // Alt+F4 closes the window as its system menu would.
+            if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29))) {
+                Wnd* top = TopLevel(w);
+                if (top && (top->style & WS_SYSMENU)) SendMessageInternal(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_SETCURSOR: {
+            if (w->Child() && w->parent &&
+                SendMessageInternal(w->parent->hwnd, WM_SETCURSOR, wParam, lParam))
+                return TRUE;
+            int hit = int16_t(LOWORD(lParam));
+            if (hit == HTCLIENT) {
+                if (w->cls->hCursor) State().hCursor = w->cls->hCursor;
+                return FALSE;
+            }
+            State().hCursor = HCURSOR(32512);  // the arrow over frames
+            return FALSE;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE && !IsDescendant(FindWnd(FocusWindow()), w)) SetFocusInternal(hwnd);
+            return 0;
+        case WM_SETTEXT: {
+            auto* text = static_cast<const char*>(LParamToPointer(lParam));
+            SetWindowTextInternal(w, text ? text : "");
+            return TRUE;
+        }
+        case WM_GETTEXT: {
+            auto* buf = static_cast<char*>(LParamToPointer(lParam));
+            if (!buf || wParam == 0) return 0;
+            size_t n = std::min(w->title.size(), size_t(wParam) - 1);
+            std::memcpy(buf, w->title.data(), n);
+            buf[n] = '\0';
+            return LRESULT(n);
+        }
+        case WM_GETTEXTLENGTH: return LRESULT(w->title.size());
+        case WM_SETFONT: w->font = HFONT(wParam); return 0;
+        case WM_GETFONT: return LRESULT(w->font);
+        case WM_QUERYENDSESSION: return TRUE;
+        default: return 0;
+    }
+}
+
+}  // namespace vt::user
+
+using namespace vt::user;
+
+LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    VT_USER_ENTRY("DefWindowProc", 0);
+    return DefWindowProcInternal(hwnd, uMsg, wParam, lParam);
+}
