@@ -22,7 +22,9 @@ constexpr UINT BM_CLICK_PRIVATE = 0x00F5;
 
 // Closes the help window, if one is open (USER's Shutdown).
 void CloseHelpWindow();
-// The help window that is open, or 0 (for tests).
+// The help window that is open, or 0, and the context number of the topic it
+// shows (for tests).
 HWND HelpWindow();
+DWORD HelpContextShown();
 
 }  // namespace vt::user

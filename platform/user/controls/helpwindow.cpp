@@ -379,6 +379,10 @@ std::string HelpFileShown() { return g_hwnd && g_state ? g_state->name : std::st
 
 HWND HelpWindow() { return g_hwnd; }
 
+DWORD HelpContextShown() {
+    return g_hwnd && g_state ? g_state->file.topics[size_t(g_state->topic)].context : 0;
+}
+
 void CloseHelpWindow() {
     faults::PlatformScope platform;
     if (g_hwnd && IsWindow(g_hwnd)) DestroyWindow(g_hwnd);

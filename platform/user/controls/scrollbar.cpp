@@ -107,9 +107,9 @@ public:
         int mid = (thick_ - 1) / 2 + shift;
         int half = std::max(1, std::min(thick_, a1 - a0) / 4);
         int centre = (a0 + a1 - 1) / 2 + shift;
-        int tip = centre - dir * (half / 2 + (half > 1 ? 1 : 0));
+        int tip = centre + dir * (half / 2);
         for (int i = 0; i < half; ++i) {
-            int at = tip + dir * i;
+            int at = tip - dir * i;
             Fill(at, mid - i, at + 1, mid + i + 1, ctl::kBlack);
         }
     }

@@ -1,0 +1,127 @@
+// WinHelp: files found among the resources by name, the index, a context,
+// links, closing, and the trace of every request.
+#include "platform/host/faults.h"
+#include "platform/kernel/resource_table.h"
+#include "platform/user/controls/controls.h"
+#include "tests/user/ctl_fixture.h"
+
+namespace vt::user::test {
+namespace {
+
+constexpr char kHelp[] =
+    "# Test help\n"
+    "@topic 1 Test Contents\n"
+    "See {the next topic|2} for more.\n"
+    "\n"
+    "@topic 2 Next Topic\n"
+    "Here **it** is.\n";
+constexpr char kBroken[] = "no topic line here\n";
+
+const kernel::ResourceEntry kEntries[] = {
+    {0, "HELPFILE", 0, "TEST.HLP", reinterpret_cast<const uint8_t*>(kHelp), sizeof kHelp - 1},
+    {0, "HELPFILE", 0, "BROKEN.HLP", reinterpret_cast<const uint8_t*>(kBroken), sizeof kBroken - 1},
+};
+const kernel::ResourceModule kModule = {"Test", "Test", nullptr, 0, 1024, 8192, kEntries, 2};
+
+class WinHelpTest : public ControlTest {
+protected:
+    void SetUp() override {
+        previous_ = kernel::CurrentResourceModule();
+        kernel::SetResourceModule(&kModule);
+        ControlTest::SetUp();
+    }
+    void TearDown() override {
+        faults::Reset();
+        ControlTest::TearDown();
+        kernel::SetResourceModule(previous_);
+    }
+    bool Traced(std::string_view fragment) { return trace::Captured().find(fragment) != std::string::npos; }
+    const kernel::ResourceModule* previous_ = nullptr;
+};
+
+TEST_F(WinHelpTest, AMissingFileFailsAndIsTraced) {
+    EXPECT_EQ(WinHelp(parent_, "NOWHERE.HLP", HELP_INDEX, 0), 0);
+    EXPECT_EQ(HelpWindow(), 0);
+    EXPECT_TRUE(Traced(R"("ev":"help","file":"NOWHERE.HLP","command":"index","data":0,"ok":false)"));
+}
+
+TEST_F(WinHelpTest, AFileThatIsNoHelpFileFails) {
+    EXPECT_EQ(WinHelp(parent_, "Broken.Hlp", HELP_CONTEXT, 1), 0);
+    EXPECT_EQ(HelpWindow(), 0);
+}
+
+TEST_F(WinHelpTest, TheIndexOpensTheFirstTopicUnderTheFilesCaption) {
+    EXPECT_EQ(WinHelp(parent_, "Test.Hlp", HELP_INDEX, 0), 1);
+    Pump();
+    ASSERT_NE(HelpWindow(), 0);
+    EXPECT_EQ(HelpContextShown(), 1u);
+    EXPECT_TRUE(HasTopLevelWindow("Test Contents - TEST.HLP"));
+    EXPECT_TRUE(Traced(R"("file":"Test.Hlp","command":"index","data":0,"ok":true)"));
+    EXPECT_EQ(GetParent(HelpWindow()), 0) << "a top-level window of its own";
+}
+
+TEST_F(WinHelpTest, AContextOpensItsTopicAndAnUnknownOneTheIndex) {
+    EXPECT_EQ(WinHelp(parent_, "TEST.HLP", HELP_CONTEXT, 2), 1);
+    Pump();
+    EXPECT_EQ(HelpContextShown(), 2u);
+    EXPECT_TRUE(Traced(R"("command":"context","data":2,"ok":true)"));
+    EXPECT_EQ(WinHelp(parent_, "TEST.HLP", HELP_CONTEXT, 9000), 1);
+    EXPECT_EQ(HelpContextShown(), 1u);
+}
+
+TEST_F(WinHelpTest, ClickingALinkJumpsAndBackReturns) {
+    ASSERT_EQ(WinHelp(parent_, "TEST.HLP", HELP_INDEX, 0), 1);
+    Pump();
+    HWND help = HelpWindow();
+    RECT rc{};
+    GetClientRect(help, &rc);
+    std::vector<uint32_t> px = Pixels(help);
+    int linkX = -1, linkY = -1;
+    for (int y = 0; y < rc.bottom && linkX < 0; ++y)
+        for (int x = 0; x < rc.right; ++x)
+            if (px[size_t(y) * size_t(rc.right) + size_t(x)] == 0x008000) {
+                linkX = x;
+                linkY = y;
+                break;
+            }
+    ASSERT_GE(linkX, 0) << "the link is drawn in green";
+    SendMessage(help, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(linkX + 1, linkY + 2));
+    SendMessage(help, WM_LBUTTONUP, 0, MAKELPARAM(linkX + 1, linkY + 2));
+    Pump();
+    EXPECT_EQ(HelpContextShown(), 2u);
+    SendMessage(help, WM_KEYDOWN, VK_BACK, 1);
+    EXPECT_EQ(HelpContextShown(), 1u);
+}
+
+TEST_F(WinHelpTest, EscapeClosesTheWindow) {
+    ASSERT_EQ(WinHelp(parent_, "TEST.HLP", HELP_INDEX, 0), 1);
+    SendMessage(HelpWindow(), WM_KEYDOWN, VK_ESCAPE, 1);
+    Pump();
+    EXPECT_EQ(HelpWindow(), 0);
+    EXPECT_FALSE(HasTopLevelWindow("Test Contents - TEST.HLP"));
+}
+
+TEST_F(WinHelpTest, QuitClosesItsFileAndSucceedsWithNothingOpen) {
+    EXPECT_EQ(WinHelp(parent_, "CONTROL.HLP", HELP_QUIT, 0), 1);
+    EXPECT_TRUE(Traced(R"("file":"CONTROL.HLP","command":"quit","data":0,"ok":true)"));
+    ASSERT_EQ(WinHelp(parent_, "TEST.HLP", HELP_INDEX, 0), 1);
+    EXPECT_EQ(WinHelp(parent_, "CONTROL.HLP", HELP_QUIT, 0), 1);
+    EXPECT_NE(HelpWindow(), 0) << "another file's window stays";
+    EXPECT_EQ(WinHelp(parent_, "test.hlp", HELP_QUIT, 0), 1);
+    Pump();
+    EXPECT_EQ(HelpWindow(), 0);
+}
+
+TEST_F(WinHelpTest, BadArgumentsAndInjectedFaultsFail) {
+    EXPECT_EQ(WinHelp(parent_, nullptr, HELP_INDEX, 0), 0);
+    EXPECT_EQ(WinHelp(parent_, "", HELP_INDEX, 0), 0);
+    EXPECT_EQ(WinHelp(HWND(0x7777), "TEST.HLP", HELP_INDEX, 0), 0);
+    EXPECT_EQ(WinHelp(parent_, "TEST.HLP", 0x0099, 0), 0);
+    ASSERT_TRUE(faults::Configure("WinHelp#2"));
+    EXPECT_EQ(WinHelp(parent_, "TEST.HLP", HELP_INDEX, 0), 1);
+    EXPECT_EQ(WinHelp(parent_, "TEST.HLP", HELP_QUIT, 0), 0);
+    EXPECT_NE(HelpWindow(), 0);
+}
+
+}  // namespace
+}  // namespace vt::user::test
