@@ -86,7 +86,7 @@ QUADRANTS = {
 }
 
 
-def _flake(name):
+def flake(name):
     quad = QUADRANTS[name]
     assert len(quad) == 9 and all(len(r) == 9 for r in quad), name
     out = [[0] * SIZE for _ in range(SIZE)]
@@ -101,9 +101,9 @@ def _flake(name):
 
 def make():
     strip = imaging.Indexed(2 * SIZE, 5 * SIZE, 0)
-    for f, flake in enumerate(_flake(n) for n in ("dendrite", "plate", "star", "fern", "sparkly")):
+    for f, shape in enumerate(flake(n) for n in ("dendrite", "plate", "star", "fern", "sparkly")):
         for y in range(SIZE):
             for x in range(SIZE):
-                strip.rows[f * SIZE + y][x] = flake[y][x]
-                strip.rows[f * SIZE + y][SIZE + x] = 1 - flake[y][x]
+                strip.rows[f * SIZE + y][x] = shape[y][x]
+                strip.rows[f * SIZE + y][SIZE + x] = 1 - shape[y][x]
     return strip
