@@ -48,6 +48,17 @@ UINT SetTimerInternal(HWND hwnd, UINT id, UINT ms, TIMERPROC proc) {
 
 }  // namespace
 
+UINT SetSystemTimer(HWND hwnd, UINT id, UINT ms) { return SetTimerInternal(hwnd, id, ms, nullptr); }
+
+bool KillSystemTimer(HWND hwnd, UINT id) {
+    auto& timers = State().timers;
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it == timers.end()) return false;
+    timers.erase(it);
+    return true;
+}
+
 void KillWindowTimers(HWND hwnd) {
     auto& timers = State().timers;
     timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),

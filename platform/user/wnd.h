@@ -206,6 +206,10 @@ uint32_t Now();
 
 // ---- timers ----
 void KillWindowTimers(HWND hwnd);
+// The platform's own timers (a scroll bar's auto-repeat): WM_TIMER like any
+// other, but neither counted as the program's calls nor traced.
+UINT SetSystemTimer(HWND hwnd, UINT id, UINT ms);
+bool KillSystemTimer(HWND hwnd, UINT id);
 // The earliest due time of any timer (program's and the caret's), or UINT32_MAX.
 uint32_t NextTimerDue();
 // A WM_TIMER due for the window/range, as the queue takes it; false if none.

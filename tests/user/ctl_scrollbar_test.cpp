@@ -97,6 +97,8 @@ TEST_F(ScrollBarTest, HoldingAnArrowRepeats) {
     size_t lines = std::count(codes.begin(), codes.end(), WORD(SB_LINELEFT));
     EXPECT_GE(lines, 3u);
     EXPECT_EQ(codes.back(), SB_ENDSCROLL);
+    EXPECT_EQ(trace::Captured().find("\"ev\":\"timer\""), std::string::npos)
+        << "the bar's own timer is not the program's";
     // Released, nothing more comes.
     ClearNotes();
     host_.now += 1000;

@@ -170,7 +170,7 @@ int AlongOf(HWND hwnd, LPARAM lParam) {
 }
 
 void StopTimer(HWND hwnd, ScrollState& st) {
-    if (st.timer) KillTimer(hwnd, kRepeatTimer);
+    if (st.timer) KillSystemTimer(hwnd, kRepeatTimer);
     st.timer = st.repeating = false;
 }
 
@@ -196,7 +196,7 @@ void OnButtonDown(HWND hwnd, ScrollState& st, LPARAM lParam) {
     now->pressed = part;
     now->inside = true;
     Redraw(hwnd);
-    now->timer = SetTimer(hwnd, kRepeatTimer, kRepeatDelayMs, nullptr) != 0;
+    now->timer = SetSystemTimer(hwnd, kRepeatTimer, kRepeatDelayMs) != 0;
     SendScroll(hwnd, CodeOf(part), 0);
 }
 
@@ -247,7 +247,7 @@ void OnRepeat(HWND hwnd, ScrollState& st) {
     if (st.pressed == Part::None || st.pressed == Part::Thumb) return StopTimer(hwnd, st);
     if (!st.repeating) {
         st.repeating = true;
-        SetTimer(hwnd, kRepeatTimer, kRepeatRateMs, nullptr);
+        SetSystemTimer(hwnd, kRepeatTimer, kRepeatRateMs);
     }
     Geometry g = GeometryOf(hwnd);
     if (HitTest(g, st, st.mouse) != st.pressed) {
