@@ -141,6 +141,12 @@ protected:
         DeleteObject(hbr);
     }
 
+    // A COLORREF (0x00BBGGRR) as the screen reads it (0x00RRGGBB).
+    static uint32_t Rgb(COLORREF cr)
+    {
+        return ((uint32_t)GetRValue(cr) << 16) | ((uint32_t)GetGValue(cr) << 8) | GetBValue(cr);
+    }
+
     static uint32_t ScreenPixel(int x, int y)
     {
         uint32_t px = 0;

@@ -244,7 +244,7 @@ TEST_F(FrameTest, FrameCopiesOnlyThroughTheUpdateRegion)
     EXPECT_EQ(ScreenPixel(25, 405), 0u);
     // The band is copied (drawn again from the strip first, so it matches the back).
     for (int x = 0; x < 640; x += 37)
-        EXPECT_EQ(ScreenPixel(x, rcMountains.top + 50), GetPixel(hdcBack, (INT)x, (INT)(rcMountains.top + 50)) & 0xFFFFFF);
+        EXPECT_EQ(ScreenPixel(x, rcMountains.top + 50), Rgb(GetPixel(hdcBack, (INT)x, (INT)(rcMountains.top + 50))));
 }
 
 TEST_F(FrameTest, PaintRequestLeavesTheDamagedAreaBlack)
@@ -271,7 +271,7 @@ TEST_F(FrameTest, PaintRequestLeavesTheDamagedAreaBlack)
     }
     // The back buffer is untouched, and the next frames copy it where they cover.
     AnimateScene();
-    EXPECT_EQ(ScreenPixel(5, rcMountains.top + 60), GetPixel(hdcBack, 5, (INT)(rcMountains.top + 60)) & 0xFFFFFF);
+    EXPECT_EQ(ScreenPixel(5, rcMountains.top + 60), Rgb(GetPixel(hdcBack, 5, (INT)(rcMountains.top + 60))));
 }
 
 }  // namespace
