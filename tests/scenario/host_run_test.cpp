@@ -111,16 +111,17 @@ TEST(HostRun, WindowWaitsForTheDialogAndKeysCloseIt) {
 
 TEST(HostRun, ScreenshotsShowTheScreenAtThatMoment) {
     Sandbox box;
-    RunResult r = box.Run({"--size", "320x240", "--screenshot", "end.png"},
-                          RunSpec().Script(WaitForSetup() + "screenshot mid.png\nkey Escape\n"));
+    RunResult r = box.Run({"--size", "320x240", "--frames", "60", "--seed", "2", "--screenshot", "end.png", "/s"},
+                          RunSpec().Script("frames 5\nscreenshot early.png\n"));
     EXPECT_EQ(r.status, 0) << r.err;
-    auto mid = box.ReadPng("mid.png");
+    auto early = box.ReadPng("early.png");
     auto end = box.ReadPng("end.png");
-    ASSERT_TRUE(mid && end);
-    EXPECT_EQ(mid->cx, 320);
-    EXPECT_EQ(mid->cy, 240);
-    // The dialog is on the first shot and gone from the last.
-    EXPECT_NE(mid->pixels, end->pixels);
+    ASSERT_TRUE(early && end);
+    EXPECT_EQ(early->cx, 320);
+    EXPECT_EQ(early->cy, 240);
+    EXPECT_EQ(end->cx, 320);
+    // The scene moved on between the two.
+    EXPECT_NE(early->pixels, end->pixels);
 }
 
 TEST(HostRun, SameSeedSameScreen) {
