@@ -253,7 +253,7 @@ bool DialogMessage(HWND hDlg, MSG& msg) {
             switch (msg.wParam) {
                 case VK_TAB: {
                     if (code & DLGC_WANTTAB) break;
-                    HWND next = NextTabItem(d, ctl, KeyDown(VK_SHIFT));
+                    HWND next = NextTabItem(d, ctl, KeyDownSync(VK_SHIFT));
                     if (next) SetDialogFocus(hDlg, next);
                     return true;
                 }

@@ -15,9 +15,12 @@ LRESULT NonClientHitTest(Wnd* w, POINT pt);
 void MessageBeepInternal(UINT type);
 
 bool KeyDown(int vk) { return vk >= 0 && vk < 256 && State().keys[size_t(vk)]; }
+// Sets a key both as it is now and as the program last saw it (for the
+// platform's own tests of controls that read GetKeyState).
 void SetKeyDown(int vk, bool down) {
-    if (vk >= 0 && vk < 256) State().keys[size_t(vk)] = down;
+    if (vk >= 0 && vk < 256) State().keys[size_t(vk)] = State().syncKeys[size_t(vk)] = down;
 }
+bool KeyDownSync(int vk) { return vk >= 0 && vk < 256 && State().syncKeys[size_t(vk)]; }
 POINT CursorPos() { return State().cursor; }
 HCURSOR CurrentCursor() { return State().hCursor; }
 
@@ -68,7 +71,7 @@ void Key(int vk, bool down) {
     bool prev = KeyDown(vk);
     bool alt = KeyDown(VK_MENU);
     if (down && vk == VK_CAPITAL && !prev) st.capsLock = !st.capsLock;
-    SetKeyDown(vk, down);
+    if (vk >= 0 && vk < 256) st.keys[size_t(vk)] = down;
     Wnd* target = FindWnd(st.focus);
     bool noFocus = !target;
     if (!target) target = FindWnd(st.active);
@@ -229,7 +232,10 @@ int KeyToChar(int vk, bool shift, bool caps, bool ctrl) {
 
 bool TranslateInternal(const MSG& m) {
     if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return false;
-    int ch = KeyToChar(m.wParam, KeyDown(VK_SHIFT), State().capsLock, KeyDown(VK_CONTROL) && !KeyDown(VK_MENU));
+    // The keys as they were when this message was made, not as they are now.
+    auto& st = State();
+    auto down = [&](int vk) { return st.syncKeys[size_t(vk)]; };
+    int ch = KeyToChar(m.wParam, down(VK_SHIFT), st.syncCapsLock, down(VK_CONTROL) && !down(VK_MENU));
     if (!ch) return false;
     UINT msg = m.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     MSG c = m;
@@ -257,8 +263,11 @@ INT WINAPI GetAsyncKeyState(INT vkey) {
 }
 
 INT WINAPI GetKeyState(INT vkey) {
-    INT r = GetAsyncKeyState(vkey);
-    if (vkey == VK_CAPITAL && State().capsLock) r = INT(r | 1);
+    // As of the last input message the program took.
+    auto& st = State();
+    if (vkey < 0 || vkey > 255) return 0;
+    INT r = st.syncKeys[size_t(vkey)] ? INT(0x8000) : 0;
+    if (vkey == VK_CAPITAL && st.syncCapsLock) r = INT(r | 1);
     return r;
 }
 

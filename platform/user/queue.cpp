@@ -80,20 +80,41 @@ bool PostMessageInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void PostInputMessage(const MSG& m) {
-    auto& q = State().input;
+    auto& st = State();
+    auto& q = st.input;
+    InputEntry e{m, st.keys, st.capsLock};
     // Mouse moves coalesce, as the system queue keeps only the latest one.
-    if (m.message == WM_MOUSEMOVE && !q.empty() && q.back().message == WM_MOUSEMOVE && q.back().hwnd == m.hwnd) {
-        q.back() = m;
+    if (m.message == WM_MOUSEMOVE && !q.empty() && q.back().msg.message == WM_MOUSEMOVE && q.back().msg.hwnd == m.hwnd) {
+        q.back() = e;
         return;
     }
-    q.push_back(m);
+    q.push_back(e);
 }
 
 void PurgeWindowMessages(HWND hwnd) {
     auto& st = State();
-    for (auto* q : {&st.posted, &st.input})
-        for (auto it = q->begin(); it != q->end();) it = it->hwnd == hwnd ? q->erase(it) : it + 1;
+    for (auto it = st.posted.begin(); it != st.posted.end();) it = it->hwnd == hwnd ? st.posted.erase(it) : it + 1;
+    for (auto it = st.input.begin(); it != st.input.end();) it = it->msg.hwnd == hwnd ? st.input.erase(it) : it + 1;
 }
+
+namespace {
+
+bool TakeInput(MSG& out, HWND hwnd, UINT first, UINT last, bool remove) {
+    auto& st = State();
+    for (auto it = st.input.begin(); it != st.input.end(); ++it) {
+        if (!Matches(it->msg, hwnd, first, last)) continue;
+        out = it->msg;
+        if (remove) {
+            st.syncKeys = it->keys;
+            st.syncCapsLock = it->capsLock;
+            st.input.erase(it);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool NextMessage(MSG& msg, HWND hwnd, UINT first, UINT last, bool remove, bool wait) {
     auto& st = State();
@@ -109,7 +130,7 @@ bool NextMessage(MSG& msg, HWND hwnd, UINT first, UINT last, bool remove, bool w
             Remember(msg);
             return true;
         }
-        if (TakeFrom(st.input, msg, hwnd, first, last, remove)) {
+        if (TakeInput(msg, hwnd, first, last, remove)) {
             Remember(msg);
             return true;
         }

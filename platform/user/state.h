@@ -46,6 +46,15 @@ struct Icon {
     WORD stockId = 0;  // IDI_ number of a system icon
 };
 
+// An input message with the key state of the moment it was made, which
+// becomes the "current" key state (GetKeyState, TranslateMessage) when the
+// program takes the message.
+struct InputEntry {
+    MSG msg;
+    std::array<bool, 256> keys;
+    bool capsLock;
+};
+
 struct UserState {
     // Classes.
     std::vector<std::unique_ptr<WndClass>> classes;
@@ -56,7 +65,8 @@ struct UserState {
     HWND nextHwnd = 0x0100;
     Wnd* desktop = nullptr;
     // The queue.
-    std::deque<MSG> posted, input;
+    std::deque<MSG> posted;
+    std::deque<InputEntry> input;
     bool quit = false;
     int quitCode = 0;
     DWORD msgPos = 0;
@@ -69,8 +79,10 @@ struct UserState {
     UINT nextFreeTimerId = 0x7F00;
     Caret caret;
     // Keys and the pointer.
-    std::array<bool, 256> keys{};
+    std::array<bool, 256> keys{};      // now, as the host reported them
     bool capsLock = false;
+    std::array<bool, 256> syncKeys{};  // as of the last input message taken
+    bool syncCapsLock = false;
     POINT cursor{320, 240};
     HCURSOR hCursor = 0;
     bool buttonDown[3] = {false, false, false};

@@ -225,7 +225,8 @@ uint32_t CaretNextBlink();
 void CaretBlink();
 
 // ---- keys and the cursor ----
-bool KeyDown(int vk);
+bool KeyDown(int vk);      // now
+bool KeyDownSync(int vk);  // as of the last input message taken
 void SetKeyDown(int vk, bool down);
 POINT CursorPos();
 HCURSOR CurrentCursor();
