@@ -158,8 +158,8 @@ const UnsatisfiedRow kUnsatisfied[] = {
      "script line 2 (window \"Nothing\"): not satisfied when the run stopped at 3000 ms (--until)"},
     {"WaitBeyondFrames", {"--frames", "5", "/s"}, "wait 100000\n",
      "script line 1 (wait 100000): not satisfied when the run stopped at 270 ms (--frames)"},
-    {"ProgramEndedFirst", {"/s"}, "frames 2\nkey A\nwait 50\n",
-     "script line 3 (wait 50): not run, the program ended with status 0"},
+    {"ProgramEndedFirst", {"/s"}, "frames 2\nkey A\nwait 50\nkey B\n",
+     "script line 4 (key B): not run, the program ended with status 0"},
     {"AnswerWithoutBox", {"/s"}, "frames 2\nanswer OK\n", "script line 2 (answer OK): no message box is up"},
     {"ScreenshotUnwritable", {"/s"}, "screenshot /nonexistent/dir/x.png\n",
      "script line 1 (screenshot /nonexistent/dir/x.png): cannot write"},
@@ -167,6 +167,16 @@ const UnsatisfiedRow kUnsatisfied[] = {
 
 INSTANTIATE_TEST_SUITE_P(Lines, Unsatisfied, ::testing::ValuesIn(kUnsatisfied),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Time that the program's end cuts short is no unsatisfied line: a closing
+// saver may be given a few frames.
+TEST(HostRun, TrailingWaitsAreSatisfiedByTheProgramsEnd) {
+    Sandbox box;
+    RunResult r = box.Run({"/s"}, RunSpec().Script("frames 2\nkey A\nframes 5\nwait 100\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.Last("exit"), nullptr);
+    EXPECT_EQ(r.Last("exit")->Int("status"), 0);
+}
 
 TEST(HostRun, UnansweredBoxIsClosedWithItsDefaultButton) {
     // A failing timer makes the saver report the failure in a message box;

@@ -221,6 +221,11 @@ void HeadlessHost::OnExit(int status) {
     Present();
     bool outputsOk = outputs_.Finish(now_);
     (void)outputsOk;
+    // Lines that only let time pass are satisfied by the program's end: a
+    // script may give a closing saver a few frames without failing the run.
+    while (ScriptLeft() && (script_.commands[line_].kind == ScriptCommand::Kind::Wait ||
+                            script_.commands[line_].kind == ScriptCommand::Kind::Frames))
+        ++line_;
     if (failed_ || !ScriptLeft()) return;
     // The program ended while the script still had lines to run.
     failed_ = true;
