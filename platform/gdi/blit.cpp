@@ -204,13 +204,30 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
     if (useP) pat = MakePattern(dst, brush, df, width);
     uint8_t* pbuf = df == Format::Mono && useP ? Room(sc.p, size_t(width) / 8 + 2) : nullptr;
     const int orgX = dst.originX, orgY = dst.originY;
-    Palette* dpal = dst.CurPalette();
+    Palette* dpal = mode == SrcMode::Rgb32To8 ? dst.CurPalette() : nullptr;
 
     for (const pixman_box32_t& box : dst.EffectiveClip().Boxes()) {
         IntRect b = Intersect(rc, IntRect{box.x1, box.y1, box.x2, box.y2});
         if (b.Empty()) continue;
         const int n = b.right - b.left;
         const size_t nbytes = df == Format::Mono ? size_t(n + 7) / 8 : size_t(n) * size_t(bpp);
+        // A copy of whole rows between surfaces of one layout is one block
+        // copy: a single large memcpy streams past the cache where row by
+        // row copies would read every destination line first.
+        if (rop3 == 0xCC && mode == SrcMode::Direct && b.left == 0 && b.right == ds->cx && ss->cx == ds->cx &&
+            ss->stride == ds->stride && src.offX == 0) {
+            std::memcpy(ds->Row(b.top), ss->Row(b.top + src.offY), ds->stride * size_t(b.bottom - b.top));
+            NoteDrawn(dst, b);
+            continue;
+        }
+        if (mode == SrcMode::Direct && !useP && df != Format::Mono) {
+            // Source and destination in one format: whole rectangle at once.
+            RopRect(rop3, ds->Row(b.top) + size_t(b.left) * size_t(bpp), ds->stride,
+                    ss->Row(b.top + src.offY) + size_t(b.left + src.offX) * size_t(bpp), ss->stride, nbytes,
+                    b.bottom - b.top);
+            NoteDrawn(dst, b);
+            continue;
+        }
         for (int y = b.top; y < b.bottom; ++y) {
             uint8_t* drow = ds->Row(y);
             uint8_t* d = df == Format::Mono ? dbuf : drow + size_t(b.left) * size_t(bpp);

@@ -28,8 +28,10 @@ Format DC::TargetFormat() {
 
 const Region& DC::EffectiveClip() {
     Surface* s = Target();
-    if (clipValid_ && clipFor_ == s) return clipCache_;
+    if (clipValid_ && clipFor_ == s && (!s || (s->cx == clipForCx_ && s->cy == clipForCy_))) return clipCache_;
     clipFor_ = s;
+    clipForCx_ = s ? s->cx : 0;
+    clipForCy_ = s ? s->cy : 0;
     clipValid_ = true;
     if (!s) {
         clipCache_.Clear();

@@ -63,6 +63,7 @@ private:
     Region clipCache_;
     bool clipValid_ = false;
     Surface* clipFor_ = nullptr;
+    int clipForCx_ = 0, clipForCy_ = 0;  // a re-created screen may reuse the address
 };
 
 DC* LookupDC(HDC hdc);

@@ -26,6 +26,9 @@ inline uint64_t EvalWord(const uint64_t sel[8], uint64_t p, uint64_t s, uint64_t
 
 }  // namespace
 
+// Both row functions are built for AVX2 as well as the baseline, chosen at
+// run time, so that the byte loops use the machine's widest vectors.
+__attribute__((target_clones("avx2", "default")))
 void RopRowGeneric(uint8_t rop3, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) {
     uint64_t sel[8];
     for (int m = 0; m < 8; ++m) sel[m] = ((rop3 >> m) & 1) ? ~uint64_t(0) : 0;
@@ -50,6 +53,7 @@ bool RopHasFastPath(uint8_t rop3) {
 }
 
 // Plain loops over bytes: at -O3 GCC turns each into vector code.
+__attribute__((target_clones("avx2", "default")))
 void RopRow(uint8_t rop3, uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict p,
             size_t n) {
     switch (rop3) {
@@ -79,6 +83,37 @@ void RopRow(uint8_t rop3, uint8_t* __restrict d, const uint8_t* __restrict s, co
         return;
     default:
         RopRowGeneric(rop3, d, s, p, n);
+    }
+}
+
+// Rows combined a machine word at a time (the vectoriser widens the word
+// loop), so that short rows end in one or two word operations instead of a
+// run of byte stores that the next blit's wide loads would stall on.
+inline void AndRow(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n) {
+    size_t w = n / 8;
+    for (size_t i = 0; i < w; ++i) Store(d + 8 * i, Load(d + 8 * i) & Load(s + 8 * i));
+    for (size_t i = w * 8; i < n; ++i) d[i] &= s[i];
+}
+inline void OrRow(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n) {
+    size_t w = n / 8;
+    for (size_t i = 0; i < w; ++i) Store(d + 8 * i, Load(d + 8 * i) | Load(s + 8 * i));
+    for (size_t i = w * 8; i < n; ++i) d[i] |= s[i];
+}
+
+__attribute__((target_clones("avx2", "default")))
+void RopRect(uint8_t rop3, uint8_t* d, size_t dstride, const uint8_t* s, size_t sstride, size_t n, int rows) {
+    switch (rop3) {
+    case 0xCC:
+        for (int y = 0; y < rows; ++y, d += dstride, s += sstride) std::memcpy(d, s, n);
+        return;
+    case 0x88:
+        for (int y = 0; y < rows; ++y, d += dstride, s += sstride) AndRow(d, s, n);
+        return;
+    case 0xEE:
+        for (int y = 0; y < rows; ++y, d += dstride, s += sstride) OrRow(d, s, n);
+        return;
+    default:
+        for (int y = 0; y < rows; ++y, d += dstride, s += sstride) RopRow(rop3, d, s, nullptr, n);
     }
 }
 

@@ -24,6 +24,11 @@ void RopRowGeneric(uint8_t rop3, uint8_t* d, const uint8_t* s, const uint8_t* p,
 void RopRow(uint8_t rop3, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n);
 bool RopHasFastPath(uint8_t rop3);
 
+// A rectangle of rows without a pattern: `rows` rows of n bytes, the
+// destination and source rows `dstride` and `sstride` bytes apart.  The
+// choice of path is made once for the whole rectangle.
+void RopRect(uint8_t rop3, uint8_t* d, size_t dstride, const uint8_t* s, size_t sstride, size_t n, int rows);
+
 // One pixel-byte evaluation of the truth table (the definition the others
 // are tested against).
 inline uint8_t RopByte(uint8_t rop3, uint8_t p, uint8_t s, uint8_t d) {

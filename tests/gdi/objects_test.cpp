@@ -40,7 +40,12 @@ TEST_P(Objects, CompatibleBitmapsFollowTheDC) {
     EXPECT_EQ(SelectObject(mem, def), colour);
     EXPECT_NE(SelectObject(other, colour), 0);
     EXPECT_TRUE(DeleteDC(other));  // deleting the DC frees its bitmap
-    for (HBITMAP h : {mono, colour, colour2}) EXPECT_TRUE(DeleteObject(h));
+    // A bitmap of another device's format is not selected.
+    HBITMAP foreign = CreateBitmap(4, 4, 1, GetParam() == 8 ? 32 : 8, nullptr);
+    ASSERT_NE(foreign, 0);
+    EXPECT_EQ(SelectObject(mem, foreign), 0);
+    EXPECT_EQ(CreateBitmap(4, 4, 1, 24, nullptr), 0);
+    for (HBITMAP h : {mono, colour, colour2, foreign}) EXPECT_TRUE(DeleteObject(h));
     EXPECT_TRUE(DeleteDC(mem));
 }
 
