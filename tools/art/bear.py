@@ -70,13 +70,13 @@ def _ik(root, target, l1, l2, prefer_x):
 # scarf-tail end, and how far the far heel is lifted.
 POSES = [
     dict(hip=(51, 63), near_foot=(70, 89), far_foot=(37, 88.5),
-         near_paw=(35, 63), far_paw=(83, 52), near_tip=(8, 93), far_tip=(72, 94.5),
+         near_paw=(41, 61), far_paw=(83, 52), near_tip=(9, 93), far_tip=(72, 94.5),
          tails=[(-19, -2), (-15, 5)], lean=27),
     dict(hip=(53, 61), near_foot=(57, 89), far_foot=(50, 89),
          near_paw=(67, 60), far_paw=(60, 59), near_tip=(54, 94), far_tip=(47, 93.5),
          tails=[(-18, 2), (-14, 8)], lean=22),
     dict(hip=(51, 63), near_foot=(37, 89), far_foot=(70, 88.5),
-         near_paw=(84, 53), far_paw=(35, 62), near_tip=(73, 95), far_tip=(9, 92.5),
+         near_paw=(84, 53), far_paw=(42, 60), near_tip=(73, 95), far_tip=(10, 92.5),
          tails=[(-19, 5), (-16, 10)], lean=27),
 ]
 
@@ -99,7 +99,7 @@ def _leg_parts(hip, foot, group, depth):
 
 
 def _arm_parts(shoulder, paw, group, depth):
-    elbow = _ik(shoulder, paw, 13.5, 12.5, -1)
+    elbow = _ik(shoulder, paw, 15.0, 14.0, -1)
     return [Part(Capsule(shoulder, elbow, 6.0, 4.8), fur, group, depth),
             Part(Capsule(elbow, paw, 4.8, 4.0), fur, group, depth),
             Part(Ellipse(paw[0], paw[1], 4.3, 4.0), fur, group + "_paw", depth)]
@@ -150,7 +150,6 @@ def _frame_parts(pose):
     parts.append(Part(Ellipse(head[0], head[1], 11.2, 10.0), fur, "head"))
     parts.append(Part(Ellipse(head[0] + 11, head[1] + 3.5, 8.6, 5.8, 14, 0.15), fur, "head"))
     parts.append(Part(Ellipse(head[0] - 5.5, head[1] - 7.6, 3.4, 3.3), fur, "ear"))
-    parts.append(Part(Ellipse(head[0] - 5.0, head[1] - 7.3, 1.4, 1.4), pink, "ear_inner"))
     parts.append(Part(Ellipse(head[0] + 18.6, head[1] + 4.2, 2.7, 2.3), ink, "nose"))
     parts.append(Part(Ellipse(head[0] + 6.2, head[1] - 1.6, 1.35, 1.5), ink, "eye"))
     # Near side: ski, leg, pole, arm.
