@@ -148,7 +148,10 @@ TEST(ChangePassword, CancelWritesNothingAlsoAfterAFailedOk) {
 
 TEST(ChangePassword, HelpOpensTheControlPanelTopicAndTheDialogStays) {
     Sandbox box;
-    RunResult r = RunChange(box, kNoPassword, "key Alt+H\ntype ab\nkey Tab\ntype ab\nkey Enter\n");
+    // The help window takes the focus; a click on the dialog's caption brings
+    // it back.
+    RunResult r = RunChange(box, kNoPassword,
+                            "key Alt+H\nclick left 100 34\ntype ab\nkey Tab\ntype ab\nkey Enter\n");
     auto helps = r.Events("help");
     ASSERT_GE(helps.size(), 1u);
     EXPECT_EQ(helps[0]->Str("file"), "CONTROL.HLP");

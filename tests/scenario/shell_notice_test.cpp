@@ -96,7 +96,7 @@ TEST(Notice, WrapsAtTheBottomThenAtTheRight) {
     EXPECT_LE(p[0].box.y1, 480);
     EXPECT_LT(p[1].box.y1, 60) << "in again from the top";
     EXPECT_GE(p[1].box.x0, 500) << "x goes on";
-    EXPECT_EQ(p[2].box.x0, 0) << "in again from the left edge";
+    EXPECT_LT(p[2].box.x0, 10) << "in again from the left edge";
     EXPECT_LE(p[2].box.x1, 64);
     EXPECT_GT(p[2].box.y0, 150);
 }

@@ -45,7 +45,7 @@ TEST_P(SaverInput, ClosesOnlyWhenItShould) {
     const InputRow& row = GetParam();
     Sandbox box;
     RunResult r = box.Run({"--frames", "40", "/s"},
-                          RunSpec().Script(std::string("frames 3\n") + row.script + "frames 5\n"));
+                          RunSpec().Script(std::string("frames 3\n") + row.script + (row.closes ? "" : "frames 5\n")));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ProgramEnded(r), row.closes);
     if (row.closes) {
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SaverInput, ::testing::ValuesIn(kInputs),
 // The notice closes by the same rules.
 TEST(SaverInputNotice, NoticeClosesOnAKey) {
     Sandbox box;
-    RunResult r = box.Run({"--frames", "40", "/l"}, RunSpec().Script("frames 3\nkey A\nframes 5\n"));
+    RunResult r = box.Run({"--frames", "40", "/l"}, RunSpec().Script("frames 3\nkey A\n"));
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(ProgramEnded(r));
 }
