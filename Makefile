@@ -8,7 +8,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?= /s
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench clean
+.PHONY: all deps configure build run test test-sanitize fuzz bench clean \
+	install install-files uninstall
 
 all: build
 
@@ -49,3 +50,36 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+
+# `make install` builds, then copies the program and its desktop files under
+# $(DESTDIR)$(PREFIX).  install-files only copies what $(BUILD) already holds
+# (it never builds), so the two steps can also run apart.
+PREFIX ?= /usr/local
+DESTDIR ?=
+INSTALL_FILES = \
+	bin/vantrel \
+	share/man/man1/vantrel.1 \
+	share/applications/vantrel.desktop \
+	share/icons/hicolor/32x32/apps/vantrel.png \
+	share/icons/hicolor/128x128/apps/vantrel.png \
+	share/xscreensaver/config/vantrel.xml \
+	libexec/xscreensaver/vantrel
+
+install: build
+	@$(MAKE) --no-print-directory install-files
+
+install-files:
+	@test -x $(BUILD)/vantrel || { echo "$(BUILD)/vantrel is not built (run make build)"; exit 1; }
+	install -D -m 0755 $(BUILD)/vantrel $(DESTDIR)$(PREFIX)/bin/vantrel
+	install -D -m 0644 docs/vantrel.1 $(DESTDIR)$(PREFIX)/share/man/man1/vantrel.1
+	install -D -m 0644 docs/vantrel.desktop $(DESTDIR)$(PREFIX)/share/applications/vantrel.desktop
+	install -D -m 0644 resources/icons/vantrel_32.png $(DESTDIR)$(PREFIX)/share/icons/hicolor/32x32/apps/vantrel.png
+	install -D -m 0644 resources/icons/vantrel_128.png $(DESTDIR)$(PREFIX)/share/icons/hicolor/128x128/apps/vantrel.png
+	install -D -m 0644 docs/vantrel.xml $(DESTDIR)$(PREFIX)/share/xscreensaver/config/vantrel.xml
+	install -d -m 0755 $(DESTDIR)$(PREFIX)/libexec/xscreensaver
+	ln -sfn ../../bin/vantrel $(DESTDIR)$(PREFIX)/libexec/xscreensaver/vantrel
+
+# Removes exactly the files install put there; the directories stay, since
+# others share them.
+uninstall:
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALL_FILES))

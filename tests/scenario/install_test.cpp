@@ -1,0 +1,361 @@
+// `make install-files` and `make uninstall` into a staging directory
+// (DESTDIR), with the build directory of these tests as BUILD so nothing is
+// rebuilt: every file lands where the desktop looks for it with its mode,
+// the man page, desktop entry and XScreenSaver form are well formed and
+// complete, the icons match the program's icon, and uninstall leaves no file.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <set>
+
+#include "tests/scenario/run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vt::scenario::Sandbox;
+
+struct Command {
+    int status = -1;
+    std::string out;  // stdout and stderr together
+};
+
+// Runs a program found on PATH in `dir`, with make's own settings of any
+// make that runs these tests removed so they cannot leak into the child.
+Command RunProgram(const std::vector<std::string>& args, const fs::path& dir, const fs::path& log) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || chdir(dir.c_str()) != 0) _exit(126);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        for (const char* v : {"MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEFILES", "DESTDIR", "PREFIX"})
+            unsetenv(v);
+        std::vector<char*> cargs;
+        for (const std::string& a : args) cargs.push_back(const_cast<char*>(a.c_str()));
+        cargs.push_back(nullptr);
+        alarm(120);  // a guard against a hang, not a timing check
+        execvp(cargs[0], cargs.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    Command c;
+    c.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    std::ifstream f(log, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    c.out = ss.str();
+    return c;
+}
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty() && access((fs::path(d) / program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Every file or link under `root`, as paths relative to it.
+std::set<std::string> FilesUnder(const fs::path& root) {
+    std::set<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (!e.is_directory() || e.is_symlink()) found.insert(e.path().lexically_relative(root).string());
+    return found;
+}
+
+const fs::path kSource = VT_SOURCE_DIR;
+constexpr const char* kPrefix = "/usr";
+
+// What install puts under the prefix, the mode each regular file gets and
+// the file of the source tree (or the build) it is a copy of.
+struct InstalledFile {
+    const char* path;
+    unsigned mode;
+    fs::path from;
+};
+const std::vector<InstalledFile>& InstalledFiles() {
+    static const std::vector<InstalledFile> files{
+        {"bin/vantrel", 0755, VT_VANTREL},
+        {"share/man/man1/vantrel.1", 0644, kSource / "docs/vantrel.1"},
+        {"share/applications/vantrel.desktop", 0644, kSource / "docs/vantrel.desktop"},
+        {"share/icons/hicolor/32x32/apps/vantrel.png", 0644, kSource / "resources/icons/vantrel_32.png"},
+        {"share/icons/hicolor/128x128/apps/vantrel.png", 0644, kSource / "resources/icons/vantrel_128.png"},
+        {"share/xscreensaver/config/vantrel.xml", 0644, kSource / "docs/vantrel.xml"},
+    };
+    return files;
+}
+constexpr const char* kHackLink = "libexec/xscreensaver/vantrel";
+
+class Installed : public ::testing::Test {
+protected:
+    Command Make(const std::string& target) const {
+        return RunProgram({"make", "-C", kSource.string(), target, "DESTDIR=" + Dest().string(),
+                           std::string("PREFIX=") + kPrefix, std::string("BUILD=") + VT_BINARY_DIR},
+                          box_.Dir(), box_.Path("make.log"));
+    }
+    fs::path Dest() const { return box_.Path("dest"); }
+    fs::path Under(const std::string& rel) const { return Dest() / (std::string(kPrefix).substr(1) + "/" + rel); }
+    void Install() const {
+        Command c = Make("install-files");
+        ASSERT_EQ(c.status, 0) << c.out;
+    }
+    Sandbox box_;
+};
+
+TEST_F(Installed, EveryFileInPlaceWithItsModeAndContent) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    std::set<std::string> expected;
+    for (const InstalledFile& f : InstalledFiles()) {
+        SCOPED_TRACE(f.path);
+        expected.insert(std::string("usr/") + f.path);
+        struct stat st {};
+        ASSERT_EQ(lstat(Under(f.path).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, f.mode);
+        EXPECT_TRUE(ReadText(Under(f.path)) == ReadText(f.from)) << "differs from " << f.from;
+    }
+    // XScreenSaver runs the program itself through its own directory.
+    expected.insert(std::string("usr/") + kHackLink);
+    EXPECT_TRUE(fs::is_symlink(Under(kHackLink)));
+    EXPECT_EQ(fs::canonical(Under(kHackLink)), fs::canonical(Under("bin/vantrel")));
+    // Nothing else, and nothing outside DESTDIR/PREFIX.
+    EXPECT_EQ(FilesUnder(Dest()), expected);
+}
+
+TEST_F(Installed, InstallFilesNeverBuilds) {
+    // A dry run prints the recipe: copies only, no configure or build step.
+    Command c = RunProgram({"make", "-n", "-C", kSource.string(), "install-files", "DESTDIR=" + Dest().string(),
+                            std::string("PREFIX=") + kPrefix, std::string("BUILD=") + VT_BINARY_DIR},
+                           box_.Dir(), box_.Path("dry.log"));
+    ASSERT_EQ(c.status, 0) << c.out;
+    EXPECT_EQ(c.out.find("cmake"), std::string::npos) << c.out;
+    EXPECT_EQ(c.out.find("deps.sh"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find(std::string(VT_BINARY_DIR) + "/vantrel"), std::string::npos) << c.out;
+}
+
+TEST_F(Installed, UninstallRemovesEveryFileItInstalled) {
+    ASSERT_NO_FATAL_FAILURE(Install());
+    // A file of someone else's in a shared directory stays.
+    std::ofstream(Under("share/applications/other.desktop")) << "[Desktop Entry]\n";
+    Command c = Make("uninstall");
+    ASSERT_EQ(c.status, 0) << c.out;
+    EXPECT_EQ(FilesUnder(Dest()), std::set<std::string>{"usr/share/applications/other.desktop"});
+    // A second uninstall finds nothing to remove and still succeeds.
+    EXPECT_EQ(Make("uninstall").status, 0);
+}
+
+// The man page source: a title, every section readers look for, and each
+// option that `vantrel --help` lists, environment variable and exit status.
+TEST(ManPage, HasTitleSectionsAndEveryOption) {
+    std::string page = ReadText(kSource / "docs/vantrel.1");
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"(^\.TH VANTREL 1 )", std::regex::multiline)));
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT",
+                                "EXIT STATUS", "EXAMPLES"})
+        EXPECT_NE(page.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
+
+    Sandbox box;
+    Command help = RunProgram({VT_VANTREL, "--help"}, box.Dir(), box.Path("help.log"));
+    ASSERT_EQ(help.status, 0) << help.out;
+    std::regex option(R"(^  (--[a-z-]+))", std::regex::multiline);
+    size_t options = 0;
+    for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it, ++options) {
+        std::string troff = std::regex_replace((*it)[1].str(), std::regex("-"), "\\-");
+        EXPECT_NE(page.find(troff), std::string::npos) << (*it)[1] << " is not in the man page";
+    }
+    EXPECT_GE(options, 19u) << help.out;
+
+    for (const char* env : {"VANTREL_WINDIR", "VANTREL_FAULTS", "XDG_CONFIG_HOME", "DISPLAY"})
+        EXPECT_NE(page.find(std::string(".B ") + env + "\n"), std::string::npos) << env;
+    size_t status = page.find("\n.SH EXIT STATUS\n");
+    ASSERT_NE(status, std::string::npos);
+    std::string statuses = page.substr(status, page.find("\n.SH ", status + 1) - status);
+    for (const char* code : {"0", "1", "2", "3", "255"})
+        EXPECT_NE(statuses.find(std::string("\n.B ") + code + "\n"), std::string::npos) << code;
+    for (const char* name : {"Control.Ini", "vantrel.lock", "~/.config/vantrel"})
+        EXPECT_NE(page.find(name), std::string::npos) << name;
+}
+
+TEST(ManPage, FormatsWithoutWarnings) {
+    if (!OnPath("groff")) GTEST_SKIP() << "groff is not installed";
+    Sandbox box;
+    Command c = RunProgram({"groff", "-man", "-Tutf8", "-ww", "-z", (kSource / "docs/vantrel.1").string()},
+                           box.Dir(), box.Path("groff.log"));
+    EXPECT_EQ(c.status, 0);
+    EXPECT_EQ(c.out, "") << "groff warns";
+}
+
+// The desktop entry's groups, parsed as the desktop reads them.
+using DesktopGroups = std::map<std::string, std::map<std::string, std::string>>;
+DesktopGroups ParseDesktopEntry(const std::string& text, std::vector<std::string>& errors) {
+    DesktopGroups groups;
+    std::string group;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            group = line.substr(1, line.size() - 2);
+            if (groups.count(group)) errors.push_back("group twice: " + group);
+            groups[group];
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (group.empty() || eq == std::string::npos) {
+            errors.push_back("stray line: " + line);
+            continue;
+        }
+        if (!groups[group].emplace(line.substr(0, eq), line.substr(eq + 1)).second)
+            errors.push_back("key twice: " + line);
+    }
+    return groups;
+}
+
+TEST(DesktopEntry, LaunchesSetupAndOffersTheSaver) {
+    std::string text = ReadText(kSource / "docs/vantrel.desktop");
+    EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u) << "the main group comes first";
+    std::vector<std::string> errors;
+    DesktopGroups g = ParseDesktopEntry(text, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    auto& main = g["Desktop Entry"];
+    EXPECT_EQ(main["Type"], "Application");
+    EXPECT_EQ(main["Name"], "Vantrel");
+    EXPECT_FALSE(main["Comment"].empty());
+    EXPECT_EQ(main["Exec"], "vantrel");
+    EXPECT_EQ(main["Icon"], "vantrel");
+    // "Screensaver" is reserved for entries that start a saver on one desktop
+    // (it needs OnlyShowIn), so the setup entry is filed under the settings.
+    EXPECT_EQ(main["Categories"], "Settings;DesktopSettings;");
+    EXPECT_EQ(main["Actions"], "run-saver;");
+    auto& action = g["Desktop Action run-saver"];
+    EXPECT_EQ(action["Name"], "Run the saver");
+    EXPECT_EQ(action["Exec"], "vantrel /s");
+}
+
+TEST(DesktopEntry, PassesTheValidator) {
+    if (!OnPath("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
+    Sandbox box;
+    Command c = RunProgram({"desktop-file-validate", (kSource / "docs/vantrel.desktop").string()}, box.Dir(),
+                           box.Path("validate.log"));
+    EXPECT_EQ(c.status, 0) << c.out;
+    EXPECT_EQ(c.out, "");
+}
+
+// One attribute of an XML element's text, or empty.
+std::string Attribute(const std::string& element, const std::string& name) {
+    std::smatch m;
+    std::regex re("\\s" + name + "=\"([^\"]*)\"");
+    return std::regex_search(element, m, re) ? m[1].str() : std::string();
+}
+
+TEST(XScreenSaverForm, EveryWidgetMapsToASettingWithTheDialogsRange) {
+    std::string xml = ReadText(kSource / "docs/vantrel.xml");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"(<screensaver\s[^>]*>)")));
+    EXPECT_EQ(Attribute(m[0], "name"), "vantrel");
+    EXPECT_EQ(Attribute(m[0], "_label"), "Vantrel");
+    ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"(<command\s[^>]*/>)")));
+    EXPECT_EQ(Attribute(m[0], "arg"), "--root");
+
+    struct Widget {
+        const char* arg;
+        const char* low;
+        const char* high;
+        const char* def;
+    };
+    const Widget expected[] = {
+        {"--setting-bears %", "1", "25", "1"},      {"--setting-bear-step %", "1", "99", "20"},
+        {"--setting-bear-rate %", "0", "10", "8"},  {"--setting-snows %", "1", "25", "10"},
+        {"--setting-snow-step %", "1", "99", "15"}, {"--setting-snow-rate %", "0", "10", "8"},
+    };
+    std::map<std::string, std::string> numbers;  // arg -> element
+    std::regex number(R"(<number\s[^>]*/>)");
+    std::set<std::string> ids;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), number), end; it != end; ++it) {
+        numbers[Attribute(it->str(), "arg")] = it->str();
+        EXPECT_TRUE(ids.insert(Attribute(it->str(), "id")).second) << "id twice: " << it->str();
+    }
+    EXPECT_EQ(numbers.size(), std::size(expected));
+    for (const Widget& w : expected) {
+        SCOPED_TRACE(w.arg);
+        ASSERT_TRUE(numbers.count(w.arg));
+        EXPECT_EQ(Attribute(numbers[w.arg], "low"), w.low);
+        EXPECT_EQ(Attribute(numbers[w.arg], "high"), w.high);
+        EXPECT_EQ(Attribute(numbers[w.arg], "default"), w.def);
+    }
+    // Scrolling is on by default, so the box passes an argument only when
+    // it is cleared.
+    ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"(<boolean\s[^>]*/>)")));
+    EXPECT_EQ(Attribute(m[0], "arg-unset"), "--no-setting-scrolling");
+    EXPECT_EQ(Attribute(m[0], "arg-set"), "");
+}
+
+TEST(XScreenSaverForm, IsWellFormedXml) {
+    if (!OnPath("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    Sandbox box;
+    Command c = RunProgram({"xmllint", "--noout", (kSource / "docs/vantrel.xml").string()}, box.Dir(),
+                           box.Path("xmllint.log"));
+    EXPECT_EQ(c.status, 0) << c.out;
+}
+
+struct Rgba {
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> px;  // 0xAABBGGRR on a little-endian machine
+};
+std::optional<Rgba> ReadRgba(const fs::path& path) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return std::nullopt;
+    img.format = PNG_FORMAT_RGBA;
+    Rgba out{static_cast<int>(img.width), static_cast<int>(img.height), {}};
+    out.px.resize(static_cast<size_t>(out.cx) * out.cy);
+    if (!png_image_finish_read(&img, nullptr, out.px.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return std::nullopt;
+    }
+    return out;
+}
+
+TEST(DesktopIcons, LargeIconIsTheSmallOneEnlargedWithAClearBackground) {
+    auto small = ReadRgba(kSource / "resources/icons/vantrel_32.png");
+    auto large = ReadRgba(kSource / "resources/icons/vantrel_128.png");
+    ASSERT_TRUE(small && large);
+    ASSERT_EQ(small->cx, 32);
+    ASSERT_EQ(small->cy, 32);
+    ASSERT_EQ(large->cx, 128);
+    ASSERT_EQ(large->cy, 128);
+    size_t clear = 0, opaque = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            ASSERT_EQ(large->px[y * 128 + x], small->px[(y / 4) * 32 + x / 4]) << x << "," << y;
+    for (uint32_t p : small->px) {
+        uint32_t alpha = p >> 24;
+        EXPECT_TRUE(alpha == 0 || alpha == 255);
+        (alpha ? opaque : clear)++;
+    }
+    EXPECT_GT(clear, 0u) << "the icon's mask leaves its background clear";
+    EXPECT_GT(opaque, 0u);
+}
+
+// Catches the PNGs falling behind a redrawn resources/vantrel.ico.
+TEST(DesktopIcons, MatchTheProgramsIcon) {
+    if (!OnPath("python3")) GTEST_SKIP() << "python3 is not installed";
+    Sandbox box;
+    Command c = RunProgram({"python3", (kSource / "tools/art/icon_png.py").string(), "--check"}, box.Dir(),
+                           box.Path("icon.log"));
+    EXPECT_EQ(c.status, 0) << c.out;
+}
+
+}  // namespace
