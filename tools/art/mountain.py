@@ -72,7 +72,8 @@ def height(x, z):
             v = ph * (1.0 - d / r) ** 1.35
             h = max(h, v) + 0.25 * min(h, v)
     relief = _ridged(x, z)
-    return h * (0.6 + 0.75 * relief) + 1.5 * relief
+    fine = _value_noise(x, z, 6.25, 41) + 0.5 * _value_noise(x, z, 3.125, 42)
+    return h * (0.6 + 0.75 * relief) + 1.5 * relief + 1.8 * fine * min(1.0, h / 18.0)
 
 
 def _top(x):
@@ -108,15 +109,21 @@ def _shade(x, z, h):
     k = 1.0 / math.sqrt(n[0] ** 2 + n[1] ** 2 + 1.0)
     lit = max(0.0, (n[0] * LIGHT[0] + n[1] * LIGHT[1] + n[2] * LIGHT[2]) * k)
     steep = math.hypot(hx, hz)
-    snowline = 9 + 8 * _value_noise(x, z, 12.5, 3) + 0.05 * z
+    snowline = 9 + 8 * _value_noise(x, z, 12.5, 3) + 0.05 * z + 0.3 * max(0.0, 60.0 - z)
     snowy = h > snowline and steep < 2.4 + 0.8 * _value_noise(x, z, 5, 4)
     if snowy:
         c = raster.ramp([(30, 40, 74), (62, 78, 122), (118, 136, 182), (190, 204, 236),
                          (236, 242, 252)], lit ** 1.1)
     else:
-        c = raster.ramp([(8, 10, 18), (18, 22, 36), (36, 40, 60), (66, 72, 96)], lit ** 1.3)
-    haze = min(1.0, z / DEPTH) * 0.25
-    return raster.mix(c, (40, 52, 92), haze)
+        grain = 0.8 + 0.4 * (0.5 + 0.5 * _value_noise(x, z * 2.0, 2.5, 43))
+        c = raster.ramp([(6, 8, 16), (14, 17, 30), (30, 34, 54), (62, 68, 94), (96, 104, 132)],
+                        (lit ** 1.6) * grain)
+    # Nearer ground lies darker, in the shade of the night; the far range
+    # takes a little of the blue of the air.
+    near = 0.5 + 0.5 * min(1.0, z / 90.0)
+    c = (c[0] * near, c[1] * near, c[2] * near)
+    haze = min(1.0, z / DEPTH) * 0.18
+    return raster.mix(c, (44, 56, 96), haze)
 
 
 def _pines(img_rgb):
