@@ -51,10 +51,6 @@ def ink(n, x, y, part):
     return raster.mix(INK, (90, 96, 130), max(0.0, raster.lambert(n) - 0.6) * 1.2)
 
 
-def pink(n, x, y, part):
-    return raster.ramp([(70, 60, 84), (150, 126, 140)], _shade(n, part))
-
-
 def _ik(root, target, l1, l2, prefer_x):
     """Middle joint of a two-bone limb; prefer_x picks the bend side."""
     dx, dy = target[0] - root[0], target[1] - root[1]

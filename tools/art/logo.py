@@ -4,8 +4,6 @@ elliptical bowl for the R), with a hairline rule and a small six-armed
 snowflake beneath. One colour on black in the left half; the same shape
 in that colour on white in the right half."""
 
-import math
-
 import imaging
 import snow
 

@@ -1,25 +1,11 @@
 """The snowflake strip: five six-armed flakes of 18 x 18 (a dendrite, a
-plate, a star, a fern and a small sparkly one), each drawn from line
-segments around the centre of pixel (8, 8) and kept mirror-symmetric.
+plate, a star, a fern and a small sparkly one), drawn pixel by pixel
+around the centre of pixel (8, 8) and mirror-symmetric both ways.
 Picture half: white flake on black; mask half: black flake on white."""
-
-import math
 
 import imaging
 
 SIZE = 18
-
-
-def _arm_dirs():
-    # Arms point left and right and 60 degrees above and below the
-    # horizontal, so the flake is mirror-symmetric both ways on the grid.
-    return [(math.cos(math.radians(a)), -math.sin(math.radians(a)))
-            for a in (0, 60, 120, 180, 240, 300)]
-
-
-def _rot(d, deg):
-    a = math.radians(deg)
-    return (d[0] * math.cos(a) - d[1] * math.sin(a), d[0] * math.sin(a) + d[1] * math.cos(a))
 
 
 # Each flake is drawn as its upper-right quadrant: nine rows from the top
