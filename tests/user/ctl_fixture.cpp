@@ -9,11 +9,17 @@ std::vector<Note>& Recorded() {
     return notes;
 }
 
+std::function<void(HWND)>& IdleHook() {
+    static std::function<void(HWND)> hook;
+    return hook;
+}
+
 namespace {
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COMMAND || msg == WM_HSCROLL || msg == WM_VSCROLL)
         Recorded().push_back(Note{msg, wParam, lParam});
+    if (msg == WM_ENTERIDLE && IdleHook()) IdleHook()(HWND(LOWORD(lParam)));
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -39,6 +45,7 @@ void ControlTest::SetUp() {
 }
 
 void ControlTest::TearDown() {
+    IdleHook() = nullptr;
     if (parent_) DestroyWindow(parent_);
     UnregisterClass(kParentClass, 0);
     Shutdown();

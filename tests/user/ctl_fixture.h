@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,5 +82,8 @@ protected:
 
 // The test window's records (one test runs at a time).
 std::vector<Note>& Recorded();
+// Called when the test window, as the owner of a modal dialog, hears that
+// the dialog's loop is idle (WM_ENTERIDLE), with the dialog's window.
+std::function<void(HWND)>& IdleHook();
 
 }  // namespace vt::user::test

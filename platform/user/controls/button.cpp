@@ -199,10 +199,7 @@ void Paint(HWND hwnd, HDC hdc, const ButtonState& st) {
     }
 }
 
-void Redraw(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
-}
+void Redraw(HWND hwnd) { ctl::Redraw(hwnd); }
 
 void SetPushed(HWND hwnd, ButtonState& st, bool pushed) {
     if (st.pushed == pushed) return;

@@ -1,5 +1,7 @@
 #include "platform/user/controls/ctlcommon.h"
 
+#include "platform/user/wnd.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -44,7 +46,17 @@ RECT ClientWithBorder(HWND hwnd, HDC hdc) {
     if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_BORDER)) return rc;
     GetWindowRect(hwnd, &rw);
     bool hasNonClientBorder = (rw.right - rw.left) > (rc.right - rc.left);
-    if (hasNonClientBorder) return rc;
+    if (hasNonClientBorder) {
+        // The parent's painting may have covered the border the window
+        // manager drew before it; it is drawn again with the inside.
+        if (Wnd* w = FindWnd(hwnd)) {
+            if (HDC wdc = GetDCInternal(w, true)) {
+                Frame(wdc, Rect(0, 0, rw.right - rw.left, rw.bottom - rw.top), kBlack);
+                ReleaseDCInternal(wdc);
+            }
+        }
+        return rc;
+    }
     Frame(hdc, rc, kBlack);
     InflateRect(&rc, -1, -1);
     return rc;
@@ -210,6 +222,11 @@ void FillBackground(HDC hdc, const RECT& rc, HBRUSH hbr) {
         FillRect(hdc, &rc, hbr);
     else
         Fill(hdc, rc, kWhite);
+}
+
+void Redraw(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    if (IsWindowVisible(hwnd)) UpdateWindow(hwnd);
 }
 
 LRESULT SendToParent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

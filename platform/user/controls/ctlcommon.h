@@ -109,6 +109,9 @@ void FillBackground(HDC hdc, const RECT& rc, HBRUSH hbr);
 // WM_COMMAND to the parent: wParam the control's id, lParam
 // MAKELPARAM(hwnd, code).  The parent's procedure runs as the program.
 void NotifyParent(HWND hwnd, WORD code);
+// Repaints the control now; a control that cannot be seen is only
+// invalidated, so that it paints when it is shown, after its parent.
+void Redraw(HWND hwnd);
 // Any message to the parent, run as the program.
 LRESULT SendToParent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

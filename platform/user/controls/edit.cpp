@@ -125,10 +125,7 @@ void UpdateCaret(HWND hwnd, const EditState& st) {
     SetCaretPos(INT(tr.left + XOf(dc.hdc(), shown, st, st.caret)), tr.top);
 }
 
-void Redraw(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
-}
+void Redraw(HWND hwnd) { ctl::Redraw(hwnd); }
 
 void Paint(HWND hwnd, HDC hdc, const EditState& st) {
     if (st.focus) HideCaret(hwnd);

@@ -143,10 +143,7 @@ void Paint(HWND hwnd, HDC hdc, const ScrollState& st) {
     if (thumb) p.Box(start, start + g.arrow, false);
 }
 
-void Redraw(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
-}
+void Redraw(HWND hwnd) { ctl::Redraw(hwnd); }
 
 // Tells the parent; true while the bar still exists afterwards.
 bool SendScroll(HWND hwnd, WORD code, INT pos) {
