@@ -133,10 +133,10 @@ def _pines(img_rgb):
     x = 3.0
     k = 0
     while x < W:
-        size = 7 + 6 * (0.5 + 0.5 * raster.hash_noise(k, 1, 21))
+        size = 6 + 11 * (0.5 + 0.5 * raster.hash_noise(k, 1, 21)) ** 2
         foot = BASE_Y + 1.0 - 2.5 * (0.5 + 0.5 * raster.hash_noise(k, 2, 22))
         trees.append((x, foot, size))
-        x += 4.5 + 7 * (0.5 + 0.5 * raster.hash_noise(k, 3, 23))
+        x += 3.0 + 9 * (0.5 + 0.5 * raster.hash_noise(k, 3, 23)) ** 1.5
         k += 1
     hs, ws = len(img_rgb), len(img_rgb[0])
     for (tx, foot, size) in trees:
@@ -151,7 +151,7 @@ def _pines(img_rgb):
                 xx = (sx + 0.5) / SS
                 if abs(xx - tx) <= half:
                     lit = 0.5 + 0.5 * max(0.0, min(1.0, (tx - xx) / max(half, 0.1)))
-                    c = raster.ramp([(4, 14, 16), (12, 32, 34), (26, 56, 58)], lit * (1 - t * 0.4))
+                    c = raster.ramp([(4, 14, 16), (12, 34, 36), (30, 66, 66)], lit * (1 - t * 0.35))
                     if 0 <= sy < hs:
                         img_rgb[sy][sx % ws] = c
 
