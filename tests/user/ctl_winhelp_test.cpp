@@ -1,5 +1,9 @@
 // WinHelp: files found among the resources by name, the index, a context,
 // links, closing, and the trace of every request.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
 #include "platform/host/faults.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/controls/controls.h"
@@ -121,6 +125,28 @@ TEST_F(WinHelpTest, BadArgumentsAndInjectedFaultsFail) {
     EXPECT_EQ(WinHelp(parent_, "TEST.HLP", HELP_INDEX, 0), 1);
     EXPECT_EQ(WinHelp(parent_, "TEST.HLP", HELP_QUIT, 0), 0);
     EXPECT_NE(HelpWindow(), 0);
+}
+
+// The help window with the setup dialog's own help file, written for review.
+TEST_F(WinHelpTest, TheSetupHelpOnTheScreen) {
+    std::ifstream in(std::string(VT_SOURCE_DIR) + "/resources/vantrel.hlp", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    const kernel::ResourceEntry entry = {0, "HELPFILE", 0, "VANTREL.HLP",
+                                         reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())};
+    const kernel::ResourceModule module = {"Test", "Test", nullptr, 0, 1024, 8192, &entry, 1};
+    kernel::SetResourceModule(&module);
+    ASSERT_EQ(WinHelp(parent_, "Vantrel.Hlp", HELP_INDEX, 0), 1);
+    Pump();
+    EXPECT_TRUE(HasTopLevelWindow("Vantrel Screen Saver Help - VANTREL.HLP"));
+    std::vector<uint32_t> px = Pixels(HelpWindow());
+    EXPECT_GT(std::count(px.begin(), px.end(), 0x008000u), 200) << "eight green links";
+    EXPECT_TRUE(gdi::WriteScreenPng(std::string(VT_BINARY_DIR) + "/ctl_help_screen.png"));
+    EXPECT_EQ(WinHelp(parent_, "Vantrel.Hlp", HELP_CONTEXT, 50), 1);
+    Pump();
+    EXPECT_TRUE(gdi::WriteScreenPng(std::string(VT_BINARY_DIR) + "/ctl_help_topic.png"));
+    kernel::SetResourceModule(&kModule);
 }
 
 }  // namespace

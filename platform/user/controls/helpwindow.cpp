@@ -24,7 +24,7 @@ enum FontId { kBody, kBold, kTitle, kFontCount };
 
 // One piece of laid-out text: a word (with its trailing blank) or a bullet.
 struct Piece {
-    int x = 0, y = 0, w = 0;  // w without a trailing blank
+    int x = 0, y = 0, w = 0;  // w: of the underline, for links
     std::string text;
     FontId font = kBody;
     bool link = false;
@@ -78,8 +78,11 @@ void Flow(HDC hdc, HelpState& st, std::string_view text, FontId font, bool link,
             y += lh;
         }
         if (!(x == left && word.empty())) {
-            st.pieces.push_back(Piece{x, y, w, std::string(withBlanks), font, link, target, color});
-            x += ctl::TextWidth(hdc, withBlanks);
+            int advance = ctl::TextWidth(hdc, withBlanks);
+            // A link's underline runs on through the blanks between its words.
+            int underline = link && next < text.size() ? advance : w;
+            st.pieces.push_back(Piece{x, y, underline, std::string(withBlanks), font, link, target, color});
+            x += advance;
         }
         i = next;
     }
@@ -352,7 +355,7 @@ bool ShowHelp(const std::string& name, help::HelpFile file, bool index, uint32_t
     g_state->name = name;
     g_state->file = std::move(file);
     int cxScreen = GetSystemMetrics(SM_CXSCREEN), cyScreen = GetSystemMetrics(SM_CYSCREEN);
-    int cx = std::max(320, cxScreen * 9 / 16), cy = std::max(240, cyScreen * 2 / 3);
+    int cx = std::max(320, cxScreen * 9 / 16), cy = std::max(240, cyScreen * 7 / 8);
     int x = std::max(0, cxScreen - cx - 16), y = 16;
     // The first messages arrive before CreateWindowEx returns: the window
     // procedure claims the state at WM_NCCREATE.
