@@ -44,6 +44,7 @@ void ActivateNext(Wnd* w) {
 
 void ActivateWindowInternal(Wnd* w, WORD how) {
     auto& st = State();
+    if (w && w == Desktop()) return;
     HWND newH = w ? w->hwnd : 0;
     HWND oldH = st.active;
     if (w) RaiseWindow(w);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "platform/gdi/screen.h"
 #include "platform/host/trace.h"
@@ -26,14 +27,17 @@ bool ScriptHost::Wait(uint32_t deadline, host::InputEvent& ev) {
     if (!steps.empty()) {
         auto step = std::move(steps.front());
         steps.pop_front();
-        step();
         stuck_ = 0;
+        step();
         return Poll(ev);
     }
     if (Poll(ev)) return true;
+    // A modal loop that the script left up would idle for ever on its
+    // timers (the caret's, at least).
+    if (++stuck_ > 5000) throw std::runtime_error("USER idles with nothing left to do");
     if (deadline == host::kNoDeadline) {
         // Nothing will ever come: a test that waits here is wrong.
-        if (++stuck_ > 3) throw std::runtime_error("USER waits for ever");
+        throw std::runtime_error("USER waits for ever");
         return false;
     }
     if (deadline > now) now = deadline;
@@ -42,6 +46,7 @@ bool ScriptHost::Wait(uint32_t deadline, host::InputEvent& ev) {
 
 bool ScriptHost::Poll(host::InputEvent& ev) {
     if (events.empty()) return false;
+    stuck_ = 0;
     ev = events.front();
     events.pop_front();
     return true;
