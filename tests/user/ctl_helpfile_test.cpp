@@ -49,7 +49,7 @@ TEST(HelpParser, LinesOfAParagraphAreJoinedAndBlankLinesSeparate) {
     EXPECT_EQ(blocks[1].runs[0].text, "three");
 }
 
-TEST(HelpParser, EachBulletLineIsItsOwnItem) {
+TEST(HelpParser, EachBulletStartsAnItemThatFollowingLinesContinue) {
     HelpFile f = MustParse(
         "@topic 1 T\n"
         "Intro\n"
