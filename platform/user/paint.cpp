@@ -182,6 +182,11 @@ HDC BeginPaintInternal(Wnd* w, PAINTSTRUCT* ps) {
     bool erase = w->erase;
     w->update.Clear();
     w->erase = false;
+    // What the parent paints covers children that do not clip: they paint
+    // again after it, so a child that painted early stays on top.
+    if (!(w->style & WS_CLIPCHILDREN))
+        for (Wnd* c : w->children)
+            if (c->Visible()) InvalidateInternal(c, paint, true, true);
     HDC hdc = GetDCInternal(w, false);
     if (!hdc) return 0;
     auto& rec = State().dcs[hdc];
