@@ -91,6 +91,29 @@ void PostInputMessage(const MSG& m) {
     q.push_back(e);
 }
 
+// The host's input is taken one event at a time, and only while no queued
+// input message answers the request: like the system queue of Windows 3.1,
+// an event is given to a window (the focus, the window under the pointer)
+// when the program reads it, not when it happened.  So keys typed ahead of a
+// focus change reach the new focus, and a handler that empties the queue
+// (the saver's flush after a refused prompt) sees every waiting event.
+void PollHostInputFor(HWND hwnd, UINT first, UINT last) {
+    host::Host* h = host::Current();
+    if (!h) return;
+    auto& st = State();
+    host::InputEvent ev;
+    for (;;) {
+        bool answered = false;
+        for (const InputEntry& e : st.input)
+            if (Matches(e.msg, hwnd, first, last)) {
+                answered = true;
+                break;
+            }
+        if (answered || !h->Poll(ev)) return;
+        HandleInputEvent(ev);
+    }
+}
+
 void PurgeWindowMessages(HWND hwnd) {
     auto& st = State();
     for (auto it = st.posted.begin(); it != st.posted.end();) it = it->hwnd == hwnd ? st.posted.erase(it) : it + 1;
@@ -119,7 +142,7 @@ bool TakeInput(MSG& out, HWND hwnd, UINT first, UINT last, bool remove) {
 bool NextMessage(MSG& msg, HWND hwnd, UINT first, UINT last, bool remove, bool wait) {
     auto& st = State();
     for (;;) {
-        PollHostInput();
+        PollHostInputFor(hwnd, first, last);
         if (TakeFrom(st.posted, msg, hwnd, first, last, remove)) {
             Remember(msg);
             return true;

@@ -201,6 +201,7 @@ void PostInputMessage(const MSG& msg);
 void PurgeWindowMessages(HWND hwnd);
 // Converts host input into input messages (called by the loops).
 void PollHostInput();
+void PollHostInputFor(HWND hwnd, UINT first, UINT last);
 void HandleInputEvent(const host::InputEvent& ev);
 uint32_t Now();
 

@@ -38,10 +38,11 @@ bool HeadlessHost::PopPending(InputEvent& ev) {
     return true;
 }
 
-// Scripted input goes out only through Wait, one event a call: USER waits
-// only with an empty queue, so the program has handled each event (and read
-// the key state it left) before the next arrives.
-bool HeadlessHost::Poll(InputEvent& ev) { return false; }
+// Input that the script gives at one instant (consecutive input lines) is
+// delivered as a real user's would be: the first event through Wait, the rest
+// waiting in the queue when the program looks (Poll), so that what a handler
+// does with queued input (the saver's flush after a refused prompt) is seen.
+bool HeadlessHost::Poll(InputEvent& ev) { return PopPending(ev); }
 
 void HeadlessHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
@@ -75,6 +76,14 @@ bool HeadlessHost::Wait(uint32_t deadline, InputEvent& ev) {
     }
 }
 
+namespace {
+bool IsInput(ScriptCommand::Kind k) {
+    using K = ScriptCommand::Kind;
+    return k == K::Key || k == K::KeyDown || k == K::KeyUp || k == K::Type || k == K::Move ||
+           k == K::Click || k == K::Down || k == K::Up;
+}
+}  // namespace
+
 HeadlessHost::Step HeadlessHost::RunScript() {
     while (ScriptLeft()) {
         const ScriptCommand& c = script_.commands[line_];
@@ -100,7 +109,10 @@ HeadlessHost::Step HeadlessHost::RunScript() {
         }
         ++line_;
         lineStarted_ = false;
-        if (action) return Step::Acted;
+        // Consecutive input lines happen at the same instant; other actions
+        // (an answer, a screenshot) let the program run first.
+        if (action && !(IsInput(c.kind) && ScriptLeft() && IsInput(script_.commands[line_].kind)))
+            return Step::Acted;
     }
     return Step::Done;
 }
