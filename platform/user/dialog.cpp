@@ -198,6 +198,9 @@ HWND CreateDialogFromTemplate(HINSTANCE hinst, const DialogTemplate& t, HWND own
     HWND first = NextTabItem(FindWnd(hDlg), 0, false);
     LRESULT init = SendMessageInternal(hDlg, WM_INITDIALOG, first, 0);
     if (!FindWnd(hDlg)) return 0;
+    // The focus goes to the first enabled tab stop as it is after the
+    // initialisation, which may have enabled or disabled controls.
+    if (init) first = NextTabItem(FindWnd(hDlg), 0, false);
     if (init && first && FindWnd(first)) SetDialogFocus(hDlg, first);
     return hDlg;
 }
