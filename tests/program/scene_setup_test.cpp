@@ -3,6 +3,10 @@
 // tear-down leaves no handle, GDI object or global block behind.
 #include "tests/program/scene_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace scene_test {
 namespace {
 
@@ -233,8 +237,13 @@ TEST_F(SceneLifetime, BackBufferStartsBlackAtScreenSize)
 // runs and given back at tear-down.
 TEST_F(SceneLifetime, PaletteDeviceReleasesAndRestoresStaticColours)
 {
-    OpenScene(640, 480, Settings(), 8);
+    Settings s;
+    s.bears = 2;
+    s.snows = 3;
+    s.scrolling = 1;
+    OpenScene(640, 480, s, 8);
     ASSERT_TRUE(GetDeviceCaps(hdcScreen, RASTERCAPS) & RC_PALETTE);
+    Frames(120);  // the whole scene through the palette, the logo's reveal included
     EXPECT_EQ(GetSystemPaletteUse(hdcScreen), (UINT)SYSPAL_NOSTATIC);
     // The scene palette is realized: entry 97 of the bears' table is reachable.
     PALETTEENTRY pe;
@@ -266,6 +275,16 @@ TEST_F(SceneLifetime, TrueColourNeverTouchesThePalette)
 
 using SceneDeathTest = SceneLifetime;
 
+// A report ends the child at once, with fontconfig's caches (from the message
+// box's font) still allocated; the leak checker would turn that ordinary exit
+// into a failure of its own, so it is off in the child.
+void QuietLeaksAtExit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+}
+
 TEST_F(SceneDeathTest, FailedPaletteCallsOnThePaletteDeviceEndTheRun)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -273,6 +292,7 @@ TEST_F(SceneDeathTest, FailedPaletteCallsOnThePaletteDeviceEndTheRun)
         SCOPED_TRACE(call);
         EXPECT_EXIT(
             {
+                QuietLeaksAtExit();
                 OpenScreen(64, 48, 8);
                 vt::faults::Configure(call);
                 CreateScene(hwnd_);
@@ -298,6 +318,7 @@ TEST_F(SceneDeathTest, FailedSetUpCallsAreReported)
         SCOPED_TRACE(call);
         EXPECT_EXIT(
             {
+                QuietLeaksAtExit();
                 Settings s;
                 s.bears = 1;
                 s.snows = 1;
