@@ -264,7 +264,10 @@ TEST_F(SceneLifetime, PaletteDeviceReleasesAndRestoresStaticColours)
 TEST_F(SceneLifetime, TrueColourNeverTouchesThePalette)
 {
     OpenScreen(64, 48, 32);
-    ASSERT_FALSE(GetDeviceCaps(GetDC(hwnd_), RASTERCAPS) & RC_PALETTE);
+    HDC hdc = GetDC(hwnd_);
+    bool bPalette = GetDeviceCaps(hdc, RASTERCAPS) & RC_PALETTE;
+    ReleaseDC(hwnd_, hdc);
+    ASSERT_FALSE(bPalette);
     ASSERT_TRUE(vt::faults::Configure("SetSystemPaletteUse,UnrealizeObject,SelectPalette"));
     CreateScene(hwnd_);
     sceneUp_ = true;
