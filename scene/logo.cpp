@@ -39,8 +39,7 @@ void CreateLogo(void)
         return;
     }
     lpLogo->hbmLogo = LoadDIBitmap(szLogoBitmap, szLogo);
-    BITMAP bm;
-    memset(&bm, 0, sizeof(bm));
+    BITMAP bm = {};
     if (!GetObject(lpLogo->hbmLogo, sizeof(BITMAP), &bm))
         REPORT(IDE_GETOBJECT, szLogo);
     lpLogo->hdcLogo = CreateCompatibleDC(hdcScreen);
@@ -114,7 +113,8 @@ void SetLogoState(INT nState)
 static void StepLogoPattern(HDC hdc, const RECT FAR* lprc, WORD n, DWORD rop)
 {
     if (lpLogo->nState != nPatternState) {
-        memset(awPattern, 0, sizeof(awPattern));
+        for (WORD i = 0; i < 8; i++)
+            awPattern[i] = 0;
         nPatternIndex = 0;
         nPatternCells = 0;
         nPatternStride = (WORD)((WORD)crt_rand() % 63);

@@ -39,8 +39,7 @@ void CreateMountains(void)
     MOUNTAINS FAR* lpm = lpMountains;
 
     HBITMAP hbmTile = LoadDIBitmap(szMountainBitmap, szMountain);
-    BITMAP bm;
-    memset(&bm, 0, sizeof(bm));
+    BITMAP bm = {};
     if (!GetObject(hbmTile, sizeof(BITMAP), &bm))
         REPORT(IDE_GETOBJECT, szMountain);
     lpm->cxTile = bm.bmWidth;
