@@ -123,10 +123,11 @@ void NoteDrawn(DC& dst, const IntRect& area) {
     Surface* s = dst.Target();
     if (!s || area.Empty()) return;
     ++s->version;
-    if (dst.isScreen) {
-        DamageScreen(area);
-        CountScreenDraw();
-    }
+    if (dst.isScreen) DamageScreen(area);
+}
+
+void NoteDrawCall(DC& dst, bool drew) {
+    if (drew && dst.isScreen) CountScreenDraw();
 }
 
 bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* brush) {
@@ -206,9 +207,11 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
     const int orgX = dst.originX, orgY = dst.originY;
     Palette* dpal = mode == SrcMode::Rgb32To8 ? dst.CurPalette() : nullptr;
 
+    bool drew = false;
     for (const pixman_box32_t& box : dst.EffectiveClip().Boxes()) {
         IntRect b = Intersect(rc, IntRect{box.x1, box.y1, box.x2, box.y2});
         if (b.Empty()) continue;
+        drew = true;
         const int n = b.right - b.left;
         const size_t nbytes = df == Format::Mono ? size_t(n + 7) / 8 : size_t(n) * size_t(bpp);
         // A copy of whole rows between surfaces of one layout is one block
@@ -280,6 +283,7 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
         }
         NoteDrawn(dst, b);
     }
+    NoteDrawCall(dst, drew);
     return true;
 }
 

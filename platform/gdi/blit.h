@@ -32,5 +32,8 @@ bool FillLogicalRect(DC& dc, int l, int t, int r, int b, Brush* brush, uint8_t r
 
 // Records a drawing into dst's target: version bump and screen damage.
 void NoteDrawn(DC& dst, const IntRect& area);
+// Counts one drawing operation on the screen (once per call, however many
+// rectangles of its clip it touched).
+void NoteDrawCall(DC& dst, bool drew);
 
 }  // namespace vt::gdi

@@ -47,6 +47,7 @@ bool Plot(DC& dc, int x, int y, uint32_t v) {
     if (!InClip(dc, sx, sy)) return false;
     PutPixel(*dc.Target(), sx, sy, v);
     NoteDrawn(dc, IntRect{sx, sy, sx + 1, sy + 1});
+    NoteDrawCall(dc, true);
     return true;
 }
 

@@ -77,6 +77,7 @@ bool TextOutInner(DC& dc, int x, int y, const char* s, size_t n, int underline =
     }
     const uint32_t v = PhysicalColour(dc, dc.st.textColour);
     const IntRect cell{cx, cy, cx + w, cy + h};
+    bool drew = false;
     for (const pixman_box32_t& box : dc.EffectiveClip().Boxes()) {
         IntRect b{std::max(box.x1, cell.left), std::max(box.y1, cell.top), std::min(box.x2, cell.right),
                   std::min(box.y2, cell.bottom)};
@@ -89,7 +90,10 @@ bool TextOutInner(DC& dc, int x, int y, const char* s, size_t n, int underline =
             }
         }
         NoteDrawn(dc, b);
+        drew = true;
     }
+    // An opaque background already counted as a drawing.
+    NoteDrawCall(dc, drew && dc.st.bkMode != OPAQUE);
     return true;
 }
 

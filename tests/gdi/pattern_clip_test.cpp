@@ -107,7 +107,9 @@ TEST_P(Clipping, ScreenDCVisibleRegionOriginAndDamage) {
     vt::gdi::SetDCOrigin(screen, 10, 10);
     uint64_t draws = vt::gdi::ScreenDrawCount();
     ASSERT_TRUE(PatBlt(screen, 0, 0, 200, 200, WHITENESS));
-    EXPECT_GT(vt::gdi::ScreenDrawCount(), draws);
+    // One call counts as one drawing, however many rectangles it touches
+    // (a regression: each clip rectangle used to count).
+    EXPECT_EQ(vt::gdi::ScreenDrawCount(), draws + 1);
     vt::gdi::Region damage = vt::gdi::TakeScreenDamage();
     EXPECT_TRUE(damage.Equals(vis));
     EXPECT_TRUE(vt::gdi::TakeScreenDamage().Empty());
