@@ -82,6 +82,9 @@ bool Mnemonic(Wnd* dlg, int ch) {
         if (!d || d->children.size() != n) return false;
         Wnd* c = d->children[(size_t(start + int(n)) + k) % n];
         if (!Usable(c)) continue;
+        // An edit's text is what the user typed, perhaps a password: it has
+        // no mnemonic and is never read for one.
+        if (DlgCode(c->hwnd, nullptr) & DLGC_HASSETSEL) continue;
         if (MnemonicOf(TextOf(c->hwnd)) != want) continue;
         HWND hc = c->hwnd;
         UINT code = DlgCode(hc, nullptr);
