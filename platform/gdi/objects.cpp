@@ -172,6 +172,7 @@ BOOL WINAPI UnrealizeObject(HGDIOBJ hgdiobj) {
         // The next realization maps the palette afresh.
         auto* p = static_cast<Palette*>(o);
         if (!p->isDefault) p->xlat.clear();
+        ++PaletteGeneration();
         return TRUE;
     }
     // A brush's origin is taken from the DC at each use, so there is nothing

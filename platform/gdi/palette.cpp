@@ -59,6 +59,7 @@ void ResetSystemPalette() {
         sp.entries[size_t(i)] = IsStaticIndex(i) ? StaticColour(i) : PALETTEENTRY{0, 0, 0, 0};
     sp.use = SYSPAL_STATIC;
     MarkReserved(sp);
+    ++PaletteGeneration();
 }
 
 Palette* DefaultPalette() {
@@ -93,7 +94,36 @@ uint8_t PaletteEntryIndex(Palette& pal, int i) {
     return NearestSystemIndex(e.peRed, e.peGreen, e.peBlue);
 }
 
+uint64_t& PaletteGeneration() {
+    static uint64_t generation = 1;
+    return generation;
+}
+
+namespace {
+
+uint8_t NearestUncached(Palette& pal, uint8_t r, uint8_t g, uint8_t b);
+
+}  // namespace
+
 uint8_t NearestIndexInPalette(Palette& pal, uint8_t r, uint8_t g, uint8_t b) {
+    uint32_t key = (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+    if (pal.memoGeneration != PaletteGeneration()) {
+        pal.memoGeneration = PaletteGeneration();
+        pal.memoRgb[0] = pal.memoRgb[1] = 0xFFFFFFFF;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (pal.memoRgb[i] == key) return pal.memoIndex[i];
+    uint8_t idx = NearestUncached(pal, r, g, b);
+    pal.memoRgb[1] = pal.memoRgb[0];
+    pal.memoIndex[1] = pal.memoIndex[0];
+    pal.memoRgb[0] = key;
+    pal.memoIndex[0] = idx;
+    return idx;
+}
+
+namespace {
+
+uint8_t NearestUncached(Palette& pal, uint8_t r, uint8_t g, uint8_t b) {
     if (pal.xlat.empty()) return NearestSystemIndex(r, g, b);
     // The candidates are the system entries the palette maps to, with the
     // colours they hold now.
@@ -106,6 +136,8 @@ uint8_t NearestIndexInPalette(Palette& pal, uint8_t r, uint8_t g, uint8_t b) {
     }
     return uint8_t(bi);
 }
+
+}  // namespace
 
 UINT RealizePaletteInner(Palette& pal) {
     if (pal.isDefault || ScreenFormat() != Format::Index8) return 0;
@@ -148,6 +180,7 @@ UINT RealizePaletteInner(Palette& pal) {
         xlat[i] = NearestSystemIndex(e.peRed, e.peGreen, e.peBlue);
     }
     pal.xlat.assign(xlat.begin(), xlat.end());
+    ++PaletteGeneration();
     if (changed) DamageWholeScreen();
     return changed;
 }
@@ -159,6 +192,7 @@ UINT SetSystemPaletteUseInner(UINT use) {
     UINT old = sp.use;
     sp.use = use;
     MarkReserved(sp);
+    ++PaletteGeneration();
     if (use == SYSPAL_STATIC) {
         bool changed = false;
         for (int i = 0; i < 256; ++i)

@@ -18,7 +18,15 @@ public:
     // System palette index of each entry after realization; empty before.
     std::vector<uint8_t> xlat;
     bool isDefault = false;
+    // The last colours looked up, valid for one palette generation: a blit
+    // asks for the same text and background colours again and again.
+    uint32_t memoRgb[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    uint8_t memoIndex[2] = {0, 0};
+    uint64_t memoGeneration = 0;
 };
+
+// Bumped whenever the system palette or a palette's mapping changes.
+uint64_t& PaletteGeneration();
 
 // The system palette (meaningful on the palette device).
 struct SystemPalette {
