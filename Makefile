@@ -35,7 +35,7 @@ test: build
 test-sanitize: deps
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DVT_SANITIZE=ON -DVT_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS)
 
 # The profile fuzzer, for a bounded time (FUZZ_SECONDS).
 FUZZ_SECONDS ?= 60

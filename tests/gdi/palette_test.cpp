@@ -56,7 +56,7 @@ Dib MakeDib(int cx, int cy, int bpp, const std::vector<RGBQUAD>& table, const st
     Dib d;
     d.bytes.resize(40 + 4 * table.size() + stride * size_t(cy));
     std::memcpy(d.bytes.data(), &h, 40);
-    std::memcpy(d.bytes.data() + 40, table.data(), 4 * table.size());
+    if (!table.empty()) std::memcpy(d.bytes.data() + 40, table.data(), 4 * table.size());
     uint8_t* bits = d.bytes.data() + 40 + 4 * table.size();
     for (int y = 0; y < cy; ++y) {
         uint8_t* row = bits + size_t(topDown ? y : cy - 1 - y) * stride;
