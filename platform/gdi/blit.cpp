@@ -208,7 +208,11 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
     Palette* dpal = mode == SrcMode::Rgb32To8 ? dst.CurPalette() : nullptr;
 
     bool drew = false;
-    for (const pixman_box32_t& box : dst.EffectiveClip().Boxes()) {
+    // Per box only the version moves; the screen's damage is added once for
+    // the whole call, since a union per box costs as much as the boxes
+    // already in it.
+    const Region& clip = dst.EffectiveClip();
+    for (const pixman_box32_t& box : clip.Boxes()) {
         IntRect b = Intersect(rc, IntRect{box.x1, box.y1, box.x2, box.y2});
         if (b.Empty()) continue;
         drew = true;
@@ -220,7 +224,7 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
         if (rop3 == 0xCC && mode == SrcMode::Direct && b.left == 0 && b.right == ds->cx && ss->cx == ds->cx &&
             ss->stride == ds->stride && src.offX == 0) {
             std::memcpy(ds->Row(b.top), ss->Row(b.top + src.offY), ds->stride * size_t(b.bottom - b.top));
-            NoteDrawn(dst, b);
+            ++ds->version;
             continue;
         }
         if (mode == SrcMode::Direct && !useP && df != Format::Mono) {
@@ -228,7 +232,7 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
             RopRect(rop3, ds->Row(b.top) + size_t(b.left) * size_t(bpp), ds->stride,
                     ss->Row(b.top + src.offY) + size_t(b.left + src.offX) * size_t(bpp), ss->stride, nbytes,
                     b.bottom - b.top);
-            NoteDrawn(dst, b);
+            ++ds->version;
             continue;
         }
         for (int y = b.top; y < b.bottom; ++y) {
@@ -281,7 +285,12 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
             RopRow(rop3, d, s, p, nbytes);
             if (df == Format::Mono) InsertBits(drow, b.left, n, dbuf);
         }
-        NoteDrawn(dst, b);
+        ++ds->version;
+    }
+    if (drew && dst.isScreen) {
+        Region area(rc);
+        area.Intersect(clip);
+        DamageScreen(area);
     }
     NoteDrawCall(dst, drew);
     return true;
