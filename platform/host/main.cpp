@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     vt::user::Init();
+    if (sdl) sdl->PlacePointer();
 
     HINSTANCE hInstance = vt::kernel::ModuleInstance();
     HINSTANCE hPrev = vt::kernel::AnotherInstanceRuns() ? hInstance : 0;

@@ -41,8 +41,10 @@ size_t SequenceLength(const char* s) {
 std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode, int& cx,
                                          int& cy, std::string& error) {
     // Never back the window surface with software OpenGL: through llvmpipe
-    // it costs a third of a core, against almost nothing through X11.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // it costs a third of a core, against almost nothing through X11.  An
+    // ordinary hint would yield to SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment, so this one overrides it.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     bool fullScreen = saverMode && !options.window;
     // A full-screen saver may bypass the compositor; a window must not.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, fullScreen ? "1" : "0");
@@ -173,8 +175,9 @@ void SdlHost::UpdateTitle() {
     }
 }
 
-void SdlHost::PushMouse(InputEvent::Type type, int button, int x, int y) {
-    // Window coordinates to screen coordinates when the two sizes differ.
+// Window coordinates to screen coordinates (scaled when the two sizes
+// differ), kept on the screen.
+void SdlHost::WindowToScreen(int& x, int& y) {
     int ww = frame_ ? frame_->w : 1, wh = frame_ ? frame_->h : 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     int sx = frame_ ? frame_->w : ww, sy = frame_ ? frame_->h : wh;
@@ -182,12 +185,30 @@ void SdlHost::PushMouse(InputEvent::Type type, int button, int x, int y) {
         x = x * sx / ww;
         y = y * sy / wh;
     }
+    x = std::clamp(x, 0, std::max(0, sx - 1));
+    y = std::clamp(y, 0, std::max(0, sy - 1));
+}
+
+void SdlHost::PushMouse(InputEvent::Type type, int button, int x, int y) {
+    WindowToScreen(x, y);
     InputEvent ev;
     ev.type = type;
     ev.button = static_cast<uint8_t>(button);
-    ev.x = static_cast<int16_t>(std::clamp(x, 0, std::max(0, sx - 1)));
-    ev.y = static_cast<int16_t>(std::clamp(y, 0, std::max(0, sy - 1)));
+    ev.x = static_cast<int16_t>(x);
+    ev.y = static_cast<int16_t>(y);
     queue_.push_back(ev);
+}
+
+void SdlHost::PlacePointer() {
+    int x = 0, y = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    x -= wx;
+    y -= wy;
+    WindowToScreen(x, y);
+    // The host's own placing of the pointer is no program call.
+    faults::PlatformScope platform;
+    SetCursorPos(static_cast<INT>(x), static_cast<INT>(y));
 }
 
 void SdlHost::Translate(const SDL_Event& e) {

@@ -27,6 +27,9 @@ public:
 
     // After the screen exists: the frame buffer, the icon, the recording.
     bool Start(std::string& error);
+    // After USER exists: its pointer starts where the system's pointer is,
+    // so the saver measures movement from where the user left the mouse.
+    void PlacePointer();
 
     uint32_t Now() override;
     int64_t EpochSeconds() override;
@@ -40,6 +43,7 @@ private:
     SdlHost(const Options& options, bool saverMode) : options_(options), saverMode_(saverMode) {}
     void Translate(const SDL_Event& e);
     void PushMouse(InputEvent::Type type, int button, int x, int y);
+    void WindowToScreen(int& x, int& y);
     void RedrawAll();
     void Blit(const SDL_Rect& src, SDL_Surface* target, SDL_Rect* dst);
     void UpdateTitle();
