@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?= /s
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench clean \
+.PHONY: all deps configure build run test test-sanitize fuzz bench bench-host clean \
 	install install-files uninstall
 
 all: build
@@ -47,6 +47,11 @@ fuzz: deps
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
+
+# The SDL host under Xvfb beside stock XScreenSaver hacks, start-up, memory
+# and a recording (a few minutes; see docs/benchmarks.md).
+bench-host: build
+	bench/run_host_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
