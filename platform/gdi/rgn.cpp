@@ -67,15 +67,20 @@ INT WINAPI CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, INT fnCombine
     }
     RegionObject* b = LookupRgn(hrgnSrc2);
     if (!b) return ERROR;
-    Region r = a->rgn;
+    // pixman writes straight into the destination, which may be either
+    // source: no copies, as a frame unites a region piece by piece.
     switch (fnCombineMode) {
-    case RGN_AND: r.Intersect(b->rgn); break;
-    case RGN_OR: r.Union(b->rgn); break;
-    case RGN_XOR: r.Xor(b->rgn); break;
-    case RGN_DIFF: r.Subtract(b->rgn); break;
+    case RGN_AND: pixman_region32_intersect(d->rgn.Raw(), a->rgn.Raw(), b->rgn.Raw()); break;
+    case RGN_OR: pixman_region32_union(d->rgn.Raw(), a->rgn.Raw(), b->rgn.Raw()); break;
+    case RGN_DIFF: pixman_region32_subtract(d->rgn.Raw(), a->rgn.Raw(), b->rgn.Raw()); break;
+    case RGN_XOR: {
+        Region r = a->rgn;
+        r.Xor(b->rgn);
+        d->rgn = r;
+        break;
+    }
     default: return ERROR;
     }
-    d->rgn = std::move(r);
     return RegionComplexity(d->rgn);
 }
 
