@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build make pkg-config
-  libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev
+  libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
+  xvfb x11-utils xdotool
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev

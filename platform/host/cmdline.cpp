@@ -1,6 +1,8 @@
 #include "platform/host/cmdline.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -43,6 +45,50 @@ bool ParseWinver(std::string_view s, int& major, int& minor) {
     return true;
 }
 
+// An X window id: hexadecimal after "0x" (as XScreenSaver writes it) or
+// decimal; X ids are nonzero 32-bit numbers.
+bool ParseWindowIdText(std::string_view s, uint64_t& id) {
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        s.remove_prefix(2);
+        base = 16;
+    }
+    if (s.empty()) return false;
+    uint64_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (ec != std::errc() || p != s.data() + s.size() || v == 0 || v > 0xFFFFFFFFu) return false;
+    id = v;
+    return true;
+}
+
+// The settings XScreenSaver's form passes: each option, the key of the
+// saver's section it stands for, and the setup dialog's range.
+struct SettingOption {
+    const char* option;
+    const char* key;
+    uint32_t low, high;
+};
+constexpr SettingOption kSettingOptions[] = {
+    {"--setting-bears", "Bears", 1, 25},
+    {"--setting-bear-step", "Bear Max Step Size", 1, 99},
+    {"--setting-bear-rate", "Bear Frame Rate", 0, 10},
+    {"--setting-snows", "Snows", 1, 25},
+    {"--setting-snow-step", "Snow Max Step Size", 1, 99},
+    {"--setting-snow-rate", "Snow Frame Rate", 0, 10},
+};
+constexpr const char* kScrollingKey = "Mountains Scrolling";
+
+// A later override of the same key replaces the earlier one.
+void Override(Options& o, const std::string& key, const std::string& value) {
+    o.hack = true;
+    for (auto& kv : o.settingOverrides)
+        if (kv.first == key) {
+            kv.second = value;
+            return;
+        }
+    o.settingOverrides.emplace_back(key, value);
+}
+
 // An option that takes a value: parses it into the options or says why not.
 using ValueSetter = std::function<bool(std::string_view, Options&, std::string&)>;
 
@@ -55,8 +101,8 @@ bool NonEmpty(std::string_view v, std::string& out, std::string& why) {
     return true;
 }
 
-const std::map<std::string, ValueSetter, std::less<>>& ValueOptions() {
-    static const std::map<std::string, ValueSetter, std::less<>> table = {
+std::map<std::string, ValueSetter, std::less<>>& ValueOptions() {
+    static std::map<std::string, ValueSetter, std::less<>> table = {
         {"--size",
          [](std::string_view v, Options& o, std::string& why) {
              if (!ParseSize(v, o.cx, o.cy)) {
@@ -156,7 +202,44 @@ const std::map<std::string, ValueSetter, std::less<>>& ValueOptions() {
              o.freeGdi = n;
              return true;
          }},
+        {"--window-id",
+         [](std::string_view v, Options& o, std::string& why) {
+             uint64_t id;
+             if (!ParseWindowIdText(v, id)) {
+                 why = "expected an X window id (0x1a00004 or decimal), got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.windowId = id;
+             o.hack = true;
+             return true;
+         }},
+        {"--scale",
+         [](std::string_view v, Options& o, std::string& why) {
+             uint32_t n;
+             if (!ParseU32(v, n) || n < 1 || n > 8) {
+                 why = "expected a whole number from 1 to 8, got '" + std::string(v) + "'";
+                 return false;
+             }
+             o.scale = static_cast<int>(n);
+             return true;
+         }},
     };
+    static const bool settingsAdded = [] {
+        for (const SettingOption& s : kSettingOptions) {
+            table.emplace(s.option, [s](std::string_view v, Options& o, std::string& why) {
+                uint32_t n;
+                if (!ParseU32(v, n) || n < s.low || n > s.high) {
+                    why = "expected a number from " + std::to_string(s.low) + " to " +
+                          std::to_string(s.high) + ", got '" + std::string(v) + "'";
+                    return false;
+                }
+                Override(o, s.key, std::to_string(n));
+                return true;
+            });
+        }
+        return true;
+    }();
+    (void)settingsAdded;
     return table;
 }
 
@@ -165,6 +248,26 @@ ParsedCommandLine Fail(std::string message) {
     r.action = ParsedCommandLine::Action::Error;
     r.error = std::move(message);
     return r;
+}
+
+// XScreenSaver's own spellings, with one dash, are host options too.
+std::string_view CanonicalName(std::string_view arg) {
+    if (arg == "-root") return "--root";
+    if (arg == "-window-id") return "--window-id";
+    return arg;
+}
+
+// The options that go together, once all are read.
+std::string CheckCombination(const Options& o) {
+    if (o.hack) {
+        if (o.headless) return "--root, --window-id and --setting-* need a display, not --headless";
+        if (o.window) return "--window is not for the XScreenSaver mode (--root, --window-id, --setting-*)";
+        if (!o.commandLine.empty())
+            return "the XScreenSaver mode (--root, --window-id, --setting-*) runs the saver and takes "
+                   "no command line, got '" + o.commandLine + "'";
+    }
+    if (o.scale && o.headless) return "option --scale needs the display, not --headless";
+    return {};
 }
 
 }  // namespace
@@ -180,6 +283,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options
             ++i;
             break;
         }
+        arg = CanonicalName(arg);
         if (arg.size() < 3 || arg.substr(0, 2) != "--") break;  // the Win16 command line
         std::string_view name = arg, value;
         bool inlineValue = false;
@@ -189,8 +293,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options
             inlineValue = true;
         }
         if (name == "--headless" || name == "--window" || name == "--help" ||
-            name == "--module-info") {
+            name == "--module-info" || name == "--root" || name == "--no-setting-scrolling" ||
+            name == "--setting-scrolling") {
             if (inlineValue) return Fail("option " + std::string(name) + " takes no value");
+            if (name == "--root") options.hack = options.hackRoot = true;
+            if (name == "--no-setting-scrolling") Override(options, kScrollingKey, "0");
+            if (name == "--setting-scrolling") Override(options, kScrollingKey, "1");
             if (name == "--headless") options.headless = true;
             if (name == "--window") options.window = true;
             if (name == "--help") result.action = ParsedCommandLine::Action::Help;
@@ -219,7 +327,34 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options
         options.faults = faultsEnv;
         result.faultsFromEnvironment = true;
     }
+    if (result.action == ParsedCommandLine::Action::Run) {
+        if (std::string why = CheckCombination(options); !why.empty()) return Fail(why);
+    }
     return result;
+}
+
+bool ParseWindowId(std::string_view text, uint64_t& id) { return ParseWindowIdText(text, id); }
+
+bool ApplyXScreenSaverWindow(Options& options, const char* xssWindow, std::string& error) {
+    if (!xssWindow || !*xssWindow || options.headless || options.windowId) return true;
+    // Without a Win16 command line the variable alone selects the mode; with
+    // one (a user's own `vantrel /s` in the same session) it is left alone.
+    if (!options.hack && !options.commandLine.empty()) return true;
+    if (!options.hack && options.window) return true;
+    uint64_t id;
+    if (!ParseWindowIdText(xssWindow, id)) {
+        error = "XSCREENSAVER_WINDOW: expected an X window id (0x1a00004 or decimal), got '" +
+                std::string(xssWindow) + "'";
+        return false;
+    }
+    options.windowId = id;
+    options.hack = true;
+    return true;
+}
+
+int DefaultScale(int width) {
+    if (width < 2560) return 1;
+    return std::min(8, width / 1280);
 }
 
 const char* UsageText() {
@@ -249,6 +384,21 @@ const char* UsageText() {
            "  --winver X.YY         the Windows version reported (default 3.10)\n"
            "  --free-memory BYTES   free global memory reported\n"
            "  --free-gdi PERCENT    free GDI resources reported\n"
+           "  --scale N             show the screen enlarged N times (1 to 8; default 1\n"
+           "                        below 2560 pixels wide, else width / 1280)\n"
+           "\n"
+           "XScreenSaver mode (no command line; input is left to XScreenSaver):\n"
+           "  --root                draw into $XSCREENSAVER_WINDOW, else the root window\n"
+           "  --window-id ID        draw into the X window ID (0x... or decimal)\n"
+           "  --setting-bears N     bears, 1 to 25, instead of Control.Ini's\n"
+           "  --setting-bear-step N bear speed, 1 to 99\n"
+           "  --setting-bear-rate N bear animation, 0 to 10\n"
+           "  --setting-snows N     snowflakes, 1 to 25\n"
+           "  --setting-snow-step N snowflake speed, 1 to 99\n"
+           "  --setting-snow-rate N snowflake animation, 0 to 10\n"
+           "  --no-setting-scrolling, --setting-scrolling\n"
+           "                        the mountains stand still, or scroll\n"
+           "\n"
            "  --module-info         print the module's name, description and exports\n"
            "  --help                this text\n";
 }

@@ -1,7 +1,9 @@
 // The host's command line: host options first, then the Win16 command line.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/options.h"
@@ -21,6 +23,19 @@ struct ParsedCommandLine {
 // $VANTREL_FAULTS (or null), used when --fail is not given.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options& options,
                                    const char* faultsEnv);
+
+// $XSCREENSAVER_WINDOW (or null): the window XScreenSaver gives its screen
+// savers.  It selects the XScreenSaver mode when there is no Win16 command
+// line, and it is the window --root draws into.  --window-id wins over it;
+// the headless host ignores it.  False with a message for a bad value.
+bool ApplyXScreenSaverWindow(Options& options, const char* xssWindow, std::string& error);
+
+// An X window id as XScreenSaver writes it: 0x... or decimal, nonzero.
+bool ParseWindowId(std::string_view text, uint64_t& id);
+
+// --scale's default for an area `width` pixels wide: 1 below 2560, else
+// width / 1280 (3840 gives 3), at most 8.
+int DefaultScale(int width);
 
 // The usage text for --help.
 const char* UsageText();

@@ -18,6 +18,7 @@
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/trace.h"
 #include "platform/kernel/diag.h"
+#include "platform/kernel/profile.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/inspect.h"
 #include "platform/win16.h"
@@ -51,6 +52,21 @@ int main(int argc, char** argv) {
     if (parsed.action == Action::Error) {
         ReportError(parsed.error);
         return kBadUsage;
+    }
+    if (parsed.action == Action::Run) {
+        std::string error;
+        if (!vt::host::ApplyXScreenSaverWindow(options, std::getenv("XSCREENSAVER_WINDOW"), error)) {
+            ReportError(error);
+            return kBadUsage;
+        }
+    }
+    if (options.hack) {
+        vt::host::InstallStopSignals();
+        // XScreenSaver's screen saver is the saver itself; the settings it
+        // passes are read as if they stood in the saver's section.
+        options.commandLine = "/s";
+        vt::kernel::SetProfileOverlay("Control.Ini", "Screen Saver.Vantrel", options.settingOverrides);
+        vt::host::SdlHost::SetArguments(argv);
     }
     if (parsed.action == Action::Help) {
         std::fputs(vt::host::UsageText(), stdout);
@@ -121,7 +137,9 @@ int main(int argc, char** argv) {
     if (sdl) sdl->PlacePointer();
 
     HINSTANCE hInstance = vt::kernel::ModuleInstance();
-    HINSTANCE hPrev = vt::kernel::AnotherInstanceRuns() ? hInstance : 0;
+    // XScreenSaver runs one screen saver per monitor and starts the next
+    // before the last has gone, so its mode keeps no single-instance rule.
+    HINSTANCE hPrev = !options.hack && vt::kernel::AnotherInstanceRuns() ? hInstance : 0;
     // WinMain may write into its command line, as a Win16 program may.
     std::vector<char> line(options.commandLine.begin(), options.commandLine.end());
     line.push_back('\0');

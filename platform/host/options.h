@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vt::host {
 
@@ -25,6 +27,16 @@ struct Options {
     std::optional<uint32_t> freeMemory;     // --free-memory BYTES
     std::optional<uint32_t> freeGdi;        // --free-gdi PERCENT
     std::string commandLine;       // the Win16 command line
+    // The XScreenSaver mode: the saver drawn into a window XScreenSaver gives
+    // (--window-id, $XSCREENSAVER_WINDOW), the root window (--root) or a
+    // window of its own; no input reaches the program.
+    bool hack = false;
+    bool hackRoot = false;                 // --root or -root
+    std::optional<uint64_t> windowId;      // --window-id, else $XSCREENSAVER_WINDOW
+    // --setting-*: Control.Ini values of the saver's section that the hack
+    // reads instead of the file's (key, value), never written.
+    std::vector<std::pair<std::string, std::string>> settingOverrides;
+    std::optional<int> scale;              // --scale N: the screen is the area / N, shown N times
 };
 
 // The one set of options of this process; tests may change it freely.

@@ -25,6 +25,21 @@ namespace {
 
 RenameFunction g_rename = &std::rename;
 
+struct Overlay {
+    std::string file, section;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+Overlay g_overlay;
+
+const std::string* OverlayValue(const char* file, const char* section, const char* key) {
+    if (g_overlay.values.empty() || !file || !EqualNoCase(file, g_overlay.file) ||
+        !EqualNoCase(section, g_overlay.section))
+        return nullptr;
+    for (const auto& kv : g_overlay.values)
+        if (EqualNoCase(kv.first, key)) return &kv.second;
+    return nullptr;
+}
+
 // An open descriptor closed on every path out.
 class Fd {
 public:
@@ -142,8 +157,14 @@ void TraceWrite(const char* file, const char* section, const char* key, const ch
 
 void SetProfileRenameForTests(RenameFunction rename) { g_rename = rename ? rename : &std::rename; }
 
+void SetProfileOverlay(std::string file, std::string section,
+                       std::vector<std::pair<std::string, std::string>> values) {
+    g_overlay = Overlay{std::move(file), std::move(section), std::move(values)};
+}
+
 std::optional<std::string> ReadProfileValue(const char* file, const char* section, const char* key) {
     if (!section || !key) return std::nullopt;
+    if (const std::string* v = OverlayValue(file, section, key)) return *v;
     auto path = FileInWindowsDirectory(file);
     if (!path) return std::nullopt;
     auto text = ReadWhole(*path);

@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vt::kernel {
 
@@ -10,6 +12,12 @@ namespace vt::kernel {
 // Reads of a missing or unreadable file see an empty file.
 std::optional<std::string> ReadProfileValue(const char* file, const char* section, const char* key);
 bool WriteProfile(const char* file, const char* section, const char* key, const char* value);
+
+// Values that reads of one section of one profile see instead of the file's:
+// the XScreenSaver mode's settings.  Only reads see them; nothing is ever
+// written.  File, section and keys match without regard to case.
+void SetProfileOverlay(std::string file, std::string section,
+                       std::vector<std::pair<std::string, std::string>> values);
 
 // For tests: replaces the final rename(2) of a write, to simulate its failure.
 using RenameFunction = int (*)(const char* from, const char* to);

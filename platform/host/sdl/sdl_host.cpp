@@ -1,18 +1,70 @@
 #include "platform/host/sdl/sdl_host.h"
 
+#include <SDL_syswm.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "platform/gdi/screen.h"
+#include "platform/host/cmdline.h"
 #include "platform/host/faults.h"
 #include "platform/host/keys.h"
+#include "platform/host/sdl/xwindow.h"
 #include "platform/host/trace.h"
 #include "platform/user/inspect.h"
 
 namespace vt::host {
 namespace {
+
+char** g_argv = nullptr;
+
+// The XScreenSaver mode's end: the signal's number, set by the handler and
+// read by the wait, which never sleeps longer than kSignalPollMs.
+volatile std::sig_atomic_t g_stopSignal = 0;
+constexpr uint32_t kSignalPollMs = 100;
+// A resize is followed once the window's size has stood still this long.
+constexpr uint32_t kResizeSettleMs = 200;
+
+void OnStopSignal(int sig) { g_stopSignal = sig; }
+
+}  // namespace
+
+void InstallStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = &OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a signal cuts a wait short
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+namespace {
+
+// The screen for an area of `w` x `h` pixels shown `scale` times enlarged.
+void ScreenFor(int w, int h, int scale, int& cx, int& cy) {
+    cx = std::max(1, w / scale);
+    cy = std::max(1, h / scale);
+}
+
+// `src` of a 32-bit surface copied into `dst` (the same pixel layout) with
+// every pixel an n x n block at n times its position: nearest neighbour, so
+// the pixels stay sharp.
+void CopyEnlarged(SDL_Surface* src, const SDL_Rect& r, SDL_Surface* dst, int n) {
+    const int sstride = src->pitch / 4, dstride = dst->pitch / 4;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const auto* in = static_cast<const uint32_t*>(src->pixels) + y * sstride + r.x;
+        auto* out = static_cast<uint32_t*>(dst->pixels) + y * n * dstride + r.x * n;
+        for (int x = 0; x < r.w; ++x)
+            for (int k = 0; k < n; ++k) out[x * n + k] = in[x];
+        for (int k = 1; k < n; ++k)
+            std::memcpy(out + k * dstride, out, static_cast<size_t>(r.w) * n * 4);
+    }
+}
 
 // The display that holds the pointer, so the saver covers the screen the
 // user is looking at.
@@ -41,11 +93,15 @@ size_t SequenceLength(const char* s) {
 std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode, int& cx,
                                          int& cy, std::string& error) {
     // Never back the window surface with software OpenGL: through llvmpipe
-    // it costs a third of a core, against almost nothing through X11.  An
-    // ordinary hint would yield to SDL_FRAMEBUFFER_ACCELERATION in the
-    // environment, so this one overrides it.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-    bool fullScreen = saverMode && !options.window;
+    // it costs a third of a core, against almost nothing through X11.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (options.hack) {
+        // SIGTERM is XScreenSaver's only way to end a screen saver: it ends
+        // the run, never goes through the program's close handling.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        InstallStopSignals();
+    }
+    bool fullScreen = saverMode && !options.window && !options.hack;
     // A full-screen saver may bypass the compositor; a window must not.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, fullScreen ? "1" : "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -54,6 +110,11 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
         return nullptr;
     }
     std::unique_ptr<SdlHost> host(new SdlHost(options, saverMode));
+    if (options.hack) {
+        if (!host->OpenHackWindow(cx, cy, error)) return nullptr;
+        host->start_ = SDL_GetTicks();
+        return host;
+    }
     int display = CurrentDisplay();
     Uint32 flags = SDL_WINDOW_SHOWN;
     cx = options.cx;
@@ -66,8 +127,12 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
         }
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
     }
+    // The window covers the area; the screen is the area over the scale.
+    int areaW = cx, areaH = cy;
+    host->scale_ = options.scale.value_or(DefaultScale(areaW));
+    ScreenFor(areaW, areaH, host->scale_, cx, cy);
     host->window_ = SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                                     SDL_WINDOWPOS_CENTERED_DISPLAY(display), cx, cy, flags);
+                                     SDL_WINDOWPOS_CENTERED_DISPLAY(display), areaW, areaH, flags);
     if (!host->window_) {
         error = std::string("cannot open a window (") + SDL_GetError() +
                 "); use --headless to run without a display";
@@ -78,6 +143,127 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
     SDL_StartTextInput();
     host->start_ = SDL_GetTicks();
     return host;
+}
+
+bool SdlHost::OpenHackWindow(int& cx, int& cy, std::string& error) {
+    uint64_t id = options_.windowId.value_or(0);
+    if (!id && options_.hackRoot) {
+        id = x11::FindRootWindow(error);
+        if (!id) return false;
+    }
+    int w = options_.cx, h = options_.cy;
+    if (id && !x11::WindowExists(id)) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(id));
+        error = std::string("cannot draw into the X window ") + hex + " (no such window)";
+        return false;
+    }
+    x11::InstallErrorHandlers(id);
+    if (id) {
+        window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+        if (!window_ || x11::WindowGone()) {
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(id));
+            error = std::string("cannot draw into the X window ") + hex + " (" +
+                    (x11::WindowGone() ? "no such window" : SDL_GetError()) + ")";
+            return false;
+        }
+        SDL_GetWindowSize(window_, &w, &h);
+    } else {
+        // Run by hand without a window to draw into: a window of its own.
+        window_ = SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_SHOWN);
+        if (!window_) {
+            error = std::string("cannot open a window (") + SDL_GetError() + ")";
+            return false;
+        }
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        hackWindow_ = info.info.x11.window;
+        x11::InstallErrorHandlers(hackWindow_);
+        // Size changes and the window's end, never input: XScreenSaver owns
+        // the keyboard and the mouse while it runs.
+        if (id) x11::SelectWindowEvents(info.info.x11.display, hackWindow_);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+    scale_ = options_.scale.value_or(DefaultScale(w));
+    ScreenFor(w, h, scale_, cx, cy);
+    return true;
+}
+
+void SdlHost::SetArguments(char** argv) { g_argv = argv; }
+
+void SdlHost::WindowSizeChanged(int w, int h) {
+    int cx, cy;
+    ScreenFor(w, h, options_.scale.value_or(DefaultScale(w)), cx, cy);
+    if (cx == gdi::ScreenWidth() && cy == gdi::ScreenHeight() &&
+        options_.scale.value_or(DefaultScale(w)) == scale_) {
+        restartAt_ = kNoDeadline;
+        return;
+    }
+    pendingW_ = w;
+    pendingH_ = h;
+    restartAt_ = Now() + kResizeSettleMs;
+}
+
+// The screen's size is fixed once the scene is built, so the process starts
+// itself again, with the same arguments, on the window's new size.
+void SdlHost::Restart() {
+    trace::Emit("host-restart", {{"cx", pendingW_}, {"cy", pendingH_}});
+    trace::Close();
+    std::fflush(nullptr);
+    if (frame_) SDL_FreeSurface(frame_);
+    frame_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);  // a foreign window stays
+    window_ = nullptr;
+    SDL_Quit();
+    if (g_argv) execv("/proc/self/exe", g_argv);
+    ReportError(std::string("cannot restart for the new window size: ") + std::strerror(errno));
+    std::_Exit(0);
+}
+
+void SdlHost::CheckHackEnd() {
+    if (!options_.hack) return;
+    if (g_stopSignal) {
+        trace::Emit("host-stop", {{"signal", static_cast<int>(g_stopSignal)}});
+        ExitProcess(0);
+    }
+    if (x11::WindowGone()) {
+        trace::Emit("host-stop", {{"reason", "window gone"}});
+        ExitProcess(0);
+    }
+    if (restartAt_ != kNoDeadline && Now() >= restartAt_) Restart();
+}
+
+void SdlHost::TranslateHack(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            // Its own window closed by the desktop: the run ends.
+            trace::Emit("host-stop", {{"reason", "window closed"}});
+            ExitProcess(0);
+        case SDL_SYSWMEVENT: {
+            const XEvent& x = e.syswm.msg->msg.x11.event;
+            if (x.type == DestroyNotify && x.xdestroywindow.window == hackWindow_)
+                x11::MarkWindowGone();
+            else if (x.type == ConfigureNotify && x.xconfigure.window == hackWindow_)
+                WindowSizeChanged(x.xconfigure.width, x.xconfigure.height);
+            return;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                RedrawAll();
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                trace::Emit("host-stop", {{"reason", "window closed"}});
+                ExitProcess(0);
+            }
+            return;
+        default:
+            // Keys, buttons and motion stay XScreenSaver's.
+            return;
+    }
 }
 
 SdlHost::~SdlHost() {
@@ -94,7 +280,8 @@ bool SdlHost::Start(std::string& error) {
         return false;
     }
     SDL_FillRect(frame_, nullptr, 0);
-    if (SDL_Surface* icon = LoadModuleIcon()) {
+    bool foreign = options_.hack && (options_.windowId || options_.hackRoot);
+    if (SDL_Surface* icon = foreign ? nullptr : LoadModuleIcon()) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
     }
@@ -105,7 +292,24 @@ uint32_t SdlHost::Now() { return SDL_GetTicks() - start_; }
 
 int64_t SdlHost::EpochSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
+SDL_Rect SdlHost::ScaledRect(const SDL_Rect& src, SDL_Surface* target) const {
+    (void)target;
+    return SDL_Rect{src.x * scale_, src.y * scale_, src.w * scale_, src.h * scale_};
+}
+
 void SdlHost::Blit(const SDL_Rect& src, SDL_Surface* target, SDL_Rect* dst) {
+    bool fits = target->w >= frame_->w * scale_ && target->h >= frame_->h * scale_ &&
+                target->w < (frame_->w + 1) * scale_ && target->h < (frame_->h + 1) * scale_;
+    if (scale_ > 1 && fits && target->format->BytesPerPixel == 4 &&
+        target->format->Rmask == frame_->format->Rmask &&
+        target->format->Gmask == frame_->format->Gmask &&
+        target->format->Bmask == frame_->format->Bmask) {
+        bool locked = SDL_MUSTLOCK(target) && SDL_LockSurface(target) == 0;
+        CopyEnlarged(frame_, src, target, scale_);
+        if (locked) SDL_UnlockSurface(target);
+        *dst = ScaledRect(src, target);
+        return;
+    }
     if (target->w == frame_->w && target->h == frame_->h) {
         *dst = src;
         SDL_Rect s = src;
@@ -151,7 +355,11 @@ void SdlHost::RedrawAll() {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target || !frame_) return;
     SDL_Rect src{0, 0, frame_->w, frame_->h}, dst;
-    if (target->w == frame_->w && target->h == frame_->h) {
+    if (scale_ > 1) {
+        // The few columns and rows an uneven size leaves over stay black.
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        Blit(src, target, &dst);
+    } else if (target->w == frame_->w && target->h == frame_->h) {
         SDL_BlitSurface(frame_, nullptr, target, nullptr);
     } else {
         SDL_Rect d{0, 0, target->w, target->h};
@@ -162,6 +370,7 @@ void SdlHost::RedrawAll() {
 }
 
 void SdlHost::UpdateTitle() {
+    if (options_.hack) return;  // a window XScreenSaver gives keeps its own title
     std::string title = "Vantrel";
     if (HWND hwnd = user::HostCloseTarget()) {
         // The host's own look at the caption is no program call.
@@ -181,7 +390,10 @@ void SdlHost::WindowToScreen(int& x, int& y) {
     int ww = frame_ ? frame_->w : 1, wh = frame_ ? frame_->h : 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     int sx = frame_ ? frame_->w : ww, sy = frame_ ? frame_->h : wh;
-    if (ww > 0 && wh > 0 && (ww != sx || wh != sy)) {
+    if (scale_ > 1 && ww / scale_ == sx && wh / scale_ == sy) {
+        x /= scale_;
+        y /= scale_;
+    } else if (ww > 0 && wh > 0 && (ww != sx || wh != sy)) {
         x = x * sx / ww;
         y = y * sy / wh;
     }
@@ -212,6 +424,7 @@ void SdlHost::PlacePointer() {
 }
 
 void SdlHost::Translate(const SDL_Event& e) {
+    if (options_.hack) return TranslateHack(e);
     InputEvent ev;
     switch (e.type) {
         case SDL_QUIT:
@@ -278,7 +491,9 @@ void SdlHost::Translate(const SDL_Event& e) {
 
 bool SdlHost::Poll(InputEvent& ev) {
     SDL_Event e;
+    CheckHackEnd();
     while (queue_.empty() && SDL_PollEvent(&e)) Translate(e);
+    CheckHackEnd();
     if (queue_.empty()) return false;
     ev = queue_.front();
     queue_.pop_front();
@@ -291,6 +506,7 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
         ExitProcess(0);
     }
     for (;;) {
+        CheckHackEnd();
         if (!queue_.empty()) {
             ev = queue_.front();
             queue_.pop_front();
@@ -298,12 +514,21 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
         }
         SDL_Event e;
         int got;
-        if (deadline == kNoDeadline) {
+        uint32_t until = deadline;
+        if (options_.hack) {
+            // Never asleep for long: the stop signal and a settled resize
+            // are looked at between waits.
+            until = std::min({deadline, restartAt_, Now() + kSignalPollMs});
+        }
+        if (until == kNoDeadline) {
             got = SDL_WaitEvent(&e);
         } else {
             uint32_t now = Now();
-            if (now >= deadline) return false;
-            got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(deadline - now, 1u << 30)));
+            if (now >= until) {
+                if (until == deadline) return false;
+                continue;
+            }
+            got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(until - now, 1u << 30)));
         }
         if (got) Translate(e);
     }
@@ -312,7 +537,7 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
 void SdlHost::OnFrameTick() { ++ticks_; }
 
 void SdlHost::OnExit(int status) {
-    Present();
+    if (!x11::DisplayLost() && !x11::WindowGone()) Present();
     outputs_.Finish(Now());
 }
 

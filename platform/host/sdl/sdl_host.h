@@ -1,7 +1,14 @@
 // The SDL host: the screen in a window (borderless full screen for the saver,
 // a window of --size otherwise), real time, real input.  Each Present uploads
-// only the rectangles that changed, through the window surface; between
-// events and timers the process sleeps in SDL_WaitEventTimeout.
+// only the rectangles that changed, through the window surface, enlarged
+// --scale times with sharp pixels; between events and timers the process
+// sleeps in SDL_WaitEventTimeout.
+//
+// The XScreenSaver mode (options.hack) draws into a window it is given (or
+// the root window, or a window of its own), delivers no input to the program
+// (XScreenSaver handles input and locking), ends with status 0 on SIGTERM,
+// SIGINT or SIGHUP and when the window goes away, and follows a resize by
+// starting itself again (exec) on the window's new size.
 #pragma once
 
 #include <SDL.h>
@@ -39,9 +46,18 @@ public:
     void OnFrameTick() override;
     void OnExit(int status) override;
 
+    // The process's own arguments, for the restart after a resize.
+    static void SetArguments(char** argv);
+
 private:
     SdlHost(const Options& options, bool saverMode) : options_(options), saverMode_(saverMode) {}
+    bool OpenHackWindow(int& cx, int& cy, std::string& error);
     void Translate(const SDL_Event& e);
+    void TranslateHack(const SDL_Event& e);
+    void CheckHackEnd();
+    void WindowSizeChanged(int w, int h);
+    [[noreturn]] void Restart();
+    SDL_Rect ScaledRect(const SDL_Rect& src, SDL_Surface* target) const;
     void PushMouse(InputEvent::Type type, int button, int x, int y);
     void WindowToScreen(int& x, int& y);
     void RedrawAll();
@@ -50,6 +66,10 @@ private:
 
     const Options& options_;
     bool saverMode_;
+    int scale_ = 1;              // the screen is shown enlarged this many times
+    uint64_t hackWindow_ = 0;    // the X window drawn into (XScreenSaver mode)
+    uint32_t restartAt_ = kNoDeadline;  // a resize waits to settle, then restarts
+    int pendingW_ = 0, pendingH_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Surface* frame_ = nullptr;  // the screen as last presented, XRGB8888
     uint32_t start_ = 0;
@@ -59,6 +79,10 @@ private:
     std::deque<InputEvent> queue_;
     RunOutputs outputs_;
 };
+
+// SIGTERM, SIGINT and SIGHUP end the XScreenSaver mode's run cleanly (the
+// wait looks at them at least every 100 ms).  Installed first thing.
+void InstallStopSignals();
 
 // SDL key codes to Win16 virtual-key codes; 0 for keys the system has none
 // for.

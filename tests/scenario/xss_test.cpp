@@ -1,0 +1,400 @@
+// vantrel as XScreenSaver runs it, on a real X server (Xvfb on a free display
+// number): it draws into the window it is given however the window is named,
+// follows the window's new size, ends with status 0 on SIGTERM within a
+// second and when the window is destroyed, and enlarges the screen with
+// sharp pixels under --scale.  Skipped, with the reason, when Xvfb cannot be
+// started.  The last test runs the real xscreensaver daemon where it can.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/scenario/run.h"
+
+// After the test's own headers: Xlib's macros (None, Status) would clash.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vt::scenario {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Polls `ready` every 20 ms until it holds or `seconds` pass (a guard against
+// a hang, not a timing check).
+bool WaitFor(const std::function<bool()>& ready, double seconds = 20) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!ready()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// One Xvfb for the whole file, on the first display from :90 whose lock file
+// is free; killed by its pid at the end.
+class XServer {
+public:
+    static XServer& Get() {
+        static XServer server;
+        return server;
+    }
+    bool Running() const { return display_ != nullptr; }
+    const std::string& Why() const { return why_; }
+    const std::string& Name() const { return name_; }
+    Display* Dpy() const { return display_; }
+
+    ~XServer() {
+        if (display_) XCloseDisplay(display_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+private:
+    XServer() {
+        if (RunCommand({"sh", "-c", "command -v Xvfb"}) != 0) {
+            why_ = "Xvfb is not installed (tools/deps.sh installs it)";
+            return;
+        }
+        for (int n = 90; n < 110 && !display_; ++n) {
+            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            std::string name = ":" + std::to_string(n);
+            std::fflush(nullptr);
+            pid_t pid = fork();
+            if (pid == 0) {
+                int devnull = open("/dev/null", O_WRONLY);
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (pid < 0) break;
+            bool up = WaitFor([&] {
+                if (waitpid(pid, nullptr, WNOHANG) == pid) return true;  // it died: next number
+                display_ = XOpenDisplay(name.c_str());
+                return display_ != nullptr;
+            }, 15);
+            if (display_) {
+                pid_ = pid;
+                name_ = name;
+            } else {
+                if (!up) kill(pid, SIGKILL);
+                waitpid(pid, nullptr, WNOHANG);
+            }
+        }
+        if (!display_) why_ = "Xvfb could not be started on :90 to :109";
+        else XSetErrorHandler(&IgnoreXError);
+    }
+
+    pid_t pid_ = -1;
+    Display* display_ = nullptr;
+    std::string name_, why_;
+};
+
+// The window's pixels as 0x00RRGGBB.
+struct Grab {
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> px;
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * cx + x]; }
+    // How many pixels of [x0, x1) x [0, cy) are not black.
+    size_t Lit(int x0 = 0, int x1 = -1) const {
+        size_t n = 0;
+        for (int y = 0; y < cy; ++y)
+            for (int x = x0; x < (x1 < 0 ? cx : x1); ++x) n += At(x, y) != 0;
+        return n;
+    }
+};
+
+// A vantrel process started for one test, killed if the test leaves it.
+struct Hack {
+    pid_t pid = -1;
+    std::optional<int> status;
+    ~Hack() {
+        if (pid > 0 && !status) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool Ended() {
+        int ws = 0;
+        if (!status && waitpid(pid, &ws, WNOHANG) == pid) status = detail::StatusOf(ws);
+        return status.has_value();
+    }
+};
+
+class XScreenSaverMode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XServer::Get().Running()) GTEST_SKIP() << XServer::Get().Why();
+        dpy_ = XServer::Get().Dpy();
+    }
+    void TearDown() override {
+        for (Window w : windows_) XDestroyWindow(dpy_, w);
+        if (dpy_) XSync(dpy_, False);
+    }
+
+    Window MakeWindow(int cx, int cy) {
+        Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, cx, cy, 0, 0, 0);
+        XMapWindow(dpy_, w);
+        XSync(dpy_, False);
+        windows_.push_back(w);
+        return w;
+    }
+
+    Grab Take(Window w) {
+        Grab g;
+        XWindowAttributes at{};
+        if (!XGetWindowAttributes(dpy_, w, &at)) return g;
+        XImage* img = XGetImage(dpy_, w, 0, 0, at.width, at.height, AllPlanes, ZPixmap);
+        if (!img) return g;
+        g.cx = at.width;
+        g.cy = at.height;
+        g.px.resize(static_cast<size_t>(g.cx) * g.cy);
+        for (int y = 0; y < g.cy; ++y)
+            for (int x = 0; x < g.cx; ++x)
+                g.px[static_cast<size_t>(y) * g.cx + x] = XGetPixel(img, x, y) & 0xFFFFFF;
+        XDestroyImage(img);
+        return g;
+    }
+
+    // Starts vantrel in the sandbox with DISPLAY set and `env` added.
+    void Start(Hack& hack, std::vector<std::string> args, const std::map<std::string, std::string>& env = {}) {
+        std::vector<std::string> argv{VT_VANTREL, "--windir", box_.Dir().string(), "--trace",
+                                      box_.Path("trace.jsonl").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::map<std::string, std::string> all = env;
+        all["DISPLAY"] = XServer::Get().Name();
+        std::error_code ec;
+        fs::remove(box_.Path("trace.jsonl"), ec);
+        std::fflush(nullptr);
+        hack.pid = fork();
+        ASSERT_GE(hack.pid, 0);
+        if (hack.pid == 0) {
+            unsetenv("XSCREENSAVER_WINDOW");
+            detail::ExecChild(argv, all, box_.Dir().string(), box_.Path("out.txt").string(),
+                              box_.Path("err.txt").string(), 120);
+        }
+    }
+
+    std::vector<TraceEvent> Trace() const {
+        std::vector<TraceEvent> events;
+        std::ifstream f(box_.Path("trace.jsonl"));
+        for (std::string line; std::getline(f, line);)
+            if (auto e = ParseTraceLine(line)) events.push_back(std::move(*e));
+        return events;
+    }
+    // The size of the last screen the trace shows being made.
+    std::pair<int64_t, int64_t> ScreenSize() const {
+        std::pair<int64_t, int64_t> size{-1, -1};
+        for (const TraceEvent& e : Trace())
+            if (e.ev == "window") size = {e.Int("cx"), e.Int("cy")};
+        return size;
+    }
+
+    // Waits until the window shows the scene: a good part of it lit.
+    void ExpectDrawn(Window w, Hack& hack, size_t minLit) {
+        size_t lit = 0;
+        bool drawn = WaitFor([&] {
+            lit = Take(w).Lit();
+            return lit >= minLit || hack.Ended();
+        });
+        EXPECT_TRUE(drawn && !hack.Ended()) << "lit " << lit << "; " << box_.ReadFile("err.txt");
+        EXPECT_GE(lit, minLit);
+    }
+
+    // SIGTERM, as XScreenSaver ends a screen saver: status 0 within a second.
+    void ExpectEndsOnSigterm(Hack& hack) {
+        ASSERT_FALSE(hack.Ended()) << box_.ReadFile("err.txt");
+        kill(hack.pid, SIGTERM);
+        auto sent = Clock::now();
+        WaitFor([&] { return hack.Ended(); }, 10);
+        double took = std::chrono::duration<double>(Clock::now() - sent).count();
+        ASSERT_TRUE(hack.status.has_value()) << "still running after SIGTERM";
+        EXPECT_LT(took, 1.0) << "the promise to XScreenSaver is one second";
+        EXPECT_EQ(*hack.status, 0) << box_.ReadFile("err.txt");
+        std::vector<TraceEvent> t = Trace();
+        ASSERT_GE(t.size(), 2u);
+        EXPECT_EQ(t[t.size() - 2].ev, "host-stop");
+        EXPECT_EQ(t[t.size() - 2].Int("signal"), SIGTERM);
+        EXPECT_EQ(t.back().ev, "exit");
+        EXPECT_EQ(t.back().Int("status"), 0);
+    }
+
+    Display* dpy_ = nullptr;
+    std::vector<Window> windows_;
+    Sandbox box_;
+};
+
+std::string Hex(Window w) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(w));
+    return buf;
+}
+
+// Each way XScreenSaver (old and new) names the window.
+TEST_F(XScreenSaverMode, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool viaEnvironment;
+        bool decimal;
+    };
+    const Case cases[] = {
+        {"--window-id hex", {"--window-id"}, false, false},
+        {"-window-id decimal", {"-window-id"}, false, true},
+        {"--root with $XSCREENSAVER_WINDOW", {"--root"}, true, false},
+        {"-root with $XSCREENSAVER_WINDOW decimal", {"-root"}, true, true},
+        {"$XSCREENSAVER_WINDOW alone", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w = MakeWindow(320, 240);
+        std::string id = c.decimal ? std::to_string(w) : Hex(w);
+        std::vector<std::string> args = c.args;
+        std::map<std::string, std::string> env;
+        if (c.viaEnvironment) env["XSCREENSAVER_WINDOW"] = id;
+        else args.push_back(id);
+        Hack hack;
+        Start(hack, args, env);
+        // The mountains alone fill more than a tenth of the window.
+        ExpectDrawn(w, hack, 320 * 240 / 10);
+        EXPECT_EQ(ScreenSize(), std::make_pair(int64_t{320}, int64_t{240}));
+        ExpectEndsOnSigterm(hack);
+    }
+}
+
+TEST_F(XScreenSaverMode, FollowsTheWindowsNewSize) {
+    Window w = MakeWindow(320, 240);
+    Hack hack;
+    Start(hack, {"--window-id", Hex(w)});
+    ExpectDrawn(w, hack, 320 * 240 / 10);
+    pid_t before = hack.pid;
+    XResizeWindow(dpy_, w, 480, 360);
+    XSync(dpy_, False);
+    // The same process starts itself again on a screen of the new size.
+    EXPECT_TRUE(WaitFor([&] { return ScreenSize() == std::make_pair(int64_t{480}, int64_t{360}) || hack.Ended(); }))
+        << box_.ReadFile("err.txt");
+    EXPECT_EQ(ScreenSize(), std::make_pair(int64_t{480}, int64_t{360}));
+    EXPECT_EQ(hack.pid, before);
+    // The band of mountains reaches across the new width, right of the old.
+    size_t lit = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        Grab g = Take(w);
+        lit = g.cx == 480 ? g.Lit(320, 480) : 0;
+        return lit > 160 * 360 / 10;
+    })) << "lit right of the old size: " << lit;
+    ExpectEndsOnSigterm(hack);
+}
+
+TEST_F(XScreenSaverMode, EndsWhenTheWindowIsDestroyed) {
+    Window w = MakeWindow(320, 240);
+    Hack hack;
+    Start(hack, {"--window-id", Hex(w)});
+    ExpectDrawn(w, hack, 320 * 240 / 10);
+    XDestroyWindow(dpy_, w);
+    XSync(dpy_, False);
+    windows_.clear();
+    EXPECT_TRUE(WaitFor([&] { return hack.Ended(); }, 10)) << "still running without its window";
+    ASSERT_TRUE(hack.status.has_value());
+    EXPECT_EQ(*hack.status, 0) << box_.ReadFile("err.txt");
+    std::vector<TraceEvent> t = Trace();
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(t[t.size() - 2].ev, "host-stop");
+    EXPECT_EQ(t[t.size() - 2].Str("reason"), "window gone");
+}
+
+// The screen is the window over the scale, each of its pixels a sharp block.
+TEST_F(XScreenSaverMode, ScaleEnlargesWithSharpPixels) {
+    struct Case {
+        int cx, cy;
+        std::vector<std::string> extra;
+        int64_t screenCx, screenCy;
+        int blocks;  // the block size to check in the window, 0 for none
+    };
+    const Case cases[] = {
+        {640, 480, {"--scale", "2"}, 320, 240, 2},
+        {600, 450, {"--scale", "3"}, 200, 150, 3},
+        {641, 481, {"--scale", "2"}, 320, 240, 0},  // the odd column and row stay black
+        {2600, 300, {}, 1300, 150, 0},              // 2560 and wider: width / 1280 by default
+        {2559, 300, {}, 2559, 300, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cx) + "x" + std::to_string(c.cy));
+        Window w = MakeWindow(c.cx, c.cy);
+        std::vector<std::string> args = c.extra;
+        args.insert(args.end(), {"--window-id", Hex(w)});
+        Hack hack;
+        Start(hack, args);
+        EXPECT_TRUE(WaitFor([&] { return ScreenSize().first > 0 || hack.Ended(); })) << box_.ReadFile("err.txt");
+        EXPECT_EQ(ScreenSize(), std::make_pair(c.screenCx, c.screenCy));
+        if (c.blocks) {
+            ExpectDrawn(w, hack, static_cast<size_t>(c.cx) * c.cy / 10);
+            Grab g = Take(w);
+            ASSERT_EQ(g.cx, c.cx);
+            size_t uneven = 0;
+            for (int y = 0; y + c.blocks <= g.cy; y += c.blocks)
+                for (int x = 0; x + c.blocks <= g.cx; x += c.blocks)
+                    for (int k = 0; k < c.blocks * c.blocks; ++k)
+                        uneven += g.At(x + k % c.blocks, y + k / c.blocks) != g.At(x, y);
+            EXPECT_EQ(uneven, 0u) << "pixels inside a block differ";
+        }
+        ExpectEndsOnSigterm(hack);
+    }
+}
+
+TEST_F(XScreenSaverMode, AWindowThatDoesNotExistIsRefused) {
+    Hack hack;
+    Start(hack, {"--window-id", "0x7ffffff0"});
+    EXPECT_TRUE(WaitFor([&] { return hack.Ended(); }));
+    ASSERT_TRUE(hack.status.has_value());
+    EXPECT_EQ(*hack.status, 2);
+    EXPECT_NE(box_.ReadFile("err.txt").find("cannot draw into the X window 0x7ffffff0"), std::string::npos)
+        << box_.ReadFile("err.txt");
+}
+
+// The real daemon: it refuses to run as root, so this runs only for an
+// ordinary user with xscreensaver installed.  Its programs list names this
+// build's binary; activating it must put the scene on the screen.
+TEST_F(XScreenSaverMode, TheRealDaemonRunsIt) {
+    if (geteuid() == 0) GTEST_SKIP() << "xscreensaver refuses to run as root";
+    if (RunCommand({"sh", "-c", "command -v xscreensaver && command -v xscreensaver-command"}) != 0)
+        GTEST_SKIP() << "xscreensaver is not installed";
+    fs::path home = box_.Path("home");
+    fs::create_directories(home);
+    std::ofstream(home / ".xscreensaver") << "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\n"
+                                          << "splash: False\nfade: False\nunfade: False\n"
+                                          << "programs: \"Vantrel\" " << VT_VANTREL << " --windir "
+                                          << box_.Dir().string() << " --root \\n\n";
+    std::map<std::string, std::string> env{{"HOME", home.string()}, {"DISPLAY", XServer::Get().Name()}};
+    std::fflush(nullptr);
+    pid_t daemon = fork();
+    ASSERT_GE(daemon, 0);
+    if (daemon == 0)
+        detail::ExecChild({"xscreensaver", "-no-splash"}, env, box_.Dir().string(),
+                          box_.Path("xss.out").string(), box_.Path("xss.err").string(), 120);
+    Hack guard;  // kills the daemon however the test ends
+    guard.pid = daemon;
+    bool active = WaitFor([&] {
+        return RunCommand({"xscreensaver-command", "-activate"}, env) == 0 || guard.Ended();
+    });
+    ASSERT_TRUE(active && !guard.Ended()) << box_.ReadFile("xss.err");
+    Window root = DefaultRootWindow(dpy_);
+    size_t lit = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        lit = Take(root).Lit();
+        return lit > 800 * 600 / 10;
+    })) << "lit " << lit << "; " << box_.ReadFile("xss.err");
+    RunCommand({"xscreensaver-command", "-exit"}, env);
+    WaitFor([&] { return guard.Ended(); }, 10);
+}
+
+}  // namespace
+}  // namespace vt::scenario
