@@ -12,6 +12,10 @@ namespace {
 
 GifFileType* File(void* p) { return static_cast<GifFileType*>(p); }
 
+// Browsers show a frame of 0 or 1 cs for 10 cs; nothing is written shorter
+// than this.
+constexpr uint32_t kMinDelayCs = 2;
+
 // The global colour table follows the 6-byte signature and the 7-byte
 // logical screen descriptor.
 constexpr long kPaletteOffset = 13;
@@ -112,6 +116,7 @@ bool GifRecorder::WriteQueued(uint32_t delayCs) {
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.UserInputFlag = false;
     gcb.DelayTime = static_cast<int>(std::min<uint32_t>(delayCs, 65535));
+    lastDelayCs_ = delayCs;
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType ext[4];
     EGifGCBToExtension(&gcb, ext);
@@ -153,8 +158,9 @@ void GifRecorder::Update(uint32_t ms, int x, int y, int cx, int cy, const uint32
     uint32_t cs = ms / 10;
     if (haveFirst_ && changed.Empty()) return;
     // The queued frame is shown until this one: write it from the screen as
-    // it was, unless both fall into the same centisecond and merge.
-    if (queued_ && cs > queuedCs_) WriteQueued(cs - queuedCs_);
+    // it was, unless this one follows too soon for a delay of its own and
+    // the two merge.
+    if (queued_ && cs >= queuedCs_ + kMinDelayCs) WriteQueued(cs - queuedCs_);
     for (int row = changed.top; row < changed.bottom; ++row) {
         const uint32_t* src = source(row);
         uint32_t* dst = &cur_[static_cast<size_t>(row) * cx_];
@@ -182,7 +188,13 @@ bool GifRecorder::Finish(uint32_t ms, std::string& error) {
         queuedRect_ = Rect{0, 0, cx_, cy_};
         queuedCs_ = ms / 10;
     }
-    if (queued_) WriteQueued(std::max<uint32_t>(1, ms / 10 - std::min(ms / 10, queuedCs_)));
+    if (queued_) {
+        // A run that stops right after its last change (--frames) would
+        // leave that frame a flash: it is shown as long as the one before.
+        uint32_t delay = ms / 10 - std::min(ms / 10, queuedCs_);
+        if (delay < kMinDelayCs) delay = std::max(kMinDelayCs, lastDelayCs_);
+        WriteQueued(delay);
+    }
     int code = 0;
     int closed = EGifCloseFile(File(gif_), &code);
     gif_ = nullptr;

@@ -1,7 +1,9 @@
 // An animated GIF of the screen: one frame per presentation that changed
 // something, each storing only the rectangle that changed since the previous
 // frame ("do not dispose" sub-images over a global 256-colour palette),
-// delays in centiseconds from the clock, looping forever.
+// delays in centiseconds from the clock, looping forever.  No delay is under
+// 2 cs, which browsers would stretch to 10: a change sooner than that joins
+// the frame before it.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +60,7 @@ private:
     std::unordered_map<uint32_t, uint8_t> lookup_;
     std::vector<uint8_t> line_;
     size_t framesWritten_ = 0;
+    uint32_t lastDelayCs_ = 0;  // the delay of the frame written last
     bool failed_ = false;
 };
 

@@ -146,6 +146,30 @@ TEST_F(GifTest, UnchangedPresentsWriteNoFrameAndSameCentisecondMerges) {
     EXPECT_EQ(d.descs[1].Height, 7);
 }
 
+// Regression: a change 1 cs after the last one, and the frame a --frames run
+// ends on, got delays of 1, which browsers play as 10 cs.
+TEST_F(GifTest, NoDelayIsUnderTwoCentiseconds) {
+    constexpr int W = 4, H = 4;
+    std::string error;
+    auto rec = GifRecorder::Create(path_, W, H, error);
+    ASSERT_TRUE(rec) << error;
+    std::vector<uint32_t> px(W * H, 0);
+    const uint32_t times[] = {0, 54, 64, 108, 162};  // 64: 1 cs after 54
+    for (uint32_t i = 0; i < std::size(times); ++i) {
+        px[0] = i + 1;
+        rec->Update(times[i], 0, 0, W, H, px.data(), W);
+    }
+    ASSERT_TRUE(rec->Finish(162, error)) << error;  // stops at the last change
+    Decoded d = Decode(path_);
+    ASSERT_EQ(d.delays.size(), 4u);
+    EXPECT_EQ(d.delays[0], 5);
+    EXPECT_EQ(d.delays[1], 5);  // 54 and 64 merged: shown from 5 cs to 10 cs
+    EXPECT_EQ(d.frames[1][0], 3u) << "the merged frame shows the later change";
+    EXPECT_EQ(d.delays[2], 6);
+    EXPECT_EQ(d.delays[3], 6) << "the last frame lasts as long as the one before";
+    for (int delay : d.delays) EXPECT_GE(delay, 2);
+}
+
 TEST_F(GifTest, MoreThan256ColoursFallBackToTheNearest) {
     constexpr int W = 32, H = 9;  // 288 distinct colours
     std::vector<uint32_t> px(W * H);
