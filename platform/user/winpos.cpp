@@ -133,7 +133,10 @@ void MoveWindowInternal(Wnd* w, int x, int y, int cx, int cy, bool repaint) {
     }
 }
 
-// The deepest visible window under a screen point.
+// The deepest visible window under a screen point.  A child that answers
+// WM_NCHITTEST with HTTRANSPARENT (a group box, a static) lets the point
+// through to the windows beneath it, as in Windows: the controls inside a
+// group box come after it in the z-order and must still take clicks.
 Wnd* WindowAt(POINT pt) {
     Wnd* w = Desktop();
     if (!w) return nullptr;
@@ -143,6 +146,9 @@ Wnd* WindowAt(POINT pt) {
             if (!c->Visible()) continue;
             RECT r = c->rcWindow;
             if (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom) {
+                if (c->Child() &&
+                    SendMessageInternal(c->hwnd, WM_NCHITTEST, 0, MAKELONG(pt.x, pt.y)) == HTTRANSPARENT)
+                    continue;
                 hit = c;
                 break;
             }
