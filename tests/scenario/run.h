@@ -17,6 +17,16 @@
 // --record) are resolved in the sandbox, which is the child's working
 // directory.  A run that hangs is killed after RunSpec::timeoutSeconds (a
 // guard against hangs, not a timing check) and reports status 128 + signal.
+//
+// Sandbox::Start runs the binary the same way without waiting, for tests that
+// drive it from outside while it runs (a real display):
+//
+//   vt::scenario::Running run = box.Start({"/s"}, vt::scenario::RunSpec().Headless(false));
+//   ... run.Alive() ...
+//   vt::scenario::RunResult r = run.Wait(5);   // killed (status 128 + 9) if still running
+//
+// RunCommand runs any other program to its end and returns its status and
+// what it printed.
 #pragma once
 
 #include <fcntl.h>
@@ -25,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +47,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #ifndef VT_VANTREL
@@ -220,6 +232,111 @@ struct RunResult {
     }
 };
 
+namespace detail {
+
+// The child's side of a run: its output to the two files, the environment
+// changed, the working directory, the guard alarm, then exec.  Never returns.
+[[noreturn]] inline void ExecChild(const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>& env,
+                                   const std::string& dir, const std::string& outPath,
+                                   const std::string& errPath, unsigned timeoutSeconds) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || (!dir.empty() && chdir(dir.c_str()) != 0)) _exit(126);
+    dup2(out, 1);
+    dup2(err, 2);
+    unsetenv("VANTREL_FAULTS");
+    unsetenv("VANTREL_WINDIR");
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> cargs;
+    for (const std::string& a : args) cargs.push_back(const_cast<char*>(a.c_str()));
+    cargs.push_back(nullptr);
+    alarm(timeoutSeconds);  // survives exec: the default action kills a hung run
+    execvp(cargs[0], cargs.data());
+    _exit(127);
+}
+
+inline int StatusOf(int wstatus, bool* signaled = nullptr) {
+    if (signaled) *signaled = WIFSIGNALED(wstatus);
+    if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+    return -1;
+}
+
+inline std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+}  // namespace detail
+
+// Runs a program (looked up in PATH) to its end with extra environment;
+// returns its status (128 + signal when killed, 127 when it could not be run)
+// and puts its standard output in `out` when given.  Killed after
+// `timeoutSeconds`, a guard against hangs.
+inline int RunCommand(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {}, std::string* out = nullptr,
+                      unsigned timeoutSeconds = 20) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-cmd-XXXXXX").string();
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    close(fd);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) detail::ExecChild(args, env, "", tmpl, "/dev/null", timeoutSeconds);
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (out) *out = detail::Slurp(tmpl);
+    std::filesystem::remove(tmpl);
+    return detail::StatusOf(wstatus);
+}
+
+class Sandbox;
+
+// A run of the binary that is still going (Sandbox::Start).  Going out of
+// scope kills it if it has not ended.
+class Running {
+public:
+    Running(Running&& other) noexcept
+        : box_(other.box_), pid_(other.pid_), wstatus_(other.wstatus_), tracePath_(other.tracePath_) {
+        other.pid_ = -1;
+    }
+    Running& operator=(Running&&) = delete;
+    ~Running() {
+        if (pid_ > 0 && !wstatus_) {
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    pid_t Pid() const { return pid_; }
+    // Whether the process has not ended yet (it is reaped when it has).
+    bool Alive() {
+        if (pid_ <= 0 || wstatus_) return false;
+        int ws = 0;
+        if (waitpid(pid_, &ws, WNOHANG) == pid_) wstatus_ = ws;
+        return !wstatus_;
+    }
+    // Waits until the process ends, at most `seconds`; then kills it (status
+    // 128 + SIGKILL).  The result holds what it printed and its trace.
+    RunResult Wait(double seconds);
+
+private:
+    friend class Sandbox;
+    Running(const Sandbox& box, pid_t pid, std::filesystem::path tracePath)
+        : box_(&box), pid_(pid), tracePath_(std::move(tracePath)) {}
+
+    const Sandbox* box_;
+    pid_t pid_;
+    std::optional<int> wstatus_;
+    std::filesystem::path tracePath_;
+};
+
 // A temporary directory that lives as long as the object.
 class Sandbox {
 public:
@@ -252,10 +369,29 @@ public:
     std::optional<Image> ReadPng(const std::string& name) const { return ReadPngFile(Path(name)); }
 
     RunResult Run(const std::vector<std::string>& args, const RunSpec& spec = {}) const {
+        std::filesystem::path tracePath = Path("trace.jsonl");
+        pid_t pid = Spawn(args, spec, tracePath);
+        int wstatus = 0;
+        while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        return Collect(wstatus, tracePath);
+    }
+
+    // The same run, not waited for.
+    Running Start(const std::vector<std::string>& args, const RunSpec& spec = {}) const {
+        std::filesystem::path tracePath = Path("trace.jsonl");
+        pid_t pid = Spawn(args, spec, tracePath);
+        return Running(*this, pid, tracePath);
+    }
+
+private:
+    friend class Running;
+
+    pid_t Spawn(const std::vector<std::string>& args, const RunSpec& spec,
+                const std::filesystem::path& tracePath) const {
         std::vector<std::string> argv{VT_VANTREL};
         if (spec.headless) argv.push_back("--headless");
         if (spec.windir) argv.insert(argv.end(), {"--windir", dir_.string()});
-        std::filesystem::path tracePath = Path("trace.jsonl");
         std::error_code ec;
         std::filesystem::remove(tracePath, ec);
         if (spec.trace) argv.insert(argv.end(), {"--trace", tracePath.string()});
@@ -264,42 +400,17 @@ public:
             argv.insert(argv.end(), {"--script", Path("script.txt").string()});
         }
         argv.insert(argv.end(), args.begin(), args.end());
-        return Exec(argv, spec, tracePath);
-    }
-
-private:
-    RunResult Exec(const std::vector<std::string>& args, const RunSpec& spec,
-                   const std::filesystem::path& tracePath) const {
         std::string outPath = Path(".stdout").string(), errPath = Path(".stderr").string();
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid < 0) throw std::runtime_error("fork failed");
-        if (pid == 0) {
-            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0 || chdir(dir_.c_str()) != 0) _exit(126);
-            dup2(out, 1);
-            dup2(err, 2);
-            unsetenv("VANTREL_FAULTS");
-            unsetenv("VANTREL_WINDIR");
-            for (const auto& [k, v] : spec.env) setenv(k.c_str(), v.c_str(), 1);
-            std::vector<char*> cargs;
-            for (const std::string& a : args) cargs.push_back(const_cast<char*>(a.c_str()));
-            cargs.push_back(nullptr);
-            alarm(spec.timeoutSeconds);  // survives exec: the default action kills a hung run
-            execv(cargs[0], cargs.data());
-            _exit(127);
-        }
-        int wstatus = 0;
-        while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-        }
+        if (pid == 0) detail::ExecChild(argv, spec.env, dir_.string(), outPath, errPath, spec.timeoutSeconds);
+        return pid;
+    }
+
+    RunResult Collect(int wstatus, const std::filesystem::path& tracePath) const {
         RunResult r;
-        if (WIFEXITED(wstatus)) {
-            r.status = WEXITSTATUS(wstatus);
-        } else if (WIFSIGNALED(wstatus)) {
-            r.signaled = true;
-            r.status = 128 + WTERMSIG(wstatus);
-        }
+        r.status = detail::StatusOf(wstatus, &r.signaled);
         r.out = ReadFile(".stdout");
         r.err = ReadFile(".stderr");
         std::ifstream tf(tracePath);
@@ -315,5 +426,19 @@ private:
 
     std::filesystem::path dir_;
 };
+
+inline RunResult Running::Wait(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (Alive() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (Alive()) {
+        kill(pid_, SIGKILL);
+        int ws = 0;
+        while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
+        }
+        wstatus_ = ws;
+    }
+    return box_->Collect(wstatus_.value_or(0), tracePath_);
+}
 
 }  // namespace vt::scenario

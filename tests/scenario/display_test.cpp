@@ -1,0 +1,391 @@
+// The display host on a real X server: an Xvfb server of the test's own,
+// driven with xdotool.  The saver draws frames and ends on a key or on a
+// pointer movement of more than 10 pixels; the password prompt and its
+// "Invalid password" box appear on the screen as in the headless host; the
+// setup dialog shows pixel for pixel as the headless host draws it and takes
+// clicks; the window surface is never backed by OpenGL.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/scenario/shell_util.h"
+#include "tests/scenario/xscreen.h"
+
+namespace vt::scenario::program {
+namespace {
+
+using namespace std::chrono_literals;
+
+const int kScreenW = 1024, kScreenH = 768;
+
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::filesystem::path p = std::filesystem::path(dir) / name;
+        if (!dir.empty() && access(p.c_str(), X_OK) == 0) return p.string();
+    }
+    return {};
+}
+
+// Polls `done` until it holds or `seconds` pass (a guard, not a timing check).
+bool WaitFor(double seconds, const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+size_t DiffCount(const Image& a, const Image& b) {
+    if (a.cx != b.cx || a.cy != b.cy) return a.pixels.size() + b.pixels.size();
+    size_t n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+    return n;
+}
+
+struct Rect {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool Empty() const { return x1 < 0; }
+    int Width() const { return Empty() ? 0 : x1 - x0; }
+};
+
+// Where two same-sized images differ, within `within` (all of it if empty).
+Rect DiffRect(const Image& a, const Image& b, Rect within = {}) {
+    if (within.Empty()) within = Rect{0, 0, a.cx, a.cy};
+    Rect d;
+    for (int y = within.y0; y < within.y1; ++y)
+        for (int x = within.x0; x < within.x1; ++x)
+            if (a.At(x, y) != b.At(x, y)) {
+                d.x0 = std::min(d.x0, x), d.y0 = std::min(d.y0, y);
+                d.x1 = std::max(d.x1, x + 1), d.y1 = std::max(d.y1, y + 1);
+            }
+    return d;
+}
+
+// Dialogs on the X screen show as in the headless screenshot `shown`: every
+// pixel where `shown` differs from the bare scene `scene` (the dialogs'
+// pixels; the scene around them moves on in real time) is the same on the X
+// screen but, at most, the blinking caret (a column of a pixel or two).
+Rect DialogDiff(const Image& x, const Image& shown, const Image& scene) {
+    Rect d;
+    for (int py = 0; py < shown.cy; ++py)
+        for (int px = 0; px < shown.cx; ++px)
+            if (shown.At(px, py) != scene.At(px, py) && x.At(px, py) != shown.At(px, py)) {
+                d.x0 = std::min(d.x0, px), d.y0 = std::min(d.y0, py);
+                d.x1 = std::max(d.x1, px + 1), d.y1 = std::max(d.y1, py + 1);
+            }
+    return d;
+}
+bool SameDialogs(const Image& x, const Image& shown, const Image& scene) {
+    return DialogDiff(x, shown, scene).Width() <= 2;
+}
+std::string Describe(const Rect& d) {
+    if (d.Empty()) return "nowhere";
+    return "x " + std::to_string(d.x0) + ".." + std::to_string(d.x1) + " y " + std::to_string(d.y0) + ".." +
+           std::to_string(d.y1);
+}
+
+class RealDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (FindProgram("Xvfb").empty())
+            GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh installs the package xvfb)";
+        ASSERT_FALSE(FindProgram("xdotool").empty()) << "xdotool is not installed (tools/deps.sh installs it)";
+        StartServer();
+    }
+
+    void TearDown() override {
+        screen_.reset();
+        if (xvfb_ <= 0) return;
+        kill(xvfb_, SIGTERM);
+        int ws = 0;
+        bool ended = WaitFor(5, [&] { return waitpid(xvfb_, &ws, WNOHANG) == xvfb_; });
+        if (!ended) {
+            kill(xvfb_, SIGKILL);
+            waitpid(xvfb_, &ws, 0);
+        }
+    }
+
+    // An Xvfb server (with a white root window) on a display number nobody
+    // uses.  Another test may take
+    // the same number at the same moment: that server then fails to start,
+    // and the next number is tried.  The fixture keeps a connection open for
+    // its captures, which also keeps the server from resetting (and putting
+    // the pointer back in the middle) whenever xdotool disconnects.
+    void StartServer() {
+        for (int attempt = 0; attempt < 40 && !screen_; ++attempt) {
+            int n = 100 + (static_cast<int>(getpid()) * 7 + attempt * 13) % 800;
+            std::string num = std::to_string(n);
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + num) || std::filesystem::exists("/tmp/.X" + num + "-lock"))
+                continue;
+            display_ = ":" + num;
+            std::string log = box_.Path("xvfb.log").string();
+            std::fflush(nullptr);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0) << "fork failed";
+            if (pid == 0) {
+                FILE* f = std::freopen(log.c_str(), "w", stderr);
+                (void)f;
+                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                       "-noreset", "-wr", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            xvfb_ = pid;
+            int ws = 0;
+            bool died = false;
+            WaitFor(10, [&] {
+                if (waitpid(pid, &ws, WNOHANG) == pid) return died = true;
+                return static_cast<bool>(screen_ = XScreen::Open(display_));
+            });
+            if (died || !screen_) {
+                if (!died) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, &ws, 0);
+                }
+                xvfb_ = -1;
+            }
+        }
+        ASSERT_TRUE(screen_) << "no Xvfb server could be started: " << box_.ReadFile("xvfb.log");
+        ASSERT_EQ(screen_->Width(), kScreenW);
+        ASSERT_EQ(screen_->Height(), kScreenH);
+    }
+
+    std::map<std::string, std::string> Env() const { return {{"DISPLAY", display_}, {"SDL_VIDEODRIVER", "x11"}}; }
+
+    // xdotool with these arguments; its output in `out` when given.
+    void Xdo(std::vector<std::string> args, std::string* out = nullptr) const {
+        args.insert(args.begin(), "xdotool");
+        std::string text;
+        int status = RunCommand(args, Env(), &text, 10);
+        if (out) *out = text;
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        EXPECT_EQ(status, 0) << line << "-> " << text;
+    }
+
+    std::string PointerAt() const {
+        std::string out;
+        Xdo({"getmouselocation"}, &out);
+        return out.substr(0, out.find(" screen"));
+    }
+
+    // Whether a window with exactly this title is on the display.
+    bool WindowTitled(const std::string& title) const {
+        std::string out;
+        int status = RunCommand({"xdotool", "search", "--name", "^" + title + "$"}, Env(), &out, 10);
+        return status == 0 && !out.empty();
+    }
+
+    Running StartVantrel(const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& extraEnv = {}) {
+        RunSpec spec = RunSpec().Headless(false).Timeout(60);
+        for (const auto& [k, v] : Env()) spec.Env(k, v);
+        for (const auto& [k, v] : extraEnv) spec.Env(k, v);
+        return box_.Start(args, spec);
+    }
+
+    Image Shot() const {
+        auto img = screen_->Capture();
+        if (!img) throw std::runtime_error("XGetImage failed");
+        return *img;
+    }
+
+    // Waits until the saver covers the screen and draws: most of the screen
+    // changed from what it showed before the start (the server's white root
+    // window; the saver's night is mostly dark).
+    void AwaitSaver(Running& run, const Image& before) {
+        bool up = WaitFor(15, [&] { return !run.Alive() || DiffCount(Shot(), before) > before.pixels.size() / 2; });
+        ASSERT_TRUE(up && run.Alive()) << "the saver did not cover the screen (" << DiffCount(Shot(), before)
+                                       << " pixels changed, " << (run.Alive() ? "running" : "ended")
+                                       << "): " << box_.ReadFile(".stderr");
+    }
+
+    Sandbox box_;
+    std::string display_;
+    pid_t xvfb_ = -1;
+    std::unique_ptr<XScreen> screen_;
+};
+
+TEST_F(RealDisplay, SaverCoversTheScreenDrawsFramesAndAKeyEndsIt) {
+    Image before = Shot();
+    Running run = StartVantrel({"/s"});
+    ASSERT_NO_FATAL_FAILURE(AwaitSaver(run, before));
+    Image first = Shot();
+    std::this_thread::sleep_for(1s);
+    Image second = Shot();
+    EXPECT_GT(DiffCount(first, second), 50u) << "the screen did not change over a second";
+    EXPECT_TRUE(run.Alive());
+
+    Xdo({"key", "a"});
+    RunResult r = run.Wait(10);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ProgramEnded(r));
+    const TraceEvent* w = r.First("window");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Int("cx"), kScreenW);
+    EXPECT_EQ(w->Int("cy"), kScreenH);
+}
+
+// The pointer is put somewhere other than the middle before the start: the
+// saver measures from where it really is (a host that started USER's pointer
+// in the middle ended the saver on the first motion).
+TEST_F(RealDisplay, PointerMovementOfMoreThanTenPixelsEndsTheSaver) {
+    struct {
+        int dx, dy;
+    } rows[] = {{1, 0}, {0, -1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("direction " + std::to_string(row.dx) + "," + std::to_string(row.dy));
+        const int x0 = 300, y0 = 260;
+        Xdo({"mousemove", std::to_string(x0), std::to_string(y0)});
+        Image before = Shot();
+        Running run = StartVantrel({"/s"});
+        ASSERT_NO_FATAL_FAILURE(AwaitSaver(run, before));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(run.Alive()) << "the window appearing under the pointer ended the saver";
+
+        std::string x10 = std::to_string(x0 + 10 * row.dx), y10 = std::to_string(y0 + 10 * row.dy);
+        Xdo({"mousemove", x10, y10});
+        EXPECT_EQ(PointerAt(), "x:" + x10 + " y:" + y10);
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(run.Alive()) << "a movement of 10 pixels ended the saver";
+
+        std::string x11 = std::to_string(x0 + 11 * row.dx), y11 = std::to_string(y0 + 11 * row.dy);
+        Xdo({"mousemove", x11, y11});
+        RunResult r = run.Wait(10);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(ProgramEnded(r)) << "a movement of 11 pixels did not end the saver";
+    }
+}
+
+// The host keeps SDL off OpenGL even when the environment asks SDL for it:
+// no GL library is ever loaded into the process.
+TEST_F(RealDisplay, WindowSurfaceIsNeverBackedByOpenGL) {
+    Image before = Shot();
+    Running run = StartVantrel({"/s"}, {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}});
+    ASSERT_NO_FATAL_FAILURE(AwaitSaver(run, before));
+    std::string maps = detail::Slurp("/proc/" + std::to_string(run.Pid()) + "/maps");
+    ASSERT_FALSE(maps.empty());
+    for (const char* lib : {"libGL", "libEGL", "swrast_dri", "llvmpipe", "libgallium"})
+        EXPECT_EQ(maps.find(lib), std::string::npos) << lib << " is loaded";
+    Xdo({"key", "Escape"});
+    EXPECT_EQ(run.Wait(10).status, 0);
+}
+
+TEST_F(RealDisplay, PasswordPromptAndInvalidPasswordBoxShowAsInTheHeadlessHost) {
+    // What the headless host shows at each step, on a screen of the same size.
+    Sandbox reference;
+    reference.WriteFile("Control.Ini", ProtectedIni(kStoredAbc));
+    RunResult h = reference.Run({"--size", "1024x768", "--frames", "200", "--until", "1000000", "/s"},
+                                RunSpec().Script("frames 2\nscreenshot scene.png\nkey A\n"
+                                                 "window \"Screen Saver Password\"\nscreenshot prompt.png\n"
+                                                 "type xyz\nkey Enter\nscreenshot box.png\n"
+                                                 "key Enter\ntype abc\nkey Enter\n"));
+    ASSERT_EQ(h.status, 0) << h.err;
+    auto scene = reference.ReadPng("scene.png"), prompt = reference.ReadPng("prompt.png"),
+         invalid = reference.ReadPng("box.png");
+    ASSERT_TRUE(scene && prompt && invalid);
+    ASSERT_GT(DiffRect(*scene, *prompt).Width(), 100);
+    ASSERT_GT(DiffRect(*prompt, *invalid).Width(), 100);
+
+    box_.WriteFile("Control.Ini", ProtectedIni(kStoredAbc));
+    Image before = Shot();
+    Running run = StartVantrel({"/s"});
+    ASSERT_NO_FATAL_FAILURE(AwaitSaver(run, before));
+
+    Xdo({"key", "a"});
+    EXPECT_TRUE(WaitFor(10, [&] { return SameDialogs(Shot(), *prompt, *scene); }))
+        << "the prompt is not on the screen; it differs in " << Describe(DialogDiff(Shot(), *prompt, *scene));
+    EXPECT_TRUE(WindowTitled("Screen Saver Password"));
+
+    Xdo({"type", "xyz"});
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitFor(10, [&] { return SameDialogs(Shot(), *invalid, *scene); }))
+        << "the \"Invalid password\" box is not on the screen; it differs in "
+        << Describe(DialogDiff(Shot(), *invalid, *scene));
+    EXPECT_TRUE(WindowTitled("Invalid password"));
+    EXPECT_TRUE(run.Alive());
+
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitFor(10, [&] { return WindowTitled("Screen Saver Password"); }));
+    Xdo({"type", "abc"});
+    Xdo({"key", "Return"});
+    RunResult r = run.Wait(10);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ProgramEnded(r));
+    ASSERT_EQ(r.Count("box"), 1u);
+    EXPECT_EQ(r.First("box")->Str("caption"), "Invalid password");
+    ASSERT_EQ(r.Count("enddialog"), 1u);
+    EXPECT_EQ(r.First("enddialog")->Int("result"), 1);
+}
+
+// The setup dialog in its window: the same pixels as the headless host's
+// screen of the same size; a click on the Number scroll bar's right arrow
+// and one on OK write the same profile as the same clicks in the headless
+// host.
+TEST_F(RealDisplay, SetupDialogIsTheHeadlessOnePixelForPixelAndTakesClicks) {
+    // Window coordinates of the polar bears' Number scroll bar's right arrow
+    // and of OK on the 640x480 setup screen.
+    const int arrowX = 278, arrowY = 231, okX = 586, okY = 218;
+    Sandbox reference;
+    RunResult h = reference.Run({"--size", "640x480"},
+                                RunSpec().Script(std::string("window \"") + kSetupCaption + "\"\nscreenshot setup.png\n" +
+                                                 "click left " + std::to_string(arrowX) + " " + std::to_string(arrowY) +
+                                                 "\nclick left " + std::to_string(okX) + " " + std::to_string(okY) + "\n"));
+    ASSERT_EQ(h.status, 0) << h.err;
+    auto setup = reference.ReadPng("setup.png");
+    ASSERT_TRUE(setup);
+    const std::string headlessIni = reference.ReadFile("Control.Ini");
+    ASSERT_EQ(IniValue(headlessIni, "Screen Saver.Vantrel", "Bears"), "2") << "the clicks missed in the headless host";
+
+    Xdo({"mousemove", "5", "5"});  // away from the window, so no pointer lies over it
+    Running run = StartVantrel({"--size", "640x480"});
+    std::string id;
+    ASSERT_TRUE(WaitFor(15, [&] {
+        return !run.Alive() || (RunCommand({"xdotool", "search", "--name", "Screen-Saver Setup"}, Env(), &id, 10) == 0 &&
+                                !id.empty());
+    }) && run.Alive()) << "no setup window: " << box_.ReadFile(".stderr");
+    id = id.substr(0, id.find('\n'));
+    std::string geometry;
+    Xdo({"getwindowgeometry", "--shell", id}, &geometry);
+    int wx = -1, wy = -1, ww = 0, wh = 0;
+    std::istringstream lines(geometry);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
+        if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
+        if (line.rfind("WIDTH=", 0) == 0) ww = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
+    }
+    ASSERT_EQ(ww, 640);
+    ASSERT_EQ(wh, 480);
+    ASSERT_TRUE(wx >= 0 && wy >= 0 && wx + ww <= kScreenW && wy + wh <= kScreenH) << geometry;
+
+    auto window = [&] { return *screen_->Capture(wx, wy, ww, wh); };
+    bool same = WaitFor(10, [&] { return DiffCount(window(), *setup) == 0; });
+    Image shown = window();
+    Rect d = DiffRect(shown, *setup);
+    EXPECT_TRUE(same) << DiffCount(shown, *setup) << " pixels differ, within " << Describe(d);
+
+    Xdo({"mousemove", std::to_string(wx + arrowX), std::to_string(wy + arrowY), "click", "1"});
+    EXPECT_TRUE(WaitFor(5, [&] { return DiffCount(window(), *setup) != 0; })) << "the click changed nothing";
+    Xdo({"mousemove", std::to_string(wx + okX), std::to_string(wy + okY), "click", "1"});
+    RunResult r = run.Wait(10);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(box_.ReadFile("Control.Ini"), headlessIni);
+}
+
+}  // namespace
+}  // namespace vt::scenario::program
