@@ -153,3 +153,121 @@ TEST(CommandLine, BadLinesGiveOneLineNamingTheOption) {
 
 }  // namespace
 }  // namespace vt::host
+
+namespace vt::host {
+namespace {
+
+using Overrides = std::vector<std::pair<std::string, std::string>>;
+
+// XScreenSaver's command lines, with one dash or two, select its mode.
+TEST(XScreenSaverCommandLine, OptionsSelectTheModeAndFillTheOptions) {
+    struct Case {
+        const char* line;
+        bool root;
+        std::optional<uint64_t> window;
+        Overrides overrides;
+    };
+    const Case cases[] = {
+        {"--root", true, std::nullopt, {}},
+        {"-root", true, std::nullopt, {}},
+        {"--window-id 0x1a00004", false, 0x1a00004, {}},
+        {"-window-id 27262980", false, 27262980, {}},
+        {"--root --window-id=0XFF", true, 0xFF, {}},
+        {"--root --setting-bears 25 --setting-bear-step 1 --setting-bear-rate 0", true, std::nullopt,
+         {{"Bears", "25"}, {"Bear Max Step Size", "1"}, {"Bear Frame Rate", "0"}}},
+        {"--setting-snows 3 --setting-snow-step 99 --setting-snow-rate 10 --no-setting-scrolling",
+         false, std::nullopt,
+         {{"Snows", "3"}, {"Snow Max Step Size", "99"}, {"Snow Frame Rate", "10"}, {"Mountains Scrolling", "0"}}},
+        // A later value of the same setting wins.
+        {"--setting-bears 2 --setting-bears 4 --setting-scrolling", false, std::nullopt,
+         {{"Bears", "4"}, {"Mountains Scrolling", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Options o;
+        ParsedCommandLine r = ParseCommandLine(Split(c.line), o, nullptr);
+        ASSERT_EQ(r.action, ParsedCommandLine::Action::Run) << r.error;
+        EXPECT_TRUE(o.hack);
+        EXPECT_EQ(o.hackRoot, c.root);
+        EXPECT_EQ(o.windowId, c.window);
+        EXPECT_EQ(o.settingOverrides, c.overrides);
+        EXPECT_EQ(o.commandLine, "");
+    }
+}
+
+TEST(XScreenSaverCommandLine, TheWin16CommandLineKeepsItsRules) {
+    Options o;
+    ASSERT_EQ(ParseCommandLine({"-s", "-root"}, o, nullptr).action, ParsedCommandLine::Action::Run);
+    EXPECT_FALSE(o.hack);
+    EXPECT_EQ(o.commandLine, "-s -root");
+    Options p;
+    ParseCommandLine({"--", "-root"}, p, nullptr);
+    EXPECT_FALSE(p.hack);
+    EXPECT_EQ(p.commandLine, "-root");
+}
+
+TEST(XScreenSaverCommandLine, BadLinesNameTheProblem) {
+    const BadCase cases[] = {
+        {"--window-id 0x", "option --window-id: expected an X window id (0x1a00004 or decimal), got '0x'"},
+        {"--window-id 0", "option --window-id: expected an X window id (0x1a00004 or decimal), got '0'"},
+        {"-window-id 0x1g", "option --window-id: expected an X window id (0x1a00004 or decimal), got '0x1g'"},
+        {"--window-id 0x100000000", "option --window-id: expected an X window id (0x1a00004 or decimal), got '0x100000000'"},
+        {"--setting-bears 0", "option --setting-bears: expected a number from 1 to 25, got '0'"},
+        {"--setting-bear-step 100", "option --setting-bear-step: expected a number from 1 to 99, got '100'"},
+        {"--setting-snow-rate 11", "option --setting-snow-rate: expected a number from 0 to 10, got '11'"},
+        {"--no-setting-scrolling=1", "option --no-setting-scrolling takes no value"},
+        {"--scale 0", "option --scale: expected a whole number from 1 to 8, got '0'"},
+        {"--scale 9", "option --scale: expected a whole number from 1 to 8, got '9'"},
+        {"--headless --scale 2 /s", "option --scale needs the display, not --headless"},
+        {"--headless --root", "--root, --window-id and --setting-* need a display, not --headless"},
+        {"--window --root", "--window is not for the XScreenSaver mode (--root, --window-id, --setting-*)"},
+        {"--root /s", "the XScreenSaver mode (--root, --window-id, --setting-*) runs the saver and takes "
+                      "no command line, got '/s'"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        Options o;
+        ParsedCommandLine r = ParseCommandLine(Split(c.line), o, nullptr);
+        EXPECT_EQ(r.action, ParsedCommandLine::Action::Error);
+        EXPECT_EQ(r.error, c.message);
+    }
+}
+
+TEST(XScreenSaverCommandLine, TheEnvironmentsWindow) {
+    struct Case {
+        const char* line;
+        const char* env;
+        bool hack;
+        std::optional<uint64_t> window;
+    };
+    const Case cases[] = {
+        {"", "0x400001", true, 0x400001},            // alone it selects the mode
+        {"--root", "4194305", true, 4194305},        // --root draws into it
+        {"--window-id 0x10 --root", "0x400001", true, 0x10},  // --window-id wins
+        {"/s", "0x400001", false, std::nullopt},     // a Win16 command line keeps its meaning
+        {"--headless", "0x400001", false, std::nullopt},
+        {"--root", "", true, std::nullopt},          // the real root window
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " with " + c.env);
+        Options o;
+        ASSERT_EQ(ParseCommandLine(Split(c.line), o, nullptr).action, ParsedCommandLine::Action::Run);
+        std::string error;
+        EXPECT_TRUE(ApplyXScreenSaverWindow(o, c.env, error)) << error;
+        EXPECT_EQ(o.hack, c.hack);
+        EXPECT_EQ(o.windowId, c.window);
+    }
+    Options o;
+    std::string error;
+    EXPECT_FALSE(ApplyXScreenSaverWindow(o, "window", error));
+    EXPECT_EQ(error, "XSCREENSAVER_WINDOW: expected an X window id (0x1a00004 or decimal), got 'window'");
+}
+
+TEST(XScreenSaverCommandLine, DefaultScaleGrowsWithTheWidth) {
+    const std::pair<int, int> cases[] = {{640, 1}, {1920, 1}, {2559, 1}, {2560, 2}, {3840, 3},
+                                         {5120, 4}, {7680, 6}, {20000, 8}};
+    for (auto [width, scale] : cases) EXPECT_EQ(DefaultScale(width), scale) << width;
+}
+
+}  // namespace
+}  // namespace vt::host
