@@ -34,6 +34,20 @@ TEST(SdlHost, WindowedSaverTakesTheGivenSize) {
     EXPECT_EQ(w->Int("cy"), 200);
 }
 
+// --scale: the screen is the display over the factor, shown enlarged.
+TEST(SdlHost, ScaleDividesTheDisplay) {
+    Sandbox box;
+    RunResult r = box.Run({"--scale", "2", "--frames", "3", "--screenshot", "shot.png", "/s"}, Dummy());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TraceEvent* w = r.First("window");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Int("cx"), 512);
+    EXPECT_EQ(w->Int("cy"), 384);
+    auto shot = box.ReadPng("shot.png");  // the screen itself, not the window
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->cx, 512);
+}
+
 TEST(SdlHost, ScriptsNeedTheHeadlessHost) {
     Sandbox box;
     RunResult r = box.Run({"/s"}, Dummy().Script("wait 1\n"));
