@@ -334,10 +334,25 @@ void SdlHost::Present() {
         SDL_Surface* target = SDL_GetWindowSurface(window_);
         std::vector<SDL_Rect> rects;
         const int stride = frame_->pitch / 4;
+        // Unscaled onto a window surface of the frame's own layout, the
+        // screen is read straight into the window surface: one copy of the
+        // changed area less per frame.  RedrawAll brings frame_ up to date.
+        const bool direct = target && scale_ == 1 && target->w == frame_->w && target->h == frame_->h &&
+                            !SDL_MUSTLOCK(target) && target->format->BytesPerPixel == 4 &&
+                            target->format->Rmask == frame_->format->Rmask &&
+                            target->format->Gmask == frame_->format->Gmask &&
+                            target->format->Bmask == frame_->format->Bmask;
         for (const pixman_box32_t& b : damage.Boxes()) {
             gdi::IntRect rc{std::max(b.x1, 0), std::max(b.y1, 0), std::min(b.x2, frame_->w),
                             std::min(b.y2, frame_->h)};
             if (rc.Empty()) continue;
+            if (direct) {
+                const int tstride = target->pitch / 4;
+                gdi::ReadScreenRgb(rc, static_cast<uint32_t*>(target->pixels) + rc.top * tstride + rc.left,
+                                   tstride);
+                rects.push_back(SDL_Rect{rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top});
+                continue;
+            }
             auto* px = static_cast<uint32_t*>(frame_->pixels) + rc.top * stride + rc.left;
             gdi::ReadScreenRgb(rc, px, stride);
             if (!target) continue;
@@ -354,6 +369,9 @@ void SdlHost::Present() {
 void SdlHost::RedrawAll() {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target || !frame_) return;
+    // Present may have bypassed frame_; the screen is at least as new.
+    gdi::ReadScreenRgb(gdi::IntRect{0, 0, frame_->w, frame_->h}, static_cast<uint32_t*>(frame_->pixels),
+                       frame_->pitch / 4);
     SDL_Rect src{0, 0, frame_->w, frame_->h}, dst;
     if (scale_ > 1) {
         // The few columns and rows an uneven size leaves over stay black.
