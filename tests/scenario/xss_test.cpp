@@ -5,6 +5,7 @@
 // sharp pixels under --scale.  Skipped, with the reason, when Xvfb cannot be
 // started.  The last test runs the real xscreensaver daemon where it can.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <functional>
@@ -35,8 +36,10 @@ bool WaitFor(const std::function<bool()>& ready, double seconds = 20) {
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// One Xvfb for the whole file, on the first display from :90 whose lock file
-// is free; killed by its pid at the end.
+// One Xvfb for the whole file (each test runs in a process of its own, so
+// one a test).  Xvfb picks a free display number itself and reports it on a
+// pipe (-displayfd): tests started at the same moment cannot take one number
+// twice and end up on each other's server.  Killed by its pid at the end.
 class XServer {
 public:
     static XServer& Get() {
@@ -63,34 +66,48 @@ private:
             why_ = "Xvfb is not installed (tools/deps.sh installs it)";
             return;
         }
-        for (int n = 90; n < 110 && !display_; ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            std::string name = ":" + std::to_string(n);
-            std::fflush(nullptr);
-            pid_t pid = fork();
-            if (pid == 0) {
-                int devnull = open("/dev/null", O_WRONLY);
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            if (pid < 0) break;
-            bool up = WaitFor([&] {
-                if (waitpid(pid, nullptr, WNOHANG) == pid) return true;  // it died: next number
-                display_ = XOpenDisplay(name.c_str());
-                return display_ != nullptr;
-            }, 15);
-            if (display_) {
-                pid_ = pid;
-                name_ = name;
-            } else {
-                if (!up) kill(pid, SIGKILL);
-                waitpid(pid, nullptr, WNOHANG);
-            }
+        int fds[2];
+        if (pipe(fds) != 0) {
+            why_ = "pipe failed";
+            return;
         }
-        if (!display_) why_ = "Xvfb could not be started on :90 to :109";
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives a test that crashed
+            close(fds[0]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            why_ = "fork failed";
+            return;
+        }
+        pid_ = pid;
+        // The number arrives once the server is ready (a guard, not a timing check).
+        std::string number;
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        WaitFor([&] {
+            char c;
+            while (read(fds[0], &c, 1) == 1) {
+                if (c == '\n') return true;
+                number += c;
+            }
+            return waitpid(pid, nullptr, WNOHANG) == pid;
+        }, 15);
+        close(fds[0]);
+        if (!number.empty()) {
+            name_ = ":" + number;
+            display_ = XOpenDisplay(name_.c_str());
+        }
+        if (!display_) why_ = "Xvfb could not be started (-displayfd gave '" + number + "')";
         else XSetErrorHandler(&IgnoreXError);
     }
 
