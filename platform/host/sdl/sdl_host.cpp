@@ -93,8 +93,10 @@ size_t SequenceLength(const char* s) {
 std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode, int& cx,
                                          int& cy, std::string& error) {
     // Never back the window surface with software OpenGL: through llvmpipe
-    // it costs a third of a core, against almost nothing through X11.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // it costs a third of a core, against almost nothing through X11.  An
+    // ordinary hint would yield to SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment, so this one overrides it.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (options.hack) {
         // SIGTERM is XScreenSaver's only way to end a screen saver: it ends
         // the run, never goes through the program's close handling.
