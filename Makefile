@@ -49,7 +49,7 @@ bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 
 # The SDL host under Xvfb beside stock XScreenSaver hacks, start-up, memory
-# and a recording (a few minutes; see docs/benchmarks.md).
+# and a recording (a few minutes; see the README).
 bench-host: build
 	bench/run_host_bench.sh $(BUILD)
 
