@@ -7,7 +7,8 @@
 //   letters and key names leave out a, b and c), then a fixed ending that
 //   reaches an empty prompt from any state and types "abc" and Enter.  The
 //   saver must still be running when that ending starts: a run that ends
-//   earlier leaves script lines over, which the host reports with status 3.
+//   earlier leaves the lines after the ending's pause not run, which the host
+//   reports with status 3.
 //   Every prompt but the last must be refused, the last accepted.
 // - With protection off (or no password stored), a run is a few inputs that
 //   do not qualify (movement within 10 pixels of the reference, releases,
@@ -186,7 +187,11 @@ Case MakeCase(uint32_t seed) {
                                         ProtectedIni(kStoredAbc, 0) + "Bears=25\r\nSnows=25\r\n", ""};
         c.ini = profiles[rnd.Below(5)];
         c.prompts = false;
-        for (int n = rnd.Between(0, 12); n > 0; n--) s << NonQualifyingInput(rnd) << "\n";
+        // Input lines at one instant queue together, so a pause follows each:
+        // a saver that ended early then leaves the next lines not run, which
+        // the host reports with status 3.
+        for (int n = rnd.Between(0, 12); n > 0; n--)
+            s << NonQualifyingInput(rnd) << "\nwait " << rnd.Between(1, 30) << "\n";
         s << QualifyingInput(rnd, true) << "\n";
     }
     c.script = s.str();
