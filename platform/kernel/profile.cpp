@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -122,6 +124,21 @@ private:
     bool locked_ = false;
 };
 
+// Removes the new files of earlier writes that were killed before their
+// rename.  Only a writer holding the lock makes such a file, so while this
+// writer holds it every one found is stale.
+void RemoveStaleTemporaries(const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        bool tempName = std::all_of(name.begin() + long(prefix.size()), name.end(),
+                                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (tempName && entry.is_regular_file(ec)) ::unlink(entry.path().c_str());
+    }
+}
+
 // Writes `text` beside `target`, flushes it to disk and renames it over the
 // target, so a crash leaves either the old file or the new one.
 bool ReplaceFile(const fs::path& target, const std::string& text, const struct stat* old) {
@@ -183,6 +200,8 @@ bool WriteProfile(const char* file, const char* section, const char* key, const 
     if (!lock.Locked()) return false;
     // Looked up again under the lock: another writer may have created it.
     target = FileInWindowsDirectory(file);
+    if (!target) return false;
+    RemoveStaleTemporaries(*target);
     struct stat old {};
     std::error_code ec;
     bool exists = fs::exists(*target, ec);

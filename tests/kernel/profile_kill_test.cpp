@@ -3,9 +3,9 @@
 // and is killed with SIGKILL after a random delay, a few hundred times.  The
 // file must then be byte for byte one of the two complete versions, never a
 // mix or a truncation.  A kill between creating the new file and renaming it
-// over the old one leaves that hidden temporary file behind (a later write
-// does not remove it); the test counts those and checks they are only ever
-// such temporaries.
+// over the old one leaves that hidden temporary file behind; the test counts
+// those, checks they are only ever such temporaries, and that the next write
+// removes them.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,9 +85,14 @@ TEST_F(ProfileKill, KilledWriterLeavesTheOldOrTheNewFile) {
     std::printf("%d kills: %d after a completed write, %d temporary files left\n", kTrials, killedMidway,
                 temporaries);
     EXPECT_LE(temporaries, kTrials);
-    // A write after all that still works and keeps everything else.
+    // A write after all that still works, keeps everything else, and clears
+    // away the temporaries of the writes that were killed.
     ASSERT_NE(WritePrivateProfileString("Screen Saver.Vantrel", "Bears", kLong.c_str(), "Control.Ini"), 0);
     EXPECT_EQ(Get("Control.Ini"), withLong);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "Control.Ini" || name == ".control.ini.lock") << "left behind: " << name;
+    }
 }
 
 }  // namespace
