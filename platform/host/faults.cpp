@@ -38,17 +38,17 @@ bool ParseOne(std::string_view item, std::string* error) {
 
 }  // namespace
 
-bool Configure(std::string_view spec, std::string* error) {
+bool Configure(std::string_view list, std::string* error) {
     Reset();
-    while (!spec.empty()) {
-        auto comma = spec.find(',');
-        std::string_view item = spec.substr(0, comma);
+    while (!list.empty()) {
+        auto comma = list.find(',');
+        std::string_view item = list.substr(0, comma);
         if (!item.empty() && !ParseOne(item, error)) {
             Reset();
             return false;
         }
         if (comma == std::string_view::npos) break;
-        spec.remove_prefix(comma + 1);
+        list.remove_prefix(comma + 1);
     }
     return true;
 }

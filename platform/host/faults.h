@@ -10,7 +10,7 @@
 namespace vt::faults {
 
 // "CALL[#N][,CALL[#N]...]"; false with a message for a malformed list.
-bool Configure(std::string_view spec, std::string* error = nullptr);
+bool Configure(std::string_view list, std::string* error = nullptr);
 void Reset();
 // Counts one call of `call`; true when this is the call that must fail.
 bool Hit(std::string_view call);

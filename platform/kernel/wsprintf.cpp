@@ -32,14 +32,14 @@ private:
     size_t n_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false, zero = false, alt = false;
     int width = 0, precision = -1;
     bool isLong = false;
 };
 
 // Writes `body` padded to the width; `prefix` (a sign or "0x") precedes zero padding.
-void Emit(Sink& s, const Spec& sp, const char* prefix, const char* body, size_t len) {
+void Emit(Sink& s, const Conversion& sp, const char* prefix, const char* body, size_t len) {
     size_t plen = std::strlen(prefix);
     int pad = sp.width - static_cast<int>(plen + len);
     if (pad < 0) pad = 0;
@@ -50,7 +50,7 @@ void Emit(Sink& s, const Spec& sp, const char* prefix, const char* body, size_t 
     if (sp.left) s.Repeat(' ', pad);
 }
 
-void Number(Sink& s, const Spec& sp, uint32_t magnitude, bool negative, unsigned base, bool upper) {
+void Number(Sink& s, const Conversion& sp, uint32_t magnitude, bool negative, unsigned base, bool upper) {
     char digits[40];
     int n = 0;
     const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -81,7 +81,7 @@ int FormatWin16(char* out, size_t cap, const char* f, va_list args) {
         if (*f != '%') { s.Put(*f++); continue; }
         ++f;
         if (*f == '%') { s.Put(*f++); continue; }
-        Spec sp;
+        Conversion sp;
         for (;; ++f) {
             if (*f == '-') sp.left = true;
             else if (*f == '0') sp.zero = true;
@@ -111,7 +111,7 @@ int FormatWin16(char* out, size_t cap, const char* f, va_list args) {
             }
             case 'c': {
                 char c = static_cast<char>(va_arg(args, int));
-                Spec text = sp;
+                Conversion text = sp;
                 text.zero = false;
                 Emit(s, text, "", &c, 1);
                 break;
@@ -120,7 +120,7 @@ int FormatWin16(char* out, size_t cap, const char* f, va_list args) {
                 const char* str = va_arg(args, const char*);
                 if (!str) str = "(null)";
                 size_t len = sp.precision >= 0 ? strnlen(str, static_cast<size_t>(sp.precision)) : std::strlen(str);
-                Spec text = sp;
+                Conversion text = sp;
                 text.zero = false;
                 Emit(s, text, "", str, len);
                 break;

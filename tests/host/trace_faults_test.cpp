@@ -76,7 +76,7 @@ TEST(Faults, PlatformCallsAreNotCounted) {
 
 TEST(Faults, MalformedListsAreRefused) {
     struct Case {
-        const char* spec;
+        const char* list;
         const char* error;
     };
     const Case cases[] = {
@@ -87,7 +87,7 @@ TEST(Faults, MalformedListsAreRefused) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(faults::Configure(c.spec, &error)) << c.spec;
+        EXPECT_FALSE(faults::Configure(c.list, &error)) << c.list;
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(faults::Hit("SetTimer"));  // a refused list fails nothing
     }

@@ -192,10 +192,10 @@ protected:
 
     Running StartVantrel(const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& extraEnv = {}) {
-        RunSpec spec = RunSpec().Headless(false).Timeout(60);
-        for (const auto& [k, v] : Env()) spec.Env(k, v);
-        for (const auto& [k, v] : extraEnv) spec.Env(k, v);
-        return box_.Start(args, spec);
+        RunSpec how = RunSpec().Headless(false).Timeout(60);
+        for (const auto& [k, v] : Env()) how.Env(k, v);
+        for (const auto& [k, v] : extraEnv) how.Env(k, v);
+        return box_.Start(args, how);
     }
 
     Image Shot() const {

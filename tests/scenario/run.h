@@ -368,9 +368,9 @@ public:
     }
     std::optional<Image> ReadPng(const std::string& name) const { return ReadPngFile(Path(name)); }
 
-    RunResult Run(const std::vector<std::string>& args, const RunSpec& spec = {}) const {
+    RunResult Run(const std::vector<std::string>& args, const RunSpec& how = {}) const {
         std::filesystem::path tracePath = Path("trace.jsonl");
-        pid_t pid = Spawn(args, spec, tracePath);
+        pid_t pid = Spawn(args, how, tracePath);
         int wstatus = 0;
         while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
         }
@@ -378,25 +378,25 @@ public:
     }
 
     // The same run, not waited for.
-    Running Start(const std::vector<std::string>& args, const RunSpec& spec = {}) const {
+    Running Start(const std::vector<std::string>& args, const RunSpec& how = {}) const {
         std::filesystem::path tracePath = Path("trace.jsonl");
-        pid_t pid = Spawn(args, spec, tracePath);
+        pid_t pid = Spawn(args, how, tracePath);
         return Running(*this, pid, tracePath);
     }
 
 private:
     friend class Running;
 
-    pid_t Spawn(const std::vector<std::string>& args, const RunSpec& spec,
+    pid_t Spawn(const std::vector<std::string>& args, const RunSpec& how,
                 const std::filesystem::path& tracePath) const {
         std::vector<std::string> argv{VT_VANTREL};
-        if (spec.headless) argv.push_back("--headless");
-        if (spec.windir) argv.insert(argv.end(), {"--windir", dir_.string()});
+        if (how.headless) argv.push_back("--headless");
+        if (how.windir) argv.insert(argv.end(), {"--windir", dir_.string()});
         std::error_code ec;
         std::filesystem::remove(tracePath, ec);
-        if (spec.trace) argv.insert(argv.end(), {"--trace", tracePath.string()});
-        if (!spec.script.empty()) {
-            WriteFile("script.txt", spec.script);
+        if (how.trace) argv.insert(argv.end(), {"--trace", tracePath.string()});
+        if (!how.script.empty()) {
+            WriteFile("script.txt", how.script);
             argv.insert(argv.end(), {"--script", Path("script.txt").string()});
         }
         argv.insert(argv.end(), args.begin(), args.end());
@@ -404,7 +404,7 @@ private:
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid < 0) throw std::runtime_error("fork failed");
-        if (pid == 0) detail::ExecChild(argv, spec.env, dir_.string(), outPath, errPath, spec.timeoutSeconds);
+        if (pid == 0) detail::ExecChild(argv, how.env, dir_.string(), outPath, errPath, how.timeoutSeconds);
         return pid;
     }
 
