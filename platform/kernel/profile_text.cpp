@@ -67,6 +67,14 @@ std::string_view LineEnding(std::string_view text) {
     return nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// The line break that ends a last line which had none.  A line whose text
+// ends in a carriage return would lose that character to a plain "\n" (the
+// pair reads as one CRLF break), so it gets a whole "\r\n" instead.
+std::string_view Terminator(const Line& last, std::string_view eol) {
+    if (eol == "\n" && !last.text.empty() && last.text.back() == '\r') return "\r\n";
+    return eol;
+}
+
 // Index of the first section line named `section`, or lines.size().
 size_t FindSection(const std::vector<Line>& lines, std::string_view section, size_t from = 0) {
     for (size_t i = from; i < lines.size(); ++i)
@@ -164,7 +172,7 @@ std::string ApplyWrite(std::string_view text, std::string_view section, const ch
     std::string entry = std::string(k) + "=" + value;
     if (s == lines.size()) {  // A new section at the end, after a blank line.
         std::string out(text);
-        if (!lines.empty() && lines.back().eol.empty()) out += eol;
+        if (!lines.empty() && lines.back().eol.empty()) out += Terminator(lines.back(), eol);
         if (!lines.empty() && lines.back().kind != Line::Kind::Blank) out += eol;
         out += "[" + std::string(sec) + "]" + std::string(eol) + entry + std::string(eol);
         return out;
@@ -188,7 +196,7 @@ std::string ApplyWrite(std::string_view text, std::string_view section, const ch
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
         out += lines[i].text;
-        out += lines[i].eol.empty() && i == after ? eol : lines[i].eol;
+        out += lines[i].eol.empty() && i == after ? Terminator(lines[i], eol) : lines[i].eol;
         if (i == after) out += entry + std::string(eol);
     }
     return out;
