@@ -82,15 +82,7 @@ class EnduranceTest : public SceneTest {};
 
 TEST_F(EnduranceTest, HoursOfFramesAtTheLargestSettingsLeakNothing)
 {
-    Settings s;
-    s.bears = 25;
-    s.bearStep = 99;
-    s.bearRate = 10;
-    s.snows = 25;
-    s.snowStep = 99;
-    s.snowRate = 10;
-    s.scrolling = 1;
-    OpenScene(640, 480, s);
+    OpenScene(640, 480, MaxSettings());
     ASSERT_NE(lpMountains, nullptr);
 #ifndef VT_ENDURE_ASAN
     // The short run starts where the full one would be after 50 536 frames.

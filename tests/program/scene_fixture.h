@@ -47,6 +47,20 @@ struct Settings {
     WORD scrolling = 0;
 };
 
+// Every setting at the top of the setup dialog's range, scrolling on.
+inline Settings MaxSettings()
+{
+    Settings s;
+    s.bears = 25;
+    s.bearStep = 99;
+    s.bearRate = 10;
+    s.snows = 25;
+    s.snowStep = 99;
+    s.snowRate = 10;
+    s.scrolling = 1;
+    return s;
+}
+
 inline LRESULT CALLBACK TestWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -6,19 +6,6 @@
 namespace scene_test {
 namespace {
 
-Settings MaxSettings()
-{
-    Settings s;
-    s.bears = 25;
-    s.bearStep = 99;
-    s.bearRate = 10;
-    s.snows = 25;
-    s.snowStep = 99;
-    s.snowRate = 10;
-    s.scrolling = 1;
-    return s;
-}
-
 // Profile values the setup dialog never writes.
 Settings WildSettings()
 {
