@@ -9,24 +9,12 @@
 
 #include "platform/user/controls/controls.h"
 #include "tests/user/ctl_fixture.h"
+#include "tests/user/png_read.h"
 
 namespace vt::user::test {
 namespace {
 
 const std::string kGolden = std::string(VT_SOURCE_DIR) + "/tests/user/golden/controls.png";
-
-bool ReadPng(const std::string& path, int& cx, int& cy, std::vector<uint32_t>& px) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-    img.format = PNG_FORMAT_BGRA;
-    cx = int(img.width);
-    cy = int(img.height);
-    px.assign(size_t(cx) * size_t(cy), 0);
-    bool ok = png_image_finish_read(&img, nullptr, px.data(), 0, nullptr) != 0;
-    for (uint32_t& p : px) p &= 0x00FFFFFF;
-    return ok;
-}
 
 class GoldenTest : public ControlTest {
 protected:
@@ -86,7 +74,7 @@ TEST_F(GoldenTest, EveryControlLooksAsReviewed) {
     }
     int gx = 0, gy = 0;
     std::vector<uint32_t> expected;
-    ASSERT_TRUE(ReadPng(kGolden, gx, gy, expected)) << "no golden image " << kGolden;
+    ASSERT_TRUE(ReadGoldenPng(kGolden, gx, gy, expected)) << "no golden image " << kGolden;
     std::string expectedPath = std::string(VT_BINARY_DIR) + "/ctl_controls_expected.png";
     bool same = gx == cx && gy == cy && expected == actual;
     if (!same) gdi::WritePngRgb(expectedPath, gx, gy, expected.data(), gx);

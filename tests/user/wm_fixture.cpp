@@ -10,6 +10,7 @@
 #include "platform/host/trace.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/inspect.h"
+#include "tests/user/png_read.h"
 
 extern const vt::kernel::ResourceModule vt_resources_vt_res_test_user;
 
@@ -153,23 +154,6 @@ void WmTest::Click(int x, int y) {
     host_.events.push_back(ev);
 }
 
-namespace {
-
-bool ReadPng(const std::string& path, int& cx, int& cy, std::vector<uint32_t>& px) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-    img.format = PNG_FORMAT_BGRA;
-    cx = int(img.width);
-    cy = int(img.height);
-    px.assign(size_t(cx) * size_t(cy), 0);
-    bool ok = png_image_finish_read(&img, nullptr, px.data(), 0, nullptr) != 0;
-    for (uint32_t& p : px) p &= 0x00FFFFFF;
-    return ok;
-}
-
-}  // namespace
-
 void WmTest::ExpectGolden(const std::string& name, int x, int y, int cx, int cy) {
     std::vector<uint32_t> actual(size_t(cx) * size_t(cy));
     gdi::ReadScreenRgb(gdi::IntRect{x, y, x + cx, y + cy}, actual.data(), cx);
@@ -180,7 +164,7 @@ void WmTest::ExpectGolden(const std::string& name, int x, int y, int cx, int cy)
     }
     int gx = 0, gy = 0;
     std::vector<uint32_t> expected;
-    bool have = ReadPng(golden, gx, gy, expected);
+    bool have = ReadGoldenPng(golden, gx, gy, expected);
     bool same = have && gx == cx && gy == cy && expected == actual;
     if (!same) {
         std::string base = std::string(VT_BINARY_DIR) + "/" + name;
