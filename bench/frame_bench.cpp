@@ -2,9 +2,10 @@
 // buffer, the update region, the clipped copy to the screen) against its
 // physical floor: a memcpy of the bytes of that frame's update region, twice,
 // once for the back buffer and once for the screen.  Each frame benchmark
-// records the area it copied to the screen frame by frame (from the screen's
-// damage, which the host takes every frame anyway); the floor benchmark that
-// follows it replays exactly those byte counts and reports the ratio.
+// records the area of its update region frame by frame (the screen DC's clip
+// after the frame, within the screen); the floor benchmark that follows it
+// replays exactly those byte counts and reports the ratio.  The screen's
+// damage, what the host would present, is reported beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/gdi/dc.h"
 #include "platform/gdi/screen.h"
 #include "platform/host/faults.h"
 #include "platform/host/host.h"
@@ -144,11 +146,14 @@ void BM_Frame(benchmark::State& st) {
     FrameRecord rec;
     rec.bytes.reserve(size_t(st.max_iterations));
     auto t0 = std::chrono::steady_clock::now();
+    vt::gdi::DC* screen = vt::gdi::LookupDC(hdcScreen);
+    double damaged = 0;
     for (auto _ : st) {
         AnimateScene();
-        // The host takes the damage every frame; it is the area the frame
-        // copied to the screen.
-        rec.bytes.push_back(size_t(Area(vt::gdi::TakeScreenDamage())) * 4);
+        // The frame leaves its update region as the screen DC's clip.
+        rec.bytes.push_back(size_t(Area(screen->EffectiveClip())) * 4);
+        // The host takes the damage every frame.
+        damaged += double(Area(vt::gdi::TakeScreenDamage()));
     }
     auto t1 = std::chrono::steady_clock::now();
     rec.nsPerFrame = std::chrono::duration<double, std::nano>(t1 - t0).count() / double(st.iterations());
@@ -157,6 +162,7 @@ void BM_Frame(benchmark::State& st) {
     for (size_t b : rec.bytes) mean += double(b);
     mean /= double(rec.bytes.size());
     st.counters["region_px"] = mean / 4;
+    st.counters["damage_px"] = damaged / double(st.iterations());
     st.counters["frames_per_s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     Records()[Key{cx, cy, int(maxed)}] = std::move(rec);
 }

@@ -73,6 +73,7 @@ HBITMAP WINAPI CreateBitmap(INT nWidth, INT nHeight, UINT cbPlanes, UINT cbBits,
         size_t n = std::min(srcStride, bm->surface->stride);
         const auto* src = static_cast<const uint8_t*>(lpvBits);
         for (int y = 0; y < nHeight; ++y) std::memcpy(bm->surface->Row(y), src + size_t(y) * srcStride, n);
+        bm->surface->TouchAll();
     }
     return h;
 }

@@ -7,6 +7,7 @@
 #include "platform/gdi/brush.h"
 #include "platform/gdi/convert.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/mirror.h"
 #include "platform/gdi/palette.h"
 #include "platform/gdi/rop.h"
 #include "platform/gdi/screen_surface.h"
@@ -14,6 +15,13 @@
 
 namespace vt::gdi {
 namespace {
+
+// Whether `rc` meets any rectangle of `clip`.
+bool Overlaps(const Region& clip, const IntRect& rc) {
+    for (const pixman_box32_t& b : clip.Boxes())
+        if (b.x1 < rc.right && b.x2 > rc.left && b.y1 < rc.bottom && b.y2 > rc.top) return true;
+    return false;
+}
 
 IntRect Intersect(const IntRect& a, const IntRect& b) {
     IntRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -122,7 +130,7 @@ enum class SrcMode { None, Direct, MonoBits, ToMono8, ToMono32, Pal8To32, Rgb32T
 void NoteDrawn(DC& dst, const IntRect& area) {
     Surface* s = dst.Target();
     if (!s || area.Empty()) return;
-    ++s->version;
+    s->Touch(area);
     if (dst.isScreen) DamageScreen(area);
 }
 
@@ -208,10 +216,22 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
     Palette* dpal = mode == SrcMode::Rgb32To8 ? dst.CurPalette() : nullptr;
 
     bool drew = false;
-    // Per box only the version moves; the screen's damage is added once for
-    // the whole call, since a union per box costs as much as the boxes
+    // Per box only the surface is touched; the screen's damage is added once
+    // for the whole call, since a union per box costs as much as the boxes
     // already in it.
     const Region& clip = dst.EffectiveClip();
+    // A plain copy between two surfaces writes only what the destination
+    // does not already hold (see mirror.h); what it leaves alone is no
+    // damage either.
+    if (rop3 == 0xCC && mode == SrcMode::Direct && ss == src.surface && ss->id && !snap && df != Format::Mono &&
+        MirrorsEnabled()) {
+        static std::vector<IntRect> wrote;
+        wrote.clear();
+        MirrorCopy(*ds, *ss, src.offX, src.offY, rc, clip, wrote);
+        if (dst.isScreen && !wrote.empty()) DamageScreen(Region::FromRects(wrote));
+        NoteDrawCall(dst, Overlaps(clip, rc));
+        return true;
+    }
     for (const pixman_box32_t& box : clip.Boxes()) {
         IntRect b = Intersect(rc, IntRect{box.x1, box.y1, box.x2, box.y2});
         if (b.Empty()) continue;
@@ -224,7 +244,7 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
         if (rop3 == 0xCC && mode == SrcMode::Direct && b.left == 0 && b.right == ds->cx && ss->cx == ds->cx &&
             ss->stride == ds->stride && src.offX == 0) {
             std::memcpy(ds->Row(b.top), ss->Row(b.top + src.offY), ds->stride * size_t(b.bottom - b.top));
-            ++ds->version;
+            ds->Touch(b);
             continue;
         }
         if (mode == SrcMode::Direct && !useP && df != Format::Mono) {
@@ -232,7 +252,7 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
             RopRect(rop3, ds->Row(b.top) + size_t(b.left) * size_t(bpp), ds->stride,
                     ss->Row(b.top + src.offY) + size_t(b.left + src.offX) * size_t(bpp), ss->stride, nbytes,
                     b.bottom - b.top);
-            ++ds->version;
+            ds->Touch(b);
             continue;
         }
         for (int y = b.top; y < b.bottom; ++y) {
@@ -285,7 +305,7 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
             RopRow(rop3, d, s, p, nbytes);
             if (df == Format::Mono) InsertBits(drow, b.left, n, dbuf);
         }
-        ++ds->version;
+        ds->Touch(b);
     }
     if (drew && dst.isScreen) {
         Region area(rc);

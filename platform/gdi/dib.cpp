@@ -109,6 +109,7 @@ HBITMAP CreateDIBitmapInner(DC& dc, const BITMAPINFOHEADER& h, bool init, const 
             StorePixel(s, out, x, v);
         }
     }
+    s.TouchAll();
     return hbm;
 }
 

@@ -6,6 +6,7 @@
 #include <pixman.h>
 
 #include <span>
+#include <vector>
 
 namespace vt::gdi {
 
@@ -23,6 +24,19 @@ public:
         else
             pixman_region32_init_rect(&r_, rc.left, rc.top, unsigned(rc.right - rc.left),
                                       unsigned(rc.bottom - rc.top));
+    }
+    // The union of any rectangles (they may overlap); empty ones are skipped.
+    static Region FromRects(std::span<const IntRect> rects) {
+        std::vector<pixman_box32_t> boxes;
+        boxes.reserve(rects.size());
+        for (const IntRect& rc : rects)
+            if (!rc.Empty()) boxes.push_back({rc.left, rc.top, rc.right, rc.bottom});
+        Region r;
+        if (!boxes.empty()) {
+            pixman_region32_fini(&r.r_);
+            pixman_region32_init_rects(&r.r_, boxes.data(), int(boxes.size()));
+        }
+        return r;
     }
     Region(const Region& o) {
         pixman_region32_init(&r_);

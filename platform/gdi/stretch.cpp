@@ -64,6 +64,7 @@ bool StretchBltInner(DC& dst, int x, int y, int cx, int cy, DC* src, int sx, int
 
     auto tmp = Surface::Create(ss.format, area.right - area.left, area.bottom - area.top);
     if (!tmp) return false;
+    tmp->id = 0;  // a temporary: no copy from it is worth remembering
     const int sx0 = sx + src->originX, sy0 = sy + src->originY;
     const int mode = dst.st.stretchMode;
     auto combine = [mode](uint32_t a, uint32_t b) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/mirror.h"
+
 namespace vt::gdi {
 
 enum class Format : uint8_t { Mono, Index8, Rgb32 };
@@ -31,6 +33,10 @@ struct Surface {
     // Bumped by every drawing into the surface, so caches derived from its
     // pixels know when they are stale.
     uint64_t version = 0;
+    // Unique for the process's life (0 for a loose copy), so that what is
+    // known about a surface never carries over to a later one at the same
+    // address.
+    uint64_t id = 0;
     // A monochrome surface expanded to a colour format for given 0 and 1
     // colours: a monochrome sprite blitted every frame with the same colours
     // is expanded once.
@@ -40,6 +46,21 @@ struct Surface {
 
     uint8_t* Row(int y) { return bits.data() + size_t(y) * stride; }
     const uint8_t* Row(int y) const { return bits.data() + size_t(y) * stride; }
+
+    // Every write into the pixels reports its area (surface coordinates).
+    void Touch(const IntRect& area) {
+        ++version;
+        if (id) NoteSurfaceWritten(id, area);
+    }
+    void TouchAll() { Touch(IntRect{0, 0, cx, cy}); }
+
+    Surface() = default;
+    // A loose copy of the pixels: no caches, no id.
+    Surface(const Surface& o) : format(o.format), cx(o.cx), cy(o.cy), stride(o.stride), bits(o.bits) {}
+    Surface& operator=(const Surface&) = delete;
+    ~Surface() {
+        if (id) ForgetSurface(id);
+    }
 
     // Zero-filled (black); nullptr when the size is unreasonable.
     static std::unique_ptr<Surface> Create(Format f, int cx, int cy);
@@ -58,6 +79,8 @@ inline std::unique_ptr<Surface> Surface::Create(Format f, int cx, int cy) {
     s->cy = cy;
     s->stride = stride;
     s->bits.assign(stride * size_t(cy), 0);
+    static uint64_t lastId = 0;
+    s->id = ++lastId;
     return s;
 }
 

@@ -1,5 +1,6 @@
 // The screen's damage after a clipped drawing call is exactly what the call
-// drew: its rectangle within the clip, however many rectangles the clip has.
+// drew: its rectangle within the clip, however many rectangles the clip has;
+// a copy leaves out what the screen already holds from the same source.
 #include "tests/gdi/gdi_fixture.h"
 
 namespace gdi_test {
@@ -9,7 +10,8 @@ class ScreenDamage : public ScreenFixture {};
 
 // A clip of many small rectangles (a frame's update region) with a blit that
 // covers only part of it: the damage is the blit's rectangle within the clip,
-// for a whole-row copy, a copy of parts of rows and a fill.
+// for a whole-row copy, a copy of parts of rows and a fill.  The source is
+// drawn again before each copy, so that none of it is on the screen yet.
 TEST_P(ScreenDamage, IsTheCallsRectangleWithinTheClip) {
     MemDC back(screen, 160, 120);
     PatBlt(back.hdc, 0, 0, 160, 120, WHITENESS);
@@ -33,6 +35,7 @@ TEST_P(ScreenDamage, IsTheCallsRectangleWithinTheClip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        PatBlt(back.hdc, 0, 0, 160, 120, (&c - cases) % 2 ? BLACKNESS : WHITENESS);
         vt::gdi::TakeScreenDamage();
         INT cx = (INT)(c.rc.right - c.rc.left), cy = (INT)(c.rc.bottom - c.rc.top);
         if (c.fill)
