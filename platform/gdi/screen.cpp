@@ -1,5 +1,7 @@
 #include "platform/gdi/screen.h"
 
+#include <cstring>
+
 #include "platform/gdi/palette.h"
 #include "platform/gdi/screen_surface.h"
 
@@ -77,6 +79,34 @@ void ReadScreenRgb(const IntRect& rc, uint32_t* dst, int dstStride) {
             for (int i = 0; i < n; ++i) out[i] = lut[in[i]];
         }
     }
+}
+
+bool AttachScreenPixels(void* pixels, size_t stride) {
+    Surface* s = ScreenSurface();
+    if (!s || !pixels || s->format != Format::Rgb32 || stride < RowBytes(s->format, s->cx)) return false;
+    auto* to = static_cast<uint8_t*>(pixels);
+    const size_t n = RowBytes(s->format, s->cx);
+    for (int y = 0; y < s->cy; ++y) std::memcpy(to + size_t(y) * stride, s->Row(y), n);
+    s->external = to;
+    s->stride = stride;
+    std::vector<uint8_t>().swap(s->bits);
+    return true;
+}
+
+void DetachScreenPixels() {
+    Surface* s = ScreenSurface();
+    if (!s || !s->external) return;
+    const size_t n = RowBytes(s->format, s->cx);
+    std::vector<uint8_t> own(n * size_t(s->cy));
+    for (int y = 0; y < s->cy; ++y) std::memcpy(own.data() + size_t(y) * n, s->Row(y), n);
+    s->bits.swap(own);
+    s->external = nullptr;
+    s->stride = n;
+}
+
+const void* ScreenPixelsAttachedTo() {
+    Surface* s = ScreenSurface();
+    return s ? s->external : nullptr;
 }
 
 Region TakeScreenDamage() {

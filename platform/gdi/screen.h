@@ -25,6 +25,16 @@ int ScreenDepth();
 // palette.
 void ReadScreenRgb(const IntRect& rc, uint32_t* dst, int dstStride);
 
+// Lets the screen's pixels live in memory the host owns (its window's
+// surface, 0x00RRGGBB rows `stride` bytes apart), so that presenting needs no
+// copy: the picture so far is copied there, and drawing goes there until
+// DetachScreenPixels copies it back.  True colour only; false otherwise.  The
+// memory must outlive the attachment.
+bool AttachScreenPixels(void* pixels, size_t stride);
+void DetachScreenPixels();
+// The memory the screen is attached to, or null.
+const void* ScreenPixelsAttachedTo();
+
 // Everything drawn on the screen since the last call; clears the record.  A
 // change of the system palette damages the whole screen.
 Region TakeScreenDamage();

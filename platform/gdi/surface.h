@@ -44,8 +44,12 @@ struct Surface {
     uint32_t expandedC0 = 0, expandedC1 = 0;
     uint64_t expandedVersion = ~uint64_t(0);
 
-    uint8_t* Row(int y) { return bits.data() + size_t(y) * stride; }
-    const uint8_t* Row(int y) const { return bits.data() + size_t(y) * stride; }
+    // Pixels that live elsewhere (the host's window memory for the screen);
+    // null when the surface owns its pixels in `bits`.
+    uint8_t* external = nullptr;
+
+    uint8_t* Row(int y) { return (external ? external : bits.data()) + size_t(y) * stride; }
+    const uint8_t* Row(int y) const { return (external ? external : bits.data()) + size_t(y) * stride; }
 
     // Every write into the pixels reports its area (surface coordinates).
     void Touch(const IntRect& area) {

@@ -216,6 +216,7 @@ void SdlHost::Restart() {
     trace::Emit("host-restart", {{"cx", pendingW_}, {"cy", pendingH_}});
     trace::Close();
     std::fflush(nullptr);
+    StopSharingWindowSurface();
     if (frame_) SDL_FreeSurface(frame_);
     frame_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);  // a foreign window stays
@@ -254,6 +255,7 @@ void SdlHost::TranslateHack(const SDL_Event& e) {
             return;
         }
         case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) StopSharingWindowSurface();
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 RedrawAll();
@@ -269,6 +271,7 @@ void SdlHost::TranslateHack(const SDL_Event& e) {
 }
 
 SdlHost::~SdlHost() {
+    StopSharingWindowSurface();
     if (frame_) SDL_FreeSurface(frame_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -329,8 +332,60 @@ void SdlHost::Blit(const SDL_Rect& src, SDL_Surface* target, SDL_Rect* dst) {
     SDL_BlitScaled(frame_, &s, target, &d);
 }
 
+// Unscaled onto a window surface of the screen's own size and layout, the
+// screen's pixels can live in the window surface itself.
+bool SdlHost::CanShareWindowSurface(SDL_Surface* target) const {
+    return target && scale_ == 1 && gdi::ScreenDepth() == 32 && target->w == frame_->w &&
+           target->h == frame_->h && !SDL_MUSTLOCK(target) && target->format->BytesPerPixel == 4 &&
+           target->format->Rmask == 0x00FF0000 && target->format->Gmask == 0x0000FF00 &&
+           target->format->Bmask == 0x000000FF && target->format->Amask == 0;
+}
+
+// Takes the screen's pixels back before SDL may free the window surface (a
+// size change, the window's end).  While they are shared, SDL_GetWindowSurface
+// is never called, since on an invalidated surface it frees the old memory.
+void SdlHost::StopSharingWindowSurface() {
+    if (gdi::ScreenPixelsAttachedTo()) gdi::DetachScreenPixels();
+}
+
+void SdlHost::PresentShared(const gdi::Region& damage) {
+    std::vector<SDL_Rect> rects;
+    for (const pixman_box32_t& b : damage.Boxes()) {
+        const int x0 = std::max(b.x1, 0), y0 = std::max(b.y1, 0);
+        const int x1 = std::min(b.x2, frame_->w), y1 = std::min(b.y2, frame_->h);
+        if (x1 > x0 && y1 > y0) rects.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+    }
+    if (!rects.empty() && SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) {
+        // The surface went invalid (its size changed): the next present
+        // takes a new one and shows everything on it.
+        StopSharingWindowSurface();
+        redrawOnPresent_ = true;
+    }
+}
+
 void SdlHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
+    if (gdi::ScreenPixelsAttachedTo()) {
+        if (!damage.Empty()) {
+            outputs_.Record(Now(), damage);
+            PresentShared(damage);
+        }
+        UpdateTitle();
+        return;
+    }
+    if (redrawOnPresent_) {
+        redrawOnPresent_ = false;
+        RedrawAll();
+    }
+    if (SDL_Surface* target = SDL_GetWindowSurface(window_); CanShareWindowSurface(target)) {
+        if (gdi::AttachScreenPixels(target->pixels, static_cast<size_t>(target->pitch))) {
+            // The whole picture is in the window surface now: show all of it.
+            if (!damage.Empty()) outputs_.Record(Now(), damage);
+            SDL_UpdateWindowSurface(window_);
+            UpdateTitle();
+            return;
+        }
+    }
     if (!damage.Empty()) {
         outputs_.Record(Now(), damage);
         SDL_Surface* target = SDL_GetWindowSurface(window_);
@@ -369,6 +424,10 @@ void SdlHost::Present() {
 }
 
 void SdlHost::RedrawAll() {
+    if (gdi::ScreenPixelsAttachedTo()) {
+        SDL_UpdateWindowSurface(window_);  // the window surface holds the picture
+        return;
+    }
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target || !frame_) return;
     // Present may have bypassed frame_; the screen is at least as new.
@@ -464,6 +523,7 @@ void SdlHost::Translate(const SDL_Event& e) {
                 queue_.push_back(ev);
             } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) StopSharingWindowSurface();
                 RedrawAll();
             }
             return;

@@ -1,8 +1,9 @@
 // The SDL host: the screen in a window (borderless full screen for the saver,
 // a window of --size otherwise), real time, real input.  Each Present uploads
 // only the rectangles that changed, through the window surface, enlarged
-// --scale times with sharp pixels; between events and timers the process
-// sleeps in SDL_WaitEventTimeout.
+// --scale times with sharp pixels; unscaled, the screen's pixels live in the
+// window surface itself, so a present copies nothing.  Between events and
+// timers the process sleeps in SDL_WaitEventTimeout.
 //
 // The XScreenSaver mode (options.hack) draws into a window it is given (or
 // the root window, or a window of its own), delivers no input to the program
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/region.h"
 #include "platform/host/host.h"
 #include "platform/host/options.h"
 #include "platform/host/outputs.h"
@@ -61,6 +63,9 @@ private:
     void PushMouse(InputEvent::Type type, int button, int x, int y);
     void WindowToScreen(int& x, int& y);
     void RedrawAll();
+    bool CanShareWindowSurface(SDL_Surface* target) const;
+    void StopSharingWindowSurface();
+    void PresentShared(const gdi::Region& damage);
     void Blit(const SDL_Rect& src, SDL_Surface* target, SDL_Rect* dst);
     void UpdateTitle();
 
@@ -75,6 +80,7 @@ private:
     uint32_t start_ = 0;
     uint32_t ticks_ = 0;
     bool closeSent_ = false;
+    bool redrawOnPresent_ = false;  // the window surface was lost while shared
     std::string title_;
     std::deque<InputEvent> queue_;
     RunOutputs outputs_;
