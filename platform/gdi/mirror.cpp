@@ -118,6 +118,16 @@ Mirror& MirrorFor(const Surface& dst, const Surface& src, int offX, int offY) {
     return *it;
 }
 
+// A write to `area` of surface `id`, for every mirror but `skip`.
+void NoteWritten(uint64_t id, const IntRect& area, const Mirror* skip) {
+    if (area.Empty()) return;
+    for (Mirror& m : TheMirrors().list) {
+        if (&m == skip) continue;
+        if (m.dst == id) Unknow(m, area);
+        if (m.src == id) Unknow(m, {area.left - m.offX, area.top - m.offY, area.right - m.offX, area.bottom - m.offY});
+    }
+}
+
 }  // namespace
 
 void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip,
@@ -148,20 +158,27 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
                 wrote.push_back({x0, y0, x1, y1});
             });
         };
+        uint64_t mask[kMaxWords];
+        for (int i = 0; i < nw; ++i) mask[i] = WordMask(w0 + i, c0, c1);
         int groupTop = b.top;
         for (int y = b.top; y < b.bottom; ++y) {
             const uint64_t* known = m.Row(y) + w0;
-            for (int i = 0; i < nw; ++i) row[i] = known[i] & WordMask(w0 + i, c0, c1);
-            if (y > b.top && std::memcmp(row, group, size_t(nw) * 8) == 0) continue;
+            bool same = y > b.top;
+            for (int i = 0; i < nw; ++i) {
+                row[i] = known[i] & mask[i];
+                same = same && row[i] == group[i];
+            }
+            if (same) continue;
             if (y > b.top) flush(groupTop, y);
-            std::memcpy(group, row, size_t(nw) * 8);
+            std::copy(row, row + nw, group);
             groupTop = y;
         }
         flush(groupTop, b.bottom);
     }
-    // What was written is news to every other mirror of the two surfaces;
-    // then the chunks the copy covered whole are known here.
-    for (size_t i = first; i < wrote.size(); ++i) dst.Touch(wrote[i]);
+    // What was written is news to every other mirror of the destination;
+    // here the chunks the copy covered whole become known.
+    if (wrote.size() > first) ++dst.version;
+    for (size_t i = first; i < wrote.size(); ++i) NoteWritten(dst.id, wrote[i], &m);
     for (const pixman_box32_t& box : clip.Boxes()) {
         IntRect b{std::max(rc.left, box.x1), std::max(rc.top, box.y1), std::min(rc.right, box.x2),
                   std::min(rc.bottom, box.y2)};
@@ -174,13 +191,7 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
     }
 }
 
-void NoteSurfaceWritten(uint64_t id, const IntRect& area) {
-    if (area.Empty()) return;
-    for (Mirror& m : TheMirrors().list) {
-        if (m.dst == id) Unknow(m, area);
-        if (m.src == id) Unknow(m, {area.left - m.offX, area.top - m.offY, area.right - m.offX, area.bottom - m.offY});
-    }
-}
+void NoteSurfaceWritten(uint64_t id, const IntRect& area) { NoteWritten(id, area, nullptr); }
 
 void ForgetSurface(uint64_t id) {
     std::erase_if(TheMirrors().list, [id](const Mirror& m) { return m.dst == id || m.src == id; });
