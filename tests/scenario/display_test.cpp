@@ -198,6 +198,34 @@ protected:
         return box_.Start(args, how);
     }
 
+    // The setup dialog's window once it is on the display (its X id), or
+    // "" when it did not come up.
+    std::string AwaitSetupWindow(Running& run) const {
+        std::string id;
+        bool up = WaitFor(15, [&] {
+            return !run.Alive() ||
+                   (RunCommand({"xdotool", "search", "--name", "Screen-Saver Setup"}, Env(), &id, 10) == 0 && !id.empty());
+        });
+        return up && run.Alive() ? id.substr(0, id.find('\n')) : std::string();
+    }
+
+    struct Geometry {
+        int x = -1, y = -1, cx = 0, cy = 0;
+    };
+    Geometry WindowGeometry(const std::string& id) const {
+        std::string shell;
+        Xdo({"getwindowgeometry", "--shell", id}, &shell);
+        Geometry g;
+        std::istringstream lines(shell);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("X=", 0) == 0) g.x = std::stoi(line.substr(2));
+            if (line.rfind("Y=", 0) == 0) g.y = std::stoi(line.substr(2));
+            if (line.rfind("WIDTH=", 0) == 0) g.cx = std::stoi(line.substr(6));
+            if (line.rfind("HEIGHT=", 0) == 0) g.cy = std::stoi(line.substr(7));
+        }
+        return g;
+    }
+
     Image Shot() const {
         auto img = screen_->Capture();
         if (!img) throw std::runtime_error("XGetImage failed");
@@ -353,25 +381,13 @@ TEST_F(RealDisplay, SetupDialogIsTheHeadlessOnePixelForPixelAndTakesClicks) {
 
     Xdo({"mousemove", "5", "5"});  // away from the window, so no pointer lies over it
     Running run = StartVantrel({"--size", "640x480"});
-    std::string id;
-    ASSERT_TRUE(WaitFor(15, [&] {
-        return !run.Alive() || (RunCommand({"xdotool", "search", "--name", "Screen-Saver Setup"}, Env(), &id, 10) == 0 &&
-                                !id.empty());
-    }) && run.Alive()) << "no setup window: " << box_.ReadFile(".stderr");
-    id = id.substr(0, id.find('\n'));
-    std::string geometry;
-    Xdo({"getwindowgeometry", "--shell", id}, &geometry);
-    int wx = -1, wy = -1, ww = 0, wh = 0;
-    std::istringstream lines(geometry);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("X=", 0) == 0) wx = std::stoi(line.substr(2));
-        if (line.rfind("Y=", 0) == 0) wy = std::stoi(line.substr(2));
-        if (line.rfind("WIDTH=", 0) == 0) ww = std::stoi(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0) wh = std::stoi(line.substr(7));
-    }
+    const std::string id = AwaitSetupWindow(run);
+    ASSERT_FALSE(id.empty()) << "no setup window: " << box_.ReadFile(".stderr");
+    const Geometry g = WindowGeometry(id);
+    const int wx = g.x, wy = g.y, ww = g.cx, wh = g.cy;
     ASSERT_EQ(ww, 640);
     ASSERT_EQ(wh, 480);
-    ASSERT_TRUE(wx >= 0 && wy >= 0 && wx + ww <= kScreenW && wy + wh <= kScreenH) << geometry;
+    ASSERT_TRUE(wx >= 0 && wy >= 0 && wx + ww <= kScreenW && wy + wh <= kScreenH) << wx << "," << wy;
 
     auto window = [&] { return *screen_->Capture(wx, wy, ww, wh); };
     bool same = WaitFor(10, [&] { return DiffCount(window(), *setup) == 0; });
@@ -385,6 +401,56 @@ TEST_F(RealDisplay, SetupDialogIsTheHeadlessOnePixelForPixelAndTakesClicks) {
     RunResult r = run.Wait(10);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(box_.ReadFile("Control.Ini"), headlessIni);
+}
+
+// The screen's pixels live in the window's own surface while the window has
+// the screen's size; a size change makes SDL replace that surface, so the
+// host must take the pixels back first (a host that kept drawing into the
+// old surface wrote into freed memory).  Enlarged, the window shows the
+// dialog scaled; back at its size, it shows it pixel for pixel again.
+TEST_F(RealDisplay, WindowThatChangesSizeKeepsShowingTheScreen) {
+    Sandbox reference;
+    RunResult h = reference.Run({"--size", "640x480"},
+                                RunSpec().Script(std::string("window \"") + kSetupCaption + "\"\nscreenshot setup.png\n"));
+    ASSERT_EQ(h.status, 0) << h.err;
+    auto setup = reference.ReadPng("setup.png");
+    ASSERT_TRUE(setup);
+
+    Xdo({"mousemove", "5", "5"});
+    Running run = StartVantrel({"--size", "640x480"});
+    const std::string id = AwaitSetupWindow(run);
+    ASSERT_FALSE(id.empty()) << "no setup window: " << box_.ReadFile(".stderr");
+    const Geometry g = WindowGeometry(id);
+    auto window = [&](int cx, int cy) { return *screen_->Capture(g.x, g.y, cx, cy); };
+    ASSERT_TRUE(WaitFor(10, [&] { return DiffCount(window(640, 480), *setup) == 0; }));
+
+    const int bw = 800, bh = 600;
+    ASSERT_TRUE(g.x + bw <= kScreenW && g.y + bh <= kScreenH) << g.x << "," << g.y;
+    Xdo({"windowsize", id, std::to_string(bw), std::to_string(bh)});
+    // Enlarged: nearly every point of a grid over the dialog's screen is
+    // found at its scaled place (scaling may round an edge a pixel over).
+    auto scaledMatches = [&] {
+        Image shown = window(bw, bh);
+        int match = 0;
+        for (int j = 0; j < 24; ++j)
+            for (int i = 0; i < 32; ++i) {
+                const int x = i * 20 + 10, y = j * 20 + 10;
+                match += shown.At(x * bw / 640, y * bh / 480) == setup->At(x, y);
+            }
+        return match;
+    };
+    EXPECT_TRUE(WaitFor(10, [&] { return scaledMatches() >= 32 * 24 * 9 / 10; }))
+        << "the enlarged window does not show the screen scaled: " << scaledMatches() << " of 768 points";
+    EXPECT_TRUE(run.Alive()) << box_.ReadFile(".stderr");
+
+    Xdo({"windowsize", id, "640", "480"});
+    EXPECT_TRUE(WaitFor(10, [&] { return DiffCount(window(640, 480), *setup) == 0; }))
+        << DiffCount(window(640, 480), *setup) << " pixels differ after the window's size came back";
+    // Escape cancels the dialog; with no window manager the keyboard
+    // follows the pointer.
+    Xdo({"mousemove", std::to_string(g.x + 320), std::to_string(g.y + 10), "key", "Escape"});
+    RunResult r = run.Wait(10);
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace
