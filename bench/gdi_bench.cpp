@@ -1,12 +1,15 @@
 // GDI throughput, each figure next to its reference in the same run: the
 // screen-sized SRCCOPY against memcpy of the same bytes, the masked sprite
 // draws against memcpy of the bytes they write, a band copy, and building a
-// 30-rectangle region and selecting it as a clip.
+// 30-rectangle region and selecting it as a clip.  The copies run with the
+// mirrors off (copies write everything), since they measure the copy loops;
+// the saving the mirrors bring shows in the frame benchmark.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/mirror.h"
 #include "platform/gdi/screen.h"
 #include "platform/gdi/wm.h"
 #include "platform/win16.h"
@@ -17,8 +20,12 @@ struct Screen {
     explicit Screen(int depth) {
         vt::gdi::InitScreen(1920, 1080, depth);
         dc = vt::gdi::CreateScreenDC();
+        vt::gdi::EnableMirrors(false);
     }
-    ~Screen() { vt::gdi::DestroyScreenDC(dc); }
+    ~Screen() {
+        vt::gdi::EnableMirrors(true);
+        vt::gdi::DestroyScreenDC(dc);
+    }
     HDC dc;
 };
 
