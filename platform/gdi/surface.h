@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -59,8 +60,11 @@ struct Surface {
     void TouchAll() { Touch(IntRect{0, 0, cx, cy}); }
 
     Surface() = default;
-    // A loose copy of the pixels: no caches, no id.
-    Surface(const Surface& o) : format(o.format), cx(o.cx), cy(o.cy), stride(o.stride), bits(o.bits) {}
+    // A loose copy of the pixels, owned by the copy: no caches, no id.
+    Surface(const Surface& o)
+        : format(o.format), cx(o.cx), cy(o.cy), stride(RowBytes(o.format, o.cx)), bits(stride * size_t(o.cy)) {
+        for (int y = 0; y < cy; ++y) std::memcpy(Row(y), o.Row(y), stride);
+    }
     Surface& operator=(const Surface&) = delete;
     ~Surface() {
         if (id) ForgetSurface(id);
