@@ -39,7 +39,9 @@ const Region& DC::EffectiveClip() {
     }
     clipCache_.Set(IntRect{0, 0, s->cx, s->cy});
     if (isScreen && vis) clipCache_.Intersect(*vis);
-    if (st.clip) {
+    if (st.clip && originX == 0 && originY == 0) {
+        clipCache_.Intersect(*st.clip);
+    } else if (st.clip) {
         Region c = *st.clip;
         c.Translate(originX, originY);
         clipCache_.Intersect(c);

@@ -6,6 +6,7 @@
 #include <pixman.h>
 
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vt::gdi {
@@ -42,15 +43,21 @@ public:
         pixman_region32_init(&r_);
         pixman_region32_copy(&r_, &o.r_);
     }
+    // A move takes the other's rectangles and leaves it empty.  pixman's
+    // region is a plain record (extents and a pointer to its rectangles, or
+    // to a shared empty block that is never freed), so swapping is safe.
     Region(Region&& o) noexcept {
         pixman_region32_init(&r_);
-        pixman_region32_copy(&r_, &o.r_);
+        std::swap(r_, o.r_);
     }
     Region& operator=(const Region& o) {
         if (this != &o) pixman_region32_copy(&r_, &o.r_);
         return *this;
     }
-    Region& operator=(Region&& o) noexcept { return *this = static_cast<const Region&>(o); }
+    Region& operator=(Region&& o) noexcept {
+        std::swap(r_, o.r_);
+        return *this;
+    }
     ~Region() { pixman_region32_fini(&r_); }
 
     void Clear() {

@@ -26,6 +26,13 @@ Surface* ScreenSurface() { return TheScreen().surface.get(); }
 Format ScreenFormat() { return TheScreen().depth == 8 ? Format::Index8 : Format::Rgb32; }
 
 void DamageScreen(const Region& area) { TheScreen().damage.Union(area); }
+void DamageScreen(Region&& area) {
+    Region& d = TheScreen().damage;
+    if (d.Empty())
+        d = std::move(area);  // the usual case: the host took the damage since
+    else
+        d.Union(area);
+}
 void DamageScreen(const IntRect& area) { TheScreen().damage.Union(area); }
 void DamageWholeScreen() {
     Screen& s = TheScreen();
@@ -111,9 +118,9 @@ const void* ScreenPixelsAttachedTo() {
 
 Region TakeScreenDamage() {
     Screen& s = TheScreen();
-    Region out = s.damage;
-    if (s.surface) out.Intersect(IntRect{0, 0, s.surface->cx, s.surface->cy});
+    Region out = std::move(s.damage);
     s.damage.Clear();
+    if (s.surface) out.Intersect(IntRect{0, 0, s.surface->cx, s.surface->cy});
     return out;
 }
 

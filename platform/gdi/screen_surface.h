@@ -13,6 +13,7 @@ Surface* ScreenSurface();
 Format ScreenFormat();
 // Records drawing on the screen surface: the changed area, and one draw.
 void DamageScreen(const Region& area);
+void DamageScreen(Region&& area);
 void DamageScreen(const IntRect& area);
 void DamageWholeScreen();
 void CountScreenDraw();
