@@ -43,6 +43,15 @@ private:
     std::unordered_map<HWND, std::unique_ptr<T>> map_;
 };
 
+// WM_PAINT of a control: `paint(hdc)` between BeginPaint and EndPaint.
+template <class Paint>
+LRESULT PaintControl(HWND hwnd, Paint&& paint) {
+    PAINTSTRUCT ps{};
+    if (HDC hdc = BeginPaint(hwnd, &ps)) paint(hdc);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
 // Rectangles.
 inline RECT Rect(int l, int t, int r, int b) { return RECT{INT(l), INT(t), INT(r), INT(b)}; }
 void Fill(HDC hdc, const RECT& rc, COLORREF cr);

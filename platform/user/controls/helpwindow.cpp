@@ -276,13 +276,7 @@ LRESULT CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Relayout(hwnd, *st);
             Redraw(hwnd);
             return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps{};
-            HDC hdc = BeginPaint(hwnd, &ps);
-            if (hdc) Paint(hwnd, hdc, *st);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT: return ctl::PaintControl(hwnd, [&](HDC hdc) { Paint(hwnd, hdc, *st); });
         case WM_ERASEBKGND: return 1;
         case WM_COMMAND:
             if (wParam == kIdContents) Contents(hwnd, *st);

@@ -72,13 +72,10 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_NCCREATE: g_statics.Create(hwnd); break;
         case WM_NCDESTROY: g_statics.Erase(hwnd); break;
-        case WM_PAINT: {
-            PAINTSTRUCT ps{};
-            HDC hdc = BeginPaint(hwnd, &ps);
-            if (hdc && st) PaintStatic(hwnd, hdc, *st);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
+        case WM_PAINT:
+            return ctl::PaintControl(hwnd, [&](HDC hdc) {
+                if (st) PaintStatic(hwnd, hdc, *st);
+            });
         case WM_ERASEBKGND: return 1;  // painting fills the whole control
         case WM_SETTEXT: {
             LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
