@@ -345,6 +345,15 @@ bool BitBltInner(DC& dst, int x, int y, int cx, int cy, DC* src, int sx, int sy,
     return BltCore(dst, rc, &ref, rop3);
 }
 
+bool LookupBlitDCs(HDC hdcDest, HDC hdcSrc, DWORD dwRop, DC*& dst, DC*& src) {
+    dst = LookupDC(hdcDest);
+    src = nullptr;
+    if (!dst) return false;
+    if (!RopUsesSource(Rop3Index(dwRop))) return true;
+    src = LookupDC(hdcSrc);
+    return src != nullptr;
+}
+
 bool FillLogicalRect(DC& dc, int l, int t, int r, int b, Brush* brush, uint8_t rop3) {
     if (r <= l || b <= t) return true;
     IntRect rc{l + dc.originX, t + dc.originY, r + dc.originX, b + dc.originY};
@@ -358,13 +367,8 @@ using namespace vt::gdi;
 BOOL WINAPI BitBlt(HDC hdcDest, INT nXDest, INT nYDest, INT nWidth, INT nHeight, HDC hdcSrc, INT nXSrc,
                    INT nYSrc, DWORD dwRop) {
     VT_FAULT("BitBlt", FALSE);
-    DC* dst = LookupDC(hdcDest);
-    if (!dst) return FALSE;
-    DC* src = nullptr;
-    if (RopUsesSource(Rop3Index(dwRop))) {
-        src = LookupDC(hdcSrc);
-        if (!src) return FALSE;
-    }
+    DC *dst, *src;
+    if (!LookupBlitDCs(hdcDest, hdcSrc, dwRop, dst, src)) return FALSE;
     return BitBltInner(*dst, nXDest, nYDest, nWidth, nHeight, src, nXSrc, nYSrc, dwRop) ? TRUE : FALSE;
 }
 

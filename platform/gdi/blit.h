@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/gdi/region.h"
+#include "platform/win16.h"
 
 namespace vt::gdi {
 
@@ -29,6 +30,10 @@ bool StretchBltInner(DC& dst, int x, int y, int cx, int cy, DC* src, int sx, int
                      uint32_t rop);
 // Fills a logical rectangle with a brush (FillRect and friends).
 bool FillLogicalRect(DC& dc, int l, int t, int r, int b, Brush* brush, uint8_t rop3);
+
+// The DCs of a blit entry point: the destination, and the source when the
+// raster operation reads one.  False for a bad handle.
+bool LookupBlitDCs(HDC hdcDest, HDC hdcSrc, DWORD dwRop, DC*& dst, DC*& src);
 
 // Records a drawing into dst's target: version bump and screen damage.
 void NoteDrawn(DC& dst, const IntRect& area);

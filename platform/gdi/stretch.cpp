@@ -116,13 +116,8 @@ BOOL WINAPI StretchBlt(HDC hdcDest, INT nXOriginDest, INT nYOriginDest, INT nWid
                        HDC hdcSrc, INT nXOriginSrc, INT nYOriginSrc, INT nWidthSrc, INT nHeightSrc,
                        DWORD dwRop) {
     VT_FAULT("StretchBlt", FALSE);
-    DC* dst = LookupDC(hdcDest);
-    if (!dst) return FALSE;
-    DC* src = nullptr;
-    if (RopUsesSource(Rop3Index(dwRop))) {
-        src = LookupDC(hdcSrc);
-        if (!src) return FALSE;
-    }
+    DC *dst, *src;
+    if (!LookupBlitDCs(hdcDest, hdcSrc, dwRop, dst, src)) return FALSE;
     return StretchBltInner(*dst, nXOriginDest, nYOriginDest, nWidthDest, nHeightDest, src, nXOriginSrc,
                            nYOriginSrc, nWidthSrc, nHeightSrc, dwRop)
                ? TRUE

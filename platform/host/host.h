@@ -16,6 +16,16 @@ struct InputEvent {
     int16_t x = 0, y = 0; // screen position (mouse events)
 };
 
+// A mouse event at a screen position.
+inline InputEvent MouseEvent(InputEvent::Type type, int button, int x, int y) {
+    InputEvent ev;
+    ev.type = type;
+    ev.button = static_cast<uint8_t>(button);
+    ev.x = static_cast<int16_t>(x);
+    ev.y = static_cast<int16_t>(y);
+    return ev;
+}
+
 constexpr uint32_t kNoDeadline = UINT32_MAX;
 
 class Host {

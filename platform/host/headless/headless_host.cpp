@@ -195,12 +195,7 @@ void HeadlessHost::PushKey(const KeyChord& chord) {
 }
 
 void HeadlessHost::PushMouse(InputEvent::Type type, int button) {
-    InputEvent ev;
-    ev.type = type;
-    ev.button = static_cast<uint8_t>(button);
-    ev.x = static_cast<int16_t>(pointerX_);
-    ev.y = static_cast<int16_t>(pointerY_);
-    pending_.push_back(ev);
+    pending_.push_back(MouseEvent(type, button, pointerX_, pointerY_));
 }
 
 void HeadlessHost::MovePointer(int x, int y) {

@@ -482,12 +482,7 @@ void SdlHost::WindowToScreen(int& x, int& y) {
 
 void SdlHost::PushMouse(InputEvent::Type type, int button, int x, int y) {
     WindowToScreen(x, y);
-    InputEvent ev;
-    ev.type = type;
-    ev.button = static_cast<uint8_t>(button);
-    ev.x = static_cast<int16_t>(x);
-    ev.y = static_cast<int16_t>(y);
-    queue_.push_back(ev);
+    queue_.push_back(MouseEvent(type, button, x, y));
 }
 
 void SdlHost::PlacePointer() {
