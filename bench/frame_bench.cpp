@@ -19,96 +19,36 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/screen.h"
-#include "platform/host/faults.h"
-#include "platform/host/host.h"
-#include "platform/kernel/diag.h"
-#include "platform/kernel/resource_table.h"
-#include "platform/user/inspect.h"
 #include "scene/scene.h"
-
-extern const vt::kernel::ResourceModule vt_resources_vt_res_vantrel;
+#include "tests/program/scene_rig.h"
 
 namespace {
 
-// A virtual clock that moves only when asked; the scene never waits.
-class BenchHost : public vt::host::Host {
-public:
-    uint32_t Now() override { return now_; }
-    int64_t EpochSeconds() override { return 700000000; }
-    bool Wait(uint32_t deadline, vt::host::InputEvent&) override {
-        now_ = deadline == vt::host::kNoDeadline ? now_ + 1000 : deadline;
-        return false;
-    }
-    bool Poll(vt::host::InputEvent&) override { return false; }
-    void Present() override {}
-
-private:
-    uint32_t now_ = 0;
-};
-
-LRESULT CALLBACK BenchWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-struct Settings {
-    WORD bears, bearStep, bearRate, snows, snowStep, snowRate;
-};
-// The settings' defaults, and every setting at the top of its range.
-constexpr Settings kDefaults{1, 20, 8, 10, 15, 8};
-constexpr Settings kMaximum{25, 99, 10, 25, 99, 10};
+// The settings' defaults (scrolling on, as the saver starts), and every
+// setting at the top of its range.
+constexpr scene_rig::Settings kDefaults{1, 20, 8, 10, 15, 8, 1};
+const scene_rig::Settings kMaximum = scene_rig::MaxSettings();
 
 // The platform, a full-screen saver window and the scene on it, as the
 // program sets them up; torn down in reverse.
 class SceneRig {
 public:
-    SceneRig(int cx, int cy, const Settings& s) {
-        vt::faults::Reset();
-        vt::host::SetCurrent(&host_);
-        vt::kernel::SetResourceModule(&vt_resources_vt_res_vantrel);
-        ok_ = vt::gdi::InitScreen(cx, cy, 32);
-        if (!ok_) return;
-        vt::user::Init();
-        hInst = vt::kernel::ModuleInstance();
-        WNDCLASS wc;
-        std::memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = BenchWndProc;
-        wc.hInstance = hInst;
-        wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
-        wc.lpszClassName = "FrameBench";
-        RegisterClass(&wc);
-        hwnd_ = CreateWindowEx(WS_EX_TOPMOST, "FrameBench", "Scene", WS_POPUP | WS_VISIBLE, 0, 0, (INT)cx,
-                               (INT)cy, 0, 0, hInst, nullptr);
-        hwndSaver = hwnd_;
-        nBears = s.bears;
-        nBearStep = s.bearStep;
-        nBearFrameRate = s.bearRate;
-        nSnows = s.snows;
-        nSnowStep = s.snowStep;
-        nSnowFrameRate = s.snowRate;
-        bScrolling = 1;
-        nFrameCount = 0;
-        nNextShooter = 10;
-        nScrollTick = 0;
-        nBobTick = 0;
-        nPatternState = LOGO_HIDDEN;
-        ok_ = hwnd_ != 0 && CreateScene(hwnd_);
+    SceneRig(int cx, int cy, const scene_rig::Settings& s) {
+        hwnd_ = scene_rig::OpenSceneWindow(host_, cx, cy, 32, "FrameBench");
+        if (!hwnd_) return;
+        scene_rig::ApplySettings(s);
+        scene_rig::ResetProgramCounters();
+        ok_ = CreateScene(hwnd_);
         vt::gdi::TakeScreenDamage();
     }
     ~SceneRig() {
-        if (hwnd_) {
-            DestroyScene(hwnd_);
-            DestroyWindow(hwnd_);
-            hwndSaver = 0;
-            UnregisterClass("FrameBench", hInst);
-        }
-        vt::user::Shutdown();
-        vt::gdi::ShutdownScreen();
-        vt::host::SetCurrent(nullptr);
+        if (hwnd_) DestroyScene(hwnd_);
+        scene_rig::CloseSceneWindow(hwnd_, "FrameBench");
     }
     bool ok() const { return ok_; }
 
 private:
-    BenchHost host_;
+    scene_rig::VirtualHost host_;
     HWND hwnd_ = 0;
     bool ok_ = false;
 };

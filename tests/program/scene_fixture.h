@@ -1,6 +1,6 @@
-// The scene's test fixture: a GDI screen of a chosen size and depth, USER on
-// it, a black full-screen window of the Vantrel resources' module, a host
-// with a virtual clock, and the scene settings set per test.
+// The scene's test fixture: the scene rig (a GDI screen of a chosen size and
+// depth, USER on it, a black full-screen window of the Vantrel resources'
+// module, a host with a virtual clock) and the scene settings set per test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,91 +18,27 @@
 #include "platform/kernel/resource_table.h"
 #include "platform/user/inspect.h"
 #include "scene/scene.h"
-
-extern const vt::kernel::ResourceModule vt_resources_vt_res_vantrel;
+#include "tests/program/scene_rig.h"
 
 namespace scene_test {
 
-// A virtual clock that moves only when the program waits; a message box that
-// is up is closed with its default button, so a failure report ends the run.
-class FakeHost : public vt::host::Host {
-public:
-    uint32_t Now() override { return now_; }
-    int64_t EpochSeconds() override { return 700000000 + now_ / 1000; }
-    bool Wait(uint32_t deadline, vt::host::InputEvent& ev) override {
-        if (vt::user::IsMessageBoxUp()) vt::user::CloseMessageBoxWithDefault();
-        now_ = deadline == vt::host::kNoDeadline ? now_ + 1000 : deadline;
-        return false;
-    }
-    bool Poll(vt::host::InputEvent&) override { return false; }
-    void Present() override {}
-
-private:
-    uint32_t now_ = 0;
-};
-
-struct Settings {
-    WORD bears = 0, bearStep = 20, bearRate = 8;
-    WORD snows = 0, snowStep = 15, snowRate = 8;
-    WORD scrolling = 0;
-};
-
-// Every setting at the top of the setup dialog's range, scrolling on.
-inline Settings MaxSettings()
-{
-    Settings s;
-    s.bears = 25;
-    s.bearStep = 99;
-    s.bearRate = 10;
-    s.snows = 25;
-    s.snowStep = 99;
-    s.snowRate = 10;
-    s.scrolling = 1;
-    return s;
-}
-
-inline LRESULT CALLBACK TestWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
+using FakeHost = scene_rig::VirtualHost;
+using scene_rig::MaxSettings;
+using scene_rig::Settings;
 
 class SceneTest : public ::testing::Test {
 protected:
     // The platform and a window covering a screen of cx x cy.
     void OpenScreen(int cx, int cy, int depth = 32)
     {
-        vt::faults::Reset();
-        vt::host::SetCurrent(&host_);
-        vt::kernel::SetResourceModule(&vt_resources_vt_res_vantrel);
-        ASSERT_TRUE(vt::gdi::InitScreen(cx, cy, depth));
-        vt::user::Init();
-        hInst = vt::kernel::ModuleInstance();
-        WNDCLASS wc;
-        std::memset(&wc, 0, sizeof(wc));
-        wc.lpfnWndProc = TestWndProc;
-        wc.hInstance = hInst;
-        wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
-        wc.lpszClassName = "SceneTest";
-        ASSERT_NE(RegisterClass(&wc), 0);
-        hwnd_ = CreateWindowEx(WS_EX_TOPMOST, "SceneTest", "Scene", WS_POPUP | WS_VISIBLE, 0, 0, (INT)cx,
-                               (INT)cy, 0, 0, hInst, nullptr);
-        ASSERT_NE(hwnd_, 0);
-        hwndSaver = hwnd_;
+        hwnd_ = scene_rig::OpenSceneWindow(host_, cx, cy, depth, "SceneTest");
         screenOpen_ = true;
+        ASSERT_NE(hwnd_, 0);
         baseObjects_ = vt::gdi::LiveObjectCount();
         baseBlocks_ = vt::kernel::LiveGlobalBlocks();
     }
 
-    void Apply(const Settings& s)
-    {
-        nBears = s.bears;
-        nBearStep = s.bearStep;
-        nBearFrameRate = s.bearRate;
-        nSnows = s.snows;
-        nSnowStep = s.snowStep;
-        nSnowFrameRate = s.snowRate;
-        bScrolling = s.scrolling;
-    }
+    void Apply(const Settings& s) { scene_rig::ApplySettings(s); }
 
     // A scene on a fresh screen; the program-lifetime counters start as at
     // program start.
@@ -111,11 +47,7 @@ protected:
         OpenScreen(cx, cy, depth);
         if (HasFatalFailure()) return;
         Apply(s);
-        nFrameCount = 0;
-        nNextShooter = 10;
-        nScrollTick = 0;
-        nBobTick = 0;
-        nPatternState = LOGO_HIDDEN;
+        scene_rig::ResetProgramCounters();
         CreateScene(hwnd_);
         sceneUp_ = true;
     }
@@ -131,13 +63,8 @@ protected:
         CloseScene();
         if (!screenOpen_) return;
         screenOpen_ = false;
-        if (hwnd_) DestroyWindow(hwnd_);
+        scene_rig::CloseSceneWindow(hwnd_, "SceneTest");
         hwnd_ = 0;
-        hwndSaver = 0;
-        UnregisterClass("SceneTest", hInst);
-        vt::user::Shutdown();
-        vt::gdi::ShutdownScreen();
-        vt::faults::Reset();
     }
 
     void Frames(int n)
