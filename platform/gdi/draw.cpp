@@ -19,18 +19,6 @@ bool InClip(DC& dc, int sx, int sy) {
     return s && sx >= 0 && sy >= 0 && sx < s->cx && sy < s->cy && dc.EffectiveClip().Contains(sx, sy);
 }
 
-void PutPixel(Surface& s, int x, int y, uint32_t v) {
-    uint8_t* row = s.Row(y);
-    switch (s.format) {
-    case Format::Mono:
-        if (v) row[x >> 3] = uint8_t(row[x >> 3] | (0x80 >> (x & 7)));
-        else row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
-        break;
-    case Format::Index8: row[x] = uint8_t(v); break;
-    case Format::Rgb32: reinterpret_cast<uint32_t*>(row)[x] = v; break;
-    }
-}
-
 uint32_t GetPixelValue(const Surface& s, int x, int y) {
     const uint8_t* row = s.Row(y);
     switch (s.format) {

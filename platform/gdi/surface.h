@@ -74,6 +74,19 @@ struct Surface {
     static std::unique_ptr<Surface> Create(Format f, int cx, int cy);
 };
 
+// Stores a pixel value (a 0/1 bit, an index or 0x00RRGGBB) at (x, y).
+inline void PutPixel(Surface& s, int x, int y, uint32_t v) {
+    uint8_t* row = s.Row(y);
+    switch (s.format) {
+    case Format::Mono:
+        if (v) row[x >> 3] = uint8_t(row[x >> 3] | (0x80 >> (x & 7)));
+        else row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
+        break;
+    case Format::Index8: row[x] = uint8_t(v); break;
+    case Format::Rgb32: reinterpret_cast<uint32_t*>(row)[x] = v; break;
+    }
+}
+
 // The largest surface accepted (in bytes), so a wild size fails cleanly.
 constexpr size_t kMaxSurfaceBytes = size_t(256) << 20;
 

@@ -25,18 +25,6 @@ int Extent(FontFace& face, const char* s, size_t n) {
     return w;
 }
 
-void PutPixel(Surface& s, int x, int y, uint32_t v) {
-    uint8_t* row = s.Row(y);
-    switch (s.format) {
-    case Format::Mono:
-        if (v) row[x >> 3] = uint8_t(row[x >> 3] | (0x80 >> (x & 7)));
-        else row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
-        break;
-    case Format::Index8: row[x] = uint8_t(v); break;
-    case Format::Rgb32: reinterpret_cast<uint32_t*>(row)[x] = v; break;
-    }
-}
-
 void FillColour(DC& dc, int l, int t, int r, int b, COLORREF cr) {
     Brush br;
     br.colour = cr;

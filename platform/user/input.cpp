@@ -52,17 +52,6 @@ WPARAM MouseKeys() {
     return k;
 }
 
-MSG Make(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = Now();
-    m.pt = State().cursor;
-    return m;
-}
-
 // A rough scan code for lParam bits 16..23 (the program never reads it).
 LPARAM ScanBits(int vk) { return LPARAM(vk & 0xFF) << 16; }
 
@@ -83,7 +72,7 @@ void Key(int vk, bool down) {
     if (prev) lp |= LPARAM(1) << 30;
     if (!down) lp |= LPARAM(1) << 30 | LPARAM(0x80000000u);
     UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    PostInputMessage(Make(target->hwnd, msg, WPARAM(vk), lp));
+    PostInputMessage(MakeMsg(target->hwnd, msg, WPARAM(vk), lp));
 }
 
 void Mouse(const host::InputEvent& ev) {
@@ -150,10 +139,10 @@ void Mouse(const host::InputEvent& ev) {
             }
         }
         LPARAM lp = MAKELONG(WORD(pt.x - target->rcClient.left), WORD(pt.y - target->rcClient.top));
-        PostInputMessage(Make(hwnd, msg, MouseKeys(), lp));
+        PostInputMessage(MakeMsg(hwnd, msg, MouseKeys(), lp));
     } else if (hit != HTNOWHERE && hit != HTTRANSPARENT && hit != HTERROR) {
         UINT nc = msg == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-        PostInputMessage(Make(hwnd, nc, WPARAM(hit), MAKELONG(pt.x, pt.y)));
+        PostInputMessage(MakeMsg(hwnd, nc, WPARAM(hit), MAKELONG(pt.x, pt.y)));
     }
 }
 
@@ -169,7 +158,7 @@ void HandleInputEvent(const host::InputEvent& ev) {
             Wnd* target = FindWnd(st.focus);
             if (!target) target = FindWnd(st.active);
             if (target && AllowedBySysModal(target))
-                PostInputMessage(Make(target->hwnd, WM_CHAR, WPARAM(ev.ch), 1));
+                PostInputMessage(MakeMsg(target->hwnd, WM_CHAR, WPARAM(ev.ch), 1));
             break;
         }
         case T::MouseMove:

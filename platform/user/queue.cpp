@@ -32,8 +32,6 @@ LRESULT SendMessageInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return CallProc(hwnd, w->proc, msg, wParam, lParam);
 }
 
-namespace {
-
 MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MSG m{};
     m.hwnd = hwnd;
@@ -44,6 +42,8 @@ MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     m.pt = State().cursor;
     return m;
 }
+
+namespace {
 
 bool Matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
     if (hwnd) {

@@ -204,6 +204,9 @@ void PollHostInput();
 void PollHostInputFor(HWND hwnd, UINT first, UINT last);
 void HandleInputEvent(const host::InputEvent& ev);
 uint32_t Now();
+// A message stamped with the time and the pointer's place, as the queue
+// keeps it.
+MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- timers ----
 void KillWindowTimers(HWND hwnd);
