@@ -18,7 +18,6 @@ struct Mirror {
     uint64_t lastUse = 0;
 
     uint64_t* Row(int y) { return known.data() + size_t(y) * words; }
-    bool Known(int y, int c) { return (Row(y)[size_t(c) >> 6] >> (c & 63)) & 1; }
 };
 
 constexpr size_t kMaxMirrors = 8;
