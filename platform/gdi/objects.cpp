@@ -104,9 +104,9 @@ HGDIOBJ SelectObjectInner(HDC hdc, HGDIOBJ h) {
     case Kind::Font: old = s.font; s.font = h; break;
     case Kind::Region: {
         auto* r = static_cast<RegionObject*>(o);
-        dc->st.clip = r->rgn;
+        dc->st.clip = r->Get();
         dc->InvalidateClip();
-        return HGDIOBJ(RegionComplexity(r->rgn));
+        return HGDIOBJ(r->Complexity());
     }
     default:
         return 0;  // palettes go through SelectPalette; DCs are not selectable

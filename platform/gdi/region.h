@@ -88,7 +88,10 @@ public:
     bool Contains(int x, int y) const {
         return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&r_), x, y, nullptr);
     }
+    // Empty regions are equal whatever extents pixman left them: an empty
+    // result of an intersection, or a translated empty region, keeps some.
     bool Equals(const Region& o) const {
+        if (Empty() || o.Empty()) return Empty() && o.Empty();
         return pixman_region32_equal(const_cast<pixman_region32_t*>(&r_),
                                      const_cast<pixman_region32_t*>(&o.r_));
     }

@@ -15,9 +15,96 @@ IntRect RectOf(int l, int t, int r, int b) {
     return IntRect{l, t, r, b};
 }
 
+namespace {
+
+bool Covers(const IntRect& outer, const IntRect& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+IntRect BoundsOf(const IntRect& a, const IntRect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+const Region& RegionObject::Get() {
+    Settle();
+    return rgn_;
+}
+
+void RegionObject::Assign(Region r) {
+    rgn_ = std::move(r);
+    pending_.clear();
+    Learn();
+}
+
+INT RegionObject::UnionRect(const IntRect& rc) {
+    if (rc.Empty()) return complexity_;
+    if (complexity_ == NULLREGION || Covers(rc, bounds_)) {
+        Assign(Region(rc));
+    } else if (complexity_ == COMPLEXREGION && hasWitness_ &&
+               !(witnessX_ >= rc.left && witnessX_ < rc.right && witnessY_ >= rc.top && witnessY_ < rc.bottom)) {
+        // The witness stays inside the growing bounds and outside the
+        // region, so the region stays complex.  A bound on what waits keeps
+        // a program that never reads its region from growing it forever.
+        pending_.push_back(rc);
+        bounds_ = BoundsOf(bounds_, rc);
+        if (pending_.size() >= 1024) Settle();
+    } else {
+        Settle();
+        rgn_.Union(rc);
+        Learn();
+    }
+    return complexity_;
+}
+
+void RegionObject::Offset(int dx, int dy) {
+    Settle();
+    rgn_.Translate(dx, dy);
+    Learn();
+}
+
+void RegionObject::Settle() {
+    if (pending_.empty()) return;
+    rgn_.Union(Region::FromRects(pending_));
+    pending_.clear();
+    Learn();
+}
+
+// pixman keeps a region in bands of boxes and merges touching boxes and
+// equal neighbouring bands, so a complex region has a gap somewhere: before,
+// between or after the boxes of a band, or between two bands.  The first gap
+// found is the witness.
+void RegionObject::Learn() {
+    complexity_ = RegionComplexity(rgn_);
+    bounds_ = rgn_.Bounds();
+    hasWitness_ = false;
+    if (complexity_ != COMPLEXREGION) return;
+    auto witness = [this](int x, int y) {
+        hasWitness_ = true;
+        witnessX_ = x;
+        witnessY_ = y;
+    };
+    const auto boxes = rgn_.Boxes();
+    int nextY = bounds_.top;
+    for (size_t i = 0; i < boxes.size();) {
+        const int y1 = boxes[i].y1;
+        if (y1 > nextY) return witness(bounds_.left, nextY);
+        int x = bounds_.left;
+        for (; i < boxes.size() && boxes[i].y1 == y1; ++i) {
+            if (boxes[i].x1 > x) return witness(x, y1);
+            x = boxes[i].x2;
+        }
+        if (x < bounds_.right) return witness(x, y1);
+        nextY = boxes[i - 1].y2;
+    }
+}
+
 HRGN CreateRectRgnInner(int l, int t, int r, int b) {
     auto o = std::make_unique<RegionObject>();
-    o->rgn.Set(RectOf(l, t, r, b));
+    o->Assign(Region(RectOf(l, t, r, b)));
     return AddObject(std::move(o));
 }
 
@@ -53,7 +140,7 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT FAR* lprc) {
 }
 
 void WINAPI SetRectRgn(HRGN hrgn, INT nLeftRect, INT nTopRect, INT nRightRect, INT nBottomRect) {
-    if (RegionObject* r = LookupRgn(hrgn)) r->rgn.Set(RectOf(nLeftRect, nTopRect, nRightRect, nBottomRect));
+    if (RegionObject* r = LookupRgn(hrgn)) r->Assign(Region(RectOf(nLeftRect, nTopRect, nRightRect, nBottomRect)));
 }
 
 INT WINAPI CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, INT fnCombineMode) {
@@ -62,48 +149,50 @@ INT WINAPI CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, INT fnCombine
     RegionObject* a = LookupRgn(hrgnSrc1);
     if (!d || !a) return ERROR;
     if (fnCombineMode == RGN_COPY) {
-        d->rgn = a->rgn;
-        return RegionComplexity(d->rgn);
+        if (d != a) d->Assign(a->Get());
+        return d->Complexity();
     }
     RegionObject* b = LookupRgn(hrgnSrc2);
     if (!b) return ERROR;
-    // pixman writes straight into the destination, which may be either
-    // source: no copies, as a frame unites a region piece by piece.
+    // Uniting a rectangle into a region, the way regions are built.
+    if (fnCombineMode == RGN_OR && d == a && b->Complexity() != COMPLEXREGION) return d->UnionRect(b->Bounds());
+    const pixman_region32_t* ra = a->Get().Raw();
+    const pixman_region32_t* rb = b->Get().Raw();
+    Region r;  // the sources stay intact while the result is made
     switch (fnCombineMode) {
-    case RGN_AND: pixman_region32_intersect(d->rgn.Raw(), a->rgn.Raw(), b->rgn.Raw()); break;
-    case RGN_OR: pixman_region32_union(d->rgn.Raw(), a->rgn.Raw(), b->rgn.Raw()); break;
-    case RGN_DIFF: pixman_region32_subtract(d->rgn.Raw(), a->rgn.Raw(), b->rgn.Raw()); break;
-    case RGN_XOR: {
-        Region r = a->rgn;
-        r.Xor(b->rgn);
-        d->rgn = r;
+    case RGN_AND: pixman_region32_intersect(r.Raw(), ra, rb); break;
+    case RGN_OR: pixman_region32_union(r.Raw(), ra, rb); break;
+    case RGN_DIFF: pixman_region32_subtract(r.Raw(), ra, rb); break;
+    case RGN_XOR:
+        r = a->Get();
+        r.Xor(b->Get());
         break;
-    }
     default: return ERROR;
     }
-    return RegionComplexity(d->rgn);
+    d->Assign(std::move(r));
+    return d->Complexity();
 }
 
 INT WINAPI OffsetRgn(HRGN hrgn, INT nXOffset, INT nYOffset) {
     VT_FAULT("OffsetRgn", ERROR);
     RegionObject* r = LookupRgn(hrgn);
     if (!r) return ERROR;
-    r->rgn.Translate(nXOffset, nYOffset);
-    return RegionComplexity(r->rgn);
+    r->Offset(nXOffset, nYOffset);
+    return r->Complexity();
 }
 
 INT WINAPI GetRgnBox(HRGN hrgn, RECT FAR* lprc) {
     VT_FAULT("GetRgnBox", ERROR);
     RegionObject* r = LookupRgn(hrgn);
     if (!r || !lprc) return ERROR;
-    ToRect(r->rgn.Bounds(), lprc);
-    return RegionComplexity(r->rgn);
+    ToRect(r->Bounds(), lprc);
+    return r->Complexity();
 }
 
 BOOL WINAPI PtInRegion(HRGN hrgn, INT nXPos, INT nYPos) {
     VT_FAULT("PtInRegion", FALSE);
     RegionObject* r = LookupRgn(hrgn);
-    return r && r->rgn.Contains(nXPos, nYPos) ? TRUE : FALSE;
+    return r && r->Get().Contains(nXPos, nYPos) ? TRUE : FALSE;
 }
 
 BOOL WINAPI EqualRgn(HRGN hrgnSrc1, HRGN hrgnSrc2) {
@@ -111,7 +200,7 @@ BOOL WINAPI EqualRgn(HRGN hrgnSrc1, HRGN hrgnSrc2) {
     RegionObject* a = LookupRgn(hrgnSrc1);
     RegionObject* b = LookupRgn(hrgnSrc2);
     if (!a || !b) return ERROR;
-    return a->rgn.Equals(b->rgn) ? TRUE : FALSE;
+    return a->Get().Equals(b->Get()) ? TRUE : FALSE;
 }
 
 INT WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
@@ -125,9 +214,9 @@ INT WINAPI SelectClipRgn(HDC hdc, HRGN hrgn) {
     }
     RegionObject* r = LookupRgn(hrgn);
     if (!r) return ERROR;
-    dc->st.clip = r->rgn;  // the DC keeps its own copy
+    dc->st.clip = r->Get();  // the DC keeps its own copy
     dc->InvalidateClip();
-    return RegionComplexity(r->rgn);
+    return r->Complexity();
 }
 
 INT WINAPI IntersectClipRect(HDC hdc, INT nLeftRect, INT nTopRect, INT nRightRect, INT nBottomRect) {
