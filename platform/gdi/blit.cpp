@@ -122,6 +122,19 @@ std::unique_ptr<Surface> Snapshot(const Surface& s, const IntRect& r) {
     return t;
 }
 
+// Whether `clip` holds all of `rc`.
+bool ClipCovers(const Region& clip, const IntRect& rc) {
+    const IntRect b = clip.Bounds();
+    return clip.Count() == 1 && b.left <= rc.left && b.top <= rc.top && rc.right <= b.right && rc.bottom <= b.bottom;
+}
+
+// A plain copy between two surfaces of one colour format goes through a
+// mirror (see mirror.h).
+bool PlainCopy(const Surface& dst, const Surface& src, uint8_t rop3) {
+    return rop3 == 0xCC && dst.format == src.format && dst.format != Format::Mono && &src != &dst && src.id &&
+           dst.id && MirrorsEnabled();
+}
+
 // How the source's rows turn into rows in the destination format.
 enum class SrcMode { None, Direct, MonoBits, ToMono8, ToMono32, Pal8To32, Rgb32To8 };
 
@@ -148,6 +161,8 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
     if (useP && (!brush || brush->style == BS_NULL)) return true;  // a hollow brush paints nothing
 
     rc = Intersect(rc, IntRect{0, 0, ds->cx, ds->cy});
+    // Decided before a copy within one surface reads from a snapshot.
+    const bool plain = useS && PlainCopy(*ds, *srcIn->surface, rop3);
     SourceRef src;
     std::unique_ptr<Surface> snap;
     if (useS) {
@@ -155,6 +170,8 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
         IntRect sb{-src.offX, -src.offY, src.surface->cx - src.offX, src.surface->cy - src.offY};
         rc = Intersect(rc, sb);
         if (rc.Empty()) return true;
+        if (!plain)
+            src.surface->PrepareRead({rc.left + src.offX, rc.top + src.offY, rc.right + src.offX, rc.bottom + src.offY});
         // Within one surface, read from a copy so that overlapping rectangles
         // come out as if the source were read before anything was written.
         if (src.surface == ds) {
@@ -169,6 +186,7 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
         }
     }
     if (rc.Empty()) return true;
+    if (!plain) ds->PrepareWrite(rc, !RopUsesDest(rop3) && ClipCovers(dst.EffectiveClip(), rc));
 
     const Format df = ds->format;
     const int bpp = BytesPerPixel(df);
@@ -223,11 +241,13 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
     // A plain copy between two surfaces writes only what the destination
     // does not already hold (see mirror.h); what it leaves alone is no
     // damage either.
-    if (rop3 == 0xCC && mode == SrcMode::Direct && ss == src.surface && ss->id && !snap && df != Format::Mono &&
-        MirrorsEnabled()) {
+    if (plain) {
         static std::vector<IntRect> wrote;
         wrote.clear();
-        MirrorCopy(*ds, *ss, src.offX, src.offY, rc, clip, wrote);
+        // Copies between memory bitmaps may be deferred; the screen's pixels
+        // are the host's, so copies to or from it happen at once.
+        const bool mayDefer = !dst.isScreen && ss != ScreenSurface();
+        MirrorCopy(*ds, *ss, src.offX, src.offY, rc, clip, wrote, mayDefer);
         if (dst.isScreen && !wrote.empty()) DamageScreen(Region::FromRects(wrote));
         NoteDrawCall(dst, Overlaps(clip, rc));
         return true;

@@ -33,6 +33,7 @@ uint32_t GetPixelValue(const Surface& s, int x, int y) {
 bool Plot(DC& dc, int x, int y, uint32_t v) {
     int sx = x + dc.originX, sy = y + dc.originY;
     if (!InClip(dc, sx, sy)) return false;
+    dc.Target()->PrepareWrite(IntRect{sx, sy, sx + 1, sy + 1});
     PutPixel(*dc.Target(), sx, sy, v);
     NoteDrawn(dc, IntRect{sx, sy, sx + 1, sy + 1});
     NoteDrawCall(dc, true);
@@ -195,5 +196,6 @@ COLORREF WINAPI GetPixel(HDC hdc, INT nXPos, INT nYPos) {
     int sx = nXPos + dc->originX, sy = nYPos + dc->originY;
     if (!InClip(*dc, sx, sy)) return 0xFFFFFFFF;
     Surface& s = *dc->Target();
+    s.PrepareRead(IntRect{sx, sy, sx + 1, sy + 1});
     return PixelToColour(s.format, GetPixelValue(s, sx, sy));
 }

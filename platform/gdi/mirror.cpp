@@ -7,20 +7,35 @@
 #include "platform/gdi/surface.h"
 
 namespace vt::gdi {
+
+size_t detail::pendingChunks = 0;
+
 namespace {
 
 struct Mirror {
     uint64_t dst = 0, src = 0;
+    Surface* dstSurface = nullptr;  // both live as long as the mirror
+    const Surface* srcSurface = nullptr;
     int offX = 0, offY = 0;
     int cx = 0, cy = 0;  // the destination's size
     size_t words = 0;    // bit words a row
     std::vector<uint64_t> known;  // bit c of row y: chunk c of row y equals the source
+    // Of the known chunks, those whose copy is deferred: the destination's
+    // pixels there are stale until settled.  Empty until a copy is deferred.
+    std::vector<uint64_t> pending;
+    size_t pendingCount = 0;
+    int pendingTop = 0, pendingBottom = 0;  // the rows any pending chunk is in
     uint64_t lastUse = 0;
 
     uint64_t* Row(int y) { return known.data() + size_t(y) * words; }
+    uint64_t* PendingRow(int y) { return pending.data() + size_t(y) * words; }
 };
 
 constexpr size_t kMaxMirrors = 8;
+// Only wide runs are deferred: a narrow one (what a sprite uncovered) is
+// usually drawn over again right away, and settling it first would copy it
+// twice.
+constexpr int kMinDeferredRun = 8;
 
 struct Mirrors {
     std::vector<Mirror> list;
@@ -33,6 +48,8 @@ Mirrors& TheMirrors() {
     static Mirrors* m = new Mirrors;
     return *m;
 }
+
+size_t BytesOf(const Surface& s) { return s.format == Format::Rgb32 ? 4 : 1; }
 
 // The bits of chunks [c0, c1) that fall in word w.
 inline uint64_t WordMask(int w, int c0, int c1) {
@@ -83,25 +100,119 @@ void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
     }
 }
 
-// Forgets the chunks that `r` (destination coordinates) touches.
+void SetPending(Mirror& m, int y0, int y1, int c0, int c1) {
+    if (m.pending.empty()) m.pending.assign(m.known.size(), 0);
+    if (!m.pendingCount) {
+        m.pendingTop = y0;
+        m.pendingBottom = y1;
+    }
+    m.pendingTop = std::min(m.pendingTop, y0);
+    m.pendingBottom = std::max(m.pendingBottom, y1);
+    for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
+        const uint64_t mask = WordMask(w, c0, c1);
+        uint64_t* p = m.PendingRow(y0) + w;
+        for (int y = y0; y < y1; ++y, p += m.words) {
+            const size_t added = size_t(__builtin_popcountll(mask & ~*p));
+            *p |= mask;
+            m.pendingCount += added;
+            detail::pendingChunks += added;
+        }
+    }
+}
+
+// Performs the deferred copies of `m` within `r` (destination coordinates)
+// when `copy`, or only drops them (their chunks are about to be overwritten
+// whole).
+void SettlePending(Mirror& m, IntRect r, bool copy) {
+    if (!m.pendingCount) return;
+    r = {std::max(r.left, 0), std::max(r.top, m.pendingTop), std::min(r.right, m.cx),
+         std::min(r.bottom, m.pendingBottom)};
+    if (r.Empty()) return;
+    const int c0 = r.left / kMirrorChunk, c1 = (r.right + kMirrorChunk - 1) / kMirrorChunk;
+    const size_t bpp = BytesOf(*m.dstSurface);
+    for (int y = r.top; y < r.bottom && m.pendingCount; ++y) {
+        uint64_t* p = m.PendingRow(y);
+        for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
+            uint64_t bits = p[w] & WordMask(w, c0, c1);
+            if (!bits) continue;
+            p[w] &= ~bits;
+            const size_t n = size_t(__builtin_popcountll(bits));
+            m.pendingCount -= n;
+            detail::pendingChunks -= n;
+            if (!copy) continue;
+            while (bits) {
+                const int c = w * 64 + __builtin_ctzll(bits);
+                bits &= bits - 1;
+                const int x0 = c * kMirrorChunk, x1 = std::min(x0 + kMirrorChunk, m.cx);
+                std::memcpy(m.dstSurface->Row(y) + size_t(x0) * bpp,
+                            m.srcSurface->Row(y + m.offY) + size_t(x0 + m.offX) * bpp, size_t(x1 - x0) * bpp);
+            }
+        }
+    }
+}
+
+IntRect Everywhere(const Mirror& m) { return {0, 0, m.cx, m.cy}; }
+
+// Forgets the chunks that `r` (destination coordinates) touches; a deferred
+// copy there is dropped with them, as the chunks are being overwritten.
 void Unknow(Mirror& m, IntRect r) {
     r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, m.cx), std::min(r.bottom, m.cy)};
     if (r.Empty()) return;
+    SettlePending(m, r, false);
     SetChunks(m, r.top, r.bottom, r.left / kMirrorChunk, (r.right + kMirrorChunk - 1) / kMirrorChunk, false);
 }
 
-Mirror& MirrorFor(const Surface& dst, const Surface& src, int offX, int offY) {
+// The chunks a box covers whole; the last chunk of a row ends at the
+// surface's edge.
+bool WholeChunks(const Mirror& m, const IntRect& b, int& c0, int& c1) {
+    c0 = (b.left + kMirrorChunk - 1) / kMirrorChunk;
+    c1 = b.right == m.cx ? (m.cx + kMirrorChunk - 1) / kMirrorChunk : b.right / kMirrorChunk;
+    return c0 < c1;
+}
+
+// The boxes of `clip` within `rc`.
+template <class F>
+void ForEachBox(const IntRect& rc, const Region& clip, F&& f) {
+    for (const pixman_box32_t& box : clip.Boxes()) {
+        const IntRect b{std::max(rc.left, box.x1), std::max(rc.top, box.y1), std::min(rc.right, box.x2),
+                        std::min(rc.bottom, box.y2)};
+        if (!b.Empty()) f(b);
+    }
+}
+
+// A new offset: what was deferred at the old one happens now, except where
+// the coming copy overwrites whole chunks anyway.
+void Rebase(Mirror& m, int offX, int offY, const IntRect& rc, const Region& clip) {
+    if (m.pendingCount) {
+        ForEachBox(rc, clip, [&](const IntRect& b) {
+            int c0, c1;
+            if (WholeChunks(m, b, c0, c1))
+                SettlePending(m, {c0 * kMirrorChunk, b.top, std::min(c1 * kMirrorChunk, m.cx), b.bottom}, false);
+        });
+        SettlePending(m, Everywhere(m), true);
+    }
+    std::fill(m.known.begin(), m.known.end(), 0);
+    m.offX = offX;
+    m.offY = offY;
+}
+
+Mirror& MirrorFor(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip) {
     Mirrors& all = TheMirrors();
     auto it = std::find_if(all.list.begin(), all.list.end(),
                            [&](const Mirror& m) { return m.dst == dst.id && m.src == src.id; });
     if (it == all.list.end()) {
-        if (all.list.size() == kMaxMirrors)
-            all.list.erase(std::min_element(all.list.begin(), all.list.end(),
-                                            [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; }));
+        if (all.list.size() == kMaxMirrors) {
+            auto old = std::min_element(all.list.begin(), all.list.end(),
+                                        [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; });
+            SettlePending(*old, Everywhere(*old), true);
+            all.list.erase(old);
+        }
         all.list.emplace_back();
         it = all.list.end() - 1;
         it->dst = dst.id;
         it->src = src.id;
+        it->dstSurface = &dst;
+        it->srcSurface = &src;
         it->cx = dst.cx;
         it->cy = dst.cy;
         it->words = size_t((dst.cx + kMirrorChunk * 64 - 1) / (kMirrorChunk * 64));
@@ -109,9 +220,7 @@ Mirror& MirrorFor(const Surface& dst, const Surface& src, int offX, int offY) {
         it->offX = offX;
         it->offY = offY;
     } else if (it->offX != offX || it->offY != offY) {
-        std::fill(it->known.begin(), it->known.end(), 0);
-        it->offX = offX;
-        it->offY = offY;
+        Rebase(*it, offX, offY, rc, clip);
     }
     it->lastUse = ++all.clock;
     return *it;
@@ -127,34 +236,134 @@ void NoteWritten(uint64_t id, const IntRect& area, const Mirror* skip) {
     }
 }
 
+// Settles, before `s` is read (or written) in `area`, what is deferred into
+// it (and, for a write, what is deferred from it), but for `skip`.  A write
+// that `overwrites` all of `area` without reading it needs only the chunks
+// it covers in part.
+void Settle(uint64_t id, const IntRect& area, bool write, const Mirror* skip, bool overwrites = false) {
+    if (!AnyDeferred() || area.Empty()) return;
+    for (Mirror& m : TheMirrors().list) {
+        if (&m == skip || !m.pendingCount) continue;
+        int c0, c1;
+        if (m.dst == id && overwrites && WholeChunks(m, area, c0, c1)) {
+            const IntRect whole{c0 * kMirrorChunk, area.top, std::min(c1 * kMirrorChunk, m.cx), area.bottom};
+            SettlePending(m, whole, false);
+        }
+        if (m.dst == id) SettlePending(m, area, true);
+        if (write && m.src == id)
+            SettlePending(m, {area.left - m.offX, area.top - m.offY, area.right - m.offX, area.bottom - m.offY}, true);
+    }
+}
+
+bool HasDeferredInto(uint64_t id) {
+    if (!AnyDeferred()) return false;
+    for (const Mirror& m : TheMirrors().list)
+        if (m.dst == id && m.pendingCount) return true;
+    return false;
+}
+
+// Of the mirrors deferring into a surface, the one whose copy chunk c of
+// row y is pending in, or null when that chunk holds its own pixels.
+Mirror* Holder(Mirror* const* into, int n, int y, int c) {
+    for (int i = 0; i < n; ++i)
+        if (y >= into[i]->pendingTop && y < into[i]->pendingBottom &&
+            (into[i]->PendingRow(y)[c >> 6] & (uint64_t(1) << (c & 63))))
+            return into[i];
+    return nullptr;
+}
+
+// The first chunk from c on, before c1, whose pending bit differs from `set`.
+int RunEnd(const uint64_t* bits, int c, int c1, bool set) {
+    while (c < c1) {
+        const int w = c >> 6;
+        const uint64_t ends = (set ? ~bits[w] : bits[w]) & WordMask(w, c, c1);
+        if (ends) return w * 64 + __builtin_ctzll(ends);
+        c = (w + 1) * 64;
+    }
+    return c1;
+}
+
+// Copies pixels [x0, x1) of rows [y0, y1) from `src` (pixel (x + offX,
+// y + offY)) into `dst`, reading what `src` holds only as a deferred copy
+// from that copy's source: each run of chunks with one holder is one memcpy.
+void CopyPixels(Surface& dst, const Surface& src, int offX, int offY, int x0, int x1, int y0, int y1) {
+    const size_t bpp = BytesOf(dst);
+    const size_t n = size_t(x1 - x0) * bpp;
+    Mirror* into[kMaxMirrors];
+    int nInto = 0;
+    if (AnyDeferred())
+        for (Mirror& m : TheMirrors().list)
+            if (m.dst == src.id && m.pendingCount && y0 + offY < m.pendingBottom && y1 + offY > m.pendingTop)
+                into[nInto++] = &m;
+    if (!nInto) {
+        if (n == dst.stride && n == src.stride)  // whole rows of both: one block
+            std::memcpy(dst.Row(y0), src.Row(y0 + offY), n * size_t(y1 - y0));
+        else
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(dst.Row(y) + size_t(x0) * bpp, src.Row(y + offY) + size_t(x0 + offX) * bpp, n);
+        return;
+    }
+    const int sx0 = x0 + offX, sx1 = x1 + offX, c1 = (sx1 - 1) / kMirrorChunk + 1;
+    for (int y = y0; y < y1; ++y) {
+        const int sy = y + offY;
+        for (int sx = sx0; sx < sx1;) {
+            const int c = sx / kMirrorChunk;
+            const Mirror* from = Holder(into, nInto, sy, c);
+            int ce = c + 1;
+            if (nInto == 1) {  // the usual case: runs found a word at a time
+                if (sy >= into[0]->pendingTop && sy < into[0]->pendingBottom)
+                    ce = RunEnd(into[0]->PendingRow(sy), c + 1, c1, from != nullptr);
+                else
+                    ce = c1;
+            } else {
+                while (ce < c1 && Holder(into, nInto, sy, ce) == from) ++ce;
+            }
+            const int end = std::min(ce * kMirrorChunk, sx1);
+            const uint8_t* p = from ? from->srcSurface->Row(sy + from->offY) + size_t(sx + from->offX) * bpp
+                                    : src.Row(sy) + size_t(sx) * bpp;
+            std::memcpy(dst.Row(y) + size_t(sx - offX) * bpp, p, size_t(end - sx) * bpp);
+            sx = end;
+        }
+    }
+}
+
 }  // namespace
 
 void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip,
-                std::vector<IntRect>& wrote) {
+                std::vector<IntRect>& wrote, bool mayDefer) {
     assert(dst.format == src.format && dst.format != Format::Mono && dst.id != src.id);
-    const size_t bpp = dst.format == Format::Rgb32 ? 4 : 1;
-    Mirror& m = MirrorFor(dst, src, offX, offY);
+    // What other copies deferred into the destination, or from it, must be
+    // in place before anything of it changes; a source that holds deferred
+    // copies itself is read through them, and is never deferred from, so
+    // that a deferred copy never reads stale pixels.
+    Mirror& m = MirrorFor(dst, src, offX, offY, rc, clip);
+    Settle(dst.id, rc, true, &m);
+    const bool defer = mayDefer && !HasDeferredInto(src.id);
     const size_t first = wrote.size();
     constexpr int kMaxWords = (32767 / kMirrorChunk) / 64 + 1;
     uint64_t group[kMaxWords], row[kMaxWords];
-    for (const pixman_box32_t& box : clip.Boxes()) {
-        const IntRect b{std::max(rc.left, box.x1), std::max(rc.top, box.y1), std::min(rc.right, box.x2),
-                        std::min(rc.bottom, box.y2)};
-        if (b.Empty()) continue;
+    ForEachBox(rc, clip, [&](const IntRect& b) {
         const int c0 = b.left / kMirrorChunk, c1 = (b.right - 1) / kMirrorChunk + 1;
         const int w0 = c0 >> 6, nw = ((c1 - 1) >> 6) - w0 + 1;
+        int whole0 = 0, whole1 = 0;
+        const bool anyWhole = defer && WholeChunks(m, b, whole0, whole1);
         // Rows whose knowledge within the box is the same have the same
         // spans to write: they are copied, and reported, as one rectangle.
         auto flush = [&](int y0, int y1) {
             ForEachUnknownRun(group, w0, c0, c1, [&](int e0, int e1) {
                 const int x0 = std::max(b.left, e0 * kMirrorChunk), x1 = std::min(b.right, e1 * kMirrorChunk);
-                const size_t n = size_t(x1 - x0) * bpp;
-                if (n == dst.stride && n == src.stride)  // whole rows of both: one block
-                    std::memcpy(dst.Row(y0), src.Row(y0 + offY), n * size_t(y1 - y0));
-                else
-                    for (int y = y0; y < y1; ++y)
-                    std::memcpy(dst.Row(y) + size_t(x0) * bpp, src.Row(y + offY) + size_t(x0 + offX) * bpp, n);
                 wrote.push_back({x0, y0, x1, y1});
+                // Whole chunks of a deferring copy are only marked; the
+                // pixels of partial ones are copied now.
+                const int d0 = anyWhole ? std::max(e0, whole0) : 0, d1 = anyWhole ? std::min(e1, whole1) : 0;
+                if (d1 - d0 < kMinDeferredRun) {
+                    CopyPixels(dst, src, offX, offY, x0, x1, y0, y1);
+                    return;
+                }
+                const int px0 = d0 * kMirrorChunk, px1 = std::min(d1 * kMirrorChunk, m.cx);
+                if (x0 < px0) CopyPixels(dst, src, offX, offY, x0, px0, y0, y1);
+                if (px1 < x1) CopyPixels(dst, src, offX, offY, px1, x1, y0, y1);
+                SetPending(m, y0, y1, d0, d1);
             });
         };
         uint64_t mask[kMaxWords];
@@ -173,32 +382,37 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
             groupTop = y;
         }
         flush(groupTop, b.bottom);
-    }
+    });
     // What was written is news to every other mirror of the destination;
     // here the chunks the copy covered whole become known.
     if (wrote.size() > first) ++dst.version;
     for (size_t i = first; i < wrote.size(); ++i) NoteWritten(dst.id, wrote[i], &m);
-    for (const pixman_box32_t& box : clip.Boxes()) {
-        IntRect b{std::max(rc.left, box.x1), std::max(rc.top, box.y1), std::min(rc.right, box.x2),
-                  std::min(rc.bottom, box.y2)};
-        if (b.Empty()) continue;
-        // Chunks the box covers whole; the last chunk of a row ends at the
-        // surface's edge.
-        const int c0 = (b.left + kMirrorChunk - 1) / kMirrorChunk;
-        const int c1 = b.right == m.cx ? (m.cx + kMirrorChunk - 1) / kMirrorChunk : b.right / kMirrorChunk;
-        if (c0 < c1) SetChunks(m, b.top, b.bottom, c0, c1, true);
-    }
+    ForEachBox(rc, clip, [&](const IntRect& b) {
+        int c0, c1;
+        if (WholeChunks(m, b, c0, c1)) SetChunks(m, b.top, b.bottom, c0, c1, true);
+    });
 }
 
 void NoteSurfaceWritten(uint64_t id, const IntRect& area) { NoteWritten(id, area, nullptr); }
 
+void SettleSurface(uint64_t id, const IntRect& area, bool write, bool overwrites) {
+    Settle(id, area, write, nullptr, overwrites);
+}
+
 void ForgetSurface(uint64_t id) {
-    std::erase_if(TheMirrors().list, [id](const Mirror& m) { return m.dst == id || m.src == id; });
+    Mirrors& all = TheMirrors();
+    // Copies deferred from a surface that ends happen while its pixels last.
+    for (Mirror& m : all.list)
+        if (m.src == id && m.dst != id) SettlePending(m, Everywhere(m), true);
+    for (Mirror& m : all.list)
+        if (m.dst == id || m.src == id) SettlePending(m, Everywhere(m), false);
+    std::erase_if(all.list, [id](const Mirror& m) { return m.dst == id || m.src == id; });
 }
 
 size_t MirrorCount() { return TheMirrors().list.size(); }
 bool MirrorsEnabled() { return TheMirrors().enabled; }
 void EnableMirrors(bool on) {
+    for (Mirror& m : TheMirrors().list) SettlePending(m, Everywhere(m), true);
     TheMirrors().enabled = on;
     TheMirrors().list.clear();
 }

@@ -14,6 +14,16 @@
 // each: a chunk is known only when all of it is, so the bookkeeping is a few
 // word operations per row, never a region operation.  A few mirrors are kept;
 // the least recently used goes.
+//
+// A copy between memory bitmaps may also be deferred: its whole chunks are
+// marked pending instead of copied.  The scene's band moves every second
+// frame and is copied into the back buffer only to be copied on to the
+// screen; deferred, the screen copy reads the band from the strip itself and
+// the back buffer's copy never happens.  Pending chunks are settled (copied
+// for real) before anything else reads or writes them, before their source
+// changes or ends, and when their mirror goes; a copy whose source holds
+// pending chunks reads through them and is not deferred itself, so pending
+// copies never chain.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +42,21 @@ constexpr int kMirrorChunk = 32;
 // lands on (x, y); `src` is a surface other than `dst`, wholly covering the
 // source rectangle.  Writes only what `dst` does not already hold from that
 // copy and appends what it wrote to `wrote`, rows with the same spans merged.
+// With `mayDefer`, whole chunks may be left pending (see above).
 void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip,
-                std::vector<IntRect>& wrote);
+                std::vector<IntRect>& wrote, bool mayDefer);
+
+namespace detail {
+extern size_t pendingChunks;
+}
+// Whether any copy is pending at all: a test before every settle.
+inline bool AnyDeferred() { return detail::pendingChunks != 0; }
+// Settles the pending chunks of surface `id` in `area` before something
+// other than a mirror copy reads it or (`write`) changes it; a write also
+// settles the copies pending from that area, and one that `overwrites` all
+// of `area` without reading it drops the chunks it covers whole.
+// Surface::PrepareRead and PrepareWrite call it.
+void SettleSurface(uint64_t id, const IntRect& area, bool write, bool overwrites = false);
 
 // A write to `area` of the surface `id` (surface coordinates), and the end
 // of a surface; both called by Surface itself.

@@ -56,6 +56,7 @@ bool StretchBltInner(DC& dst, int x, int y, int cx, int cy, DC* src, int sx, int
 
     Surface& ss = *src->Target();
     Surface& ds = *dst.Target();
+    ss.PrepareReadAll();  // the copy to the destination goes through BltCore
     IntRect drc{x + dst.originX, y + dst.originY, x + dst.originX + cx, y + dst.originY + cy};
     IntRect area = dst.EffectiveClip().Bounds();
     area = IntRect{std::max({drc.left, area.left, 0}), std::max({drc.top, area.top, 0}),

@@ -58,11 +58,23 @@ struct Surface {
         if (id) NoteSurfaceWritten(id, area);
     }
     void TouchAll() { Touch(IntRect{0, 0, cx, cy}); }
+    // Before pixels of `area` are read, or written, by anything but a mirror
+    // copy: copies deferred there happen now (see mirror.h).
+    void PrepareRead(const IntRect& area) const {
+        if (AnyDeferred() && id) SettleSurface(id, area, false);
+    }
+    // `overwrites`: every pixel of `area` is written without being read.
+    void PrepareWrite(const IntRect& area, bool overwrites = false) const {
+        if (AnyDeferred() && id) SettleSurface(id, area, true, overwrites);
+    }
+    void PrepareReadAll() const { PrepareRead(IntRect{0, 0, cx, cy}); }
+    void PrepareWriteAll() const { PrepareWrite(IntRect{0, 0, cx, cy}); }
 
     Surface() = default;
     // A loose copy of the pixels, owned by the copy: no caches, no id.
     Surface(const Surface& o)
         : format(o.format), cx(o.cx), cy(o.cy), stride(RowBytes(o.format, o.cx)), bits(stride * size_t(o.cy)) {
+        o.PrepareReadAll();
         for (int y = 0; y < cy; ++y) std::memcpy(Row(y), o.Row(y), stride);
     }
     Surface& operator=(const Surface&) = delete;

@@ -39,6 +39,7 @@ bool TextOutInner(DC& dc, int x, int y, const char* s, size_t n, int underline =
     FontFace* face = FaceOf(dc);
     Surface* surf = dc.Target();
     if (!face || !surf) return false;
+    surf->PrepareWriteAll();
     const TEXTMETRIC& tm = face->tm;
     const int w = Extent(*face, s, n), h = tm.tmHeight;
     if (dc.st.bkMode == OPAQUE) FillColour(dc, x, y, x + w, y + h, dc.st.bkColour);

@@ -63,8 +63,10 @@ inline vt::gdi::Surface& SurfaceOf(HBITMAP hbm) {
     return *bm->surface;
 }
 
-// Pixel value at (x, y): a 0/1 bit, an index or 0x00RRGGBB.
+// Pixel value at (x, y): a 0/1 bit, an index or 0x00RRGGBB.  Like GDI's own
+// reads, it first settles a copy deferred there.
 inline uint32_t PixelValue(const vt::gdi::Surface& s, int x, int y) {
+    s.PrepareRead(vt::gdi::IntRect{x, y, x + 1, y + 1});
     const uint8_t* row = s.Row(y);
     switch (s.format) {
     case vt::gdi::Format::Mono: return (row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -74,7 +76,7 @@ inline uint32_t PixelValue(const vt::gdi::Surface& s, int x, int y) {
     return 0;
 }
 
-inline void SetPixelValue(vt::gdi::Surface& s, int x, int y, uint32_t v) {
+inline void StorePixelValue(vt::gdi::Surface& s, int x, int y, uint32_t v) {
     uint8_t* row = s.Row(y);
     switch (s.format) {
     case vt::gdi::Format::Mono:
@@ -86,10 +88,20 @@ inline void SetPixelValue(vt::gdi::Surface& s, int x, int y, uint32_t v) {
     }
 }
 
+// A pixel written the way GDI writes one: settled first, reported after.
+inline void SetPixelValue(vt::gdi::Surface& s, int x, int y, uint32_t v) {
+    const vt::gdi::IntRect px{x, y, x + 1, y + 1};
+    s.PrepareWrite(px);
+    StorePixelValue(s, x, y, v);
+    s.Touch(px);
+}
+
 // Random pixel values over a whole surface.
 inline void Randomise(vt::gdi::Surface& s, std::mt19937& rng) {
+    s.PrepareWriteAll();
     for (int y = 0; y < s.cy; ++y)
-        for (int x = 0; x < s.cx; ++x) SetPixelValue(s, x, y, uint32_t(rng()));
+        for (int x = 0; x < s.cx; ++x) StorePixelValue(s, x, y, uint32_t(rng()));
+    s.TouchAll();
 }
 
 // Bitwise evaluation of a ROP3 truth table on whole pixel values.

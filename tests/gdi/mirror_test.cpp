@@ -1,8 +1,9 @@
 // Copies that skip what the destination already holds must give exactly the
 // pixels of copies that write everything.  Seeded random sequences of
-// copies, fills, pixels and clip changes run twice, once with mirrors and
-// once without, and every surface is compared after every step; the
-// screen's damage must cover every pixel that changed.  A failure names its
+// copies, fills, pixels, reads and clip changes run twice, once with mirrors
+// and once without; the screen and what is read are compared after every
+// step, the bitmaps every few steps (in between, copies deferred into them
+// stay pending); the screen's damage must cover every pixel that changed.  A failure names its
 // seed and step; kReplaySeed runs one seed alone.
 #include <cstring>
 #include <random>
@@ -31,9 +32,10 @@ protected:
 std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mirrors, std::string& fault) {
     vt::gdi::EnableMirrors(mirrors);
     std::mt19937 rng(seed);
-    MemDC strip(screen, 230, 50), back(screen, 160, 120);
+    // Bitmaps wide enough for copies wide enough to be deferred.
+    MemDC strip(screen, 700, 40), back(screen, 540, 60);
     HDC dcs[] = {screen, strip.hdc, back.hdc};
-    const int cxs[] = {160, 230, 160}, cys[] = {120, 50, 120};
+    const int cxs[] = {160, 700, 540}, cys[] = {120, 40, 60};
     for (HBITMAP h : {strip.hbm, back.hbm}) {
         vt::gdi::Surface& s = SurfaceOf(h);
         Randomise(s, rng);
@@ -53,7 +55,7 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
         j.s = (j.d + 1 + pick(2)) % 3;
         j.x = pick(cxs[j.d] + 20) - 10;
         j.y = pick(cys[j.d] + 20) - 10;
-        j.w = pick(150) + 1;
+        j.w = pick(600) + 1;
         j.h = pick(70) + 1;
         j.sx = pick(3) == 0 ? j.x : pick(cxs[j.s]) - 5;
         j.sy = pick(3) == 0 ? j.y : pick(cys[j.s]) - 5;
@@ -64,8 +66,8 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
         const std::vector<uint8_t> before = scr.bits;
         vt::gdi::TakeScreenDamage();
         const int d = pick(3);
-        const int x = pick(cxs[d] + 20) - 10, y = pick(cys[d] + 20) - 10, w = pick(120) + 1, h = pick(60) + 1;
-        switch (pick(10)) {
+        const int x = pick(cxs[d] + 20) - 10, y = pick(cys[d] + 20) - 10, w = pick(cxs[d] / 2) + 1, h = pick(60) + 1;
+        switch (pick(12)) {
         case 0:
         case 1:
         case 8:
@@ -87,7 +89,7 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
             HRGN rgn = 0;
             for (int i = 0, n = pick(4); i < n; ++i) {
                 int rx = pick(cxs[d]), ry = pick(cys[d]);
-                HRGN r = CreateRectRgn(rx, ry, rx + pick(80) + 1, ry + pick(50) + 1);
+                HRGN r = CreateRectRgn(rx, ry, rx + pick(300) + 1, ry + pick(50) + 1);
                 if (!rgn) {
                     rgn = r;
                 } else {
@@ -100,6 +102,20 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
             break;
         }
         case 7: BitBlt(dcs[d], x, y, w, h, dcs[d], x + pick(9) - 4, y + pick(9) - 4, SRCCOPY); break;
+        case 10: {  // reads of single pixels
+            std::vector<uint8_t> seen;
+            for (int i = 0; i < 8; ++i) {
+                const COLORREF c = GetPixel(dcs[d], pick(cxs[d]), pick(cys[d]));
+                for (int k = 0; k < 4; ++k) seen.push_back(uint8_t(c >> (8 * k)));
+            }
+            out.push_back(seen);
+            break;
+        }
+        case 11: {  // a stretched copy reads its whole source
+            const int s = pick(3);
+            StretchBlt(dcs[d], x, y, w, h, dcs[s], pick(cxs[s]), pick(cys[s]), pick(60) + 1, pick(40) + 1, SRCCOPY);
+            break;
+        }
         }
         vt::gdi::Region damage = vt::gdi::TakeScreenDamage();
         const size_t bpp = scr.format == vt::gdi::Format::Rgb32 ? 4 : 1;
@@ -113,8 +129,14 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
                 }
             }
         out.push_back(scr.bits);
-        out.push_back(SurfaceOf(strip.hbm).bits);
-        out.push_back(SurfaceOf(back.hbm).bits);
+        // The bitmaps now and then: reading them settles their deferred
+        // copies, which in between stay pending for the steps to meet.
+        if (step % 7 == 6 || step == kSteps - 1) {
+            for (HBITMAP hbm : {strip.hbm, back.hbm}) {
+                SurfaceOf(hbm).PrepareReadAll();
+                out.push_back(SurfaceOf(hbm).bits);
+            }
+        }
     }
     for (HDC dc : dcs) SelectClipRgn(dc, 0);
     return out;
@@ -133,6 +155,108 @@ TEST_P(Mirrors, CopiesGiveThePixelsOfFullCopies) {
         for (size_t i = 0; i < with.size(); ++i)
             ASSERT_TRUE(with[i] == without[i]) << "step " << i / 3 << ", surface " << i % 3 << " (screen, strip, back)";
     }
+}
+
+// Every way of meeting a deferred copy: a wide band copied into a back
+// buffer is left pending, then one access happens; what every surface holds
+// (and what a read returned) must equal the same steps with mirrors off.
+TEST_P(Mirrors, DeferredCopiesLookCopiedToEveryAccess) {
+    struct Access {
+        const char* name;
+        void (*run)(HDC screen, HDC strip, HDC back, HDC other, std::vector<uint32_t>& seen);
+    };
+    const Access accesses[] = {
+        {"a pixel set in a pending chunk", [](HDC, HDC, HDC b, HDC, std::vector<uint32_t>&) {
+             SetPixel(b, 100, 20, RGB(1, 2, 3));
+         }},
+        {"pixels read", [](HDC, HDC, HDC b, HDC, std::vector<uint32_t>& seen) {
+             for (int x = 0; x < 540; x += 37) seen.push_back(GetPixel(b, x, 15));
+         }},
+        {"a fill over part of a chunk", [](HDC, HDC, HDC b, HDC, std::vector<uint32_t>&) {
+             PatBlt(b, 70, 5, 50, 20, BLACKNESS);
+         }},
+        {"a fill over whole chunks", [](HDC, HDC, HDC b, HDC, std::vector<uint32_t>&) {
+             PatBlt(b, 64, 5, 128, 20, WHITENESS);
+         }},
+        {"a fill through a clip", [](HDC, HDC, HDC b, HDC, std::vector<uint32_t>&) {
+             HRGN rgn = CreateRectRgn(100, 0, 140, 40);
+             SelectClipRgn(b, rgn);
+             PatBlt(b, 64, 5, 128, 20, BLACKNESS);
+             SelectClipRgn(b, 0);
+             DeleteObject(rgn);
+         }},
+        {"a mask drawn over it", [](HDC, HDC, HDC b, HDC o, std::vector<uint32_t>&) {
+             BitBlt(b, 60, 3, 90, 30, o, 5, 5, SRCAND);
+         }},
+        {"copied to the screen", [](HDC screen, HDC, HDC b, HDC, std::vector<uint32_t>&) {
+             BitBlt(screen, 0, 0, 160, 120, b, 200, 0, SRCCOPY);
+         }},
+        {"copied to another bitmap", [](HDC, HDC, HDC b, HDC o, std::vector<uint32_t>&) {
+             BitBlt(o, 0, 0, 540, 60, b, 0, 0, SRCCOPY);
+         }},
+        {"stretched from", [](HDC, HDC, HDC b, HDC o, std::vector<uint32_t>&) {
+             StretchBlt(o, 0, 0, 300, 50, b, 10, 0, 500, 40, SRCCOPY);
+         }},
+        {"copied within itself", [](HDC, HDC, HDC b, HDC, std::vector<uint32_t>&) {
+             BitBlt(b, 3, 2, 500, 40, b, 0, 0, SRCCOPY);
+         }},
+        {"its source drawn on", [](HDC, HDC s, HDC, HDC, std::vector<uint32_t>&) {
+             PatBlt(s, 0, 0, 700, 40, BLACKNESS);
+         }},
+        {"copied again one pixel on", [](HDC, HDC s, HDC b, HDC, std::vector<uint32_t>&) {
+             BitBlt(b, 0, 0, 400, 40, s, 38, 0, SRCCOPY);
+         }},
+        {"a copy into its source", [](HDC, HDC s, HDC, HDC o, std::vector<uint32_t>&) {
+             BitBlt(s, 0, 0, 540, 40, o, 0, 0, SRCCOPY);
+         }},
+        {"mirrors switched off", [](HDC, HDC, HDC, HDC, std::vector<uint32_t>&) { vt::gdi::EnableMirrors(false); }},
+    };
+    for (const Access& a : accesses) {
+        SCOPED_TRACE(a.name);
+        std::vector<uint8_t> result[2];
+        std::vector<uint32_t> seen[2];
+        for (int mirrors = 0; mirrors < 2; ++mirrors) {
+            vt::gdi::EnableMirrors(mirrors != 0);
+            std::mt19937 rng(7);
+            PatBlt(screen, 0, 0, 160, 120, BLACKNESS);
+            MemDC strip(screen, 700, 40), back(screen, 540, 60), other(screen, 540, 60);
+            for (HBITMAP h : {strip.hbm, back.hbm, other.hbm}) Randomise(SurfaceOf(h), rng);
+            BitBlt(back.hdc, 0, 0, 540, 40, strip.hdc, 37, 0, SRCCOPY);
+            EXPECT_EQ(vt::gdi::AnyDeferred(), mirrors != 0);
+            a.run(screen, strip.hdc, back.hdc, other.hdc, seen[mirrors]);
+            for (HBITMAP h : {back.hbm, other.hbm, strip.hbm}) {
+                SurfaceOf(h).PrepareReadAll();
+                result[mirrors].insert(result[mirrors].end(), SurfaceOf(h).bits.begin(), SurfaceOf(h).bits.end());
+            }
+            const auto& scr = vt::gdi::ScreenSurface()->bits;
+            result[mirrors].insert(result[mirrors].end(), scr.begin(), scr.end());
+        }
+        EXPECT_TRUE(result[0] == result[1]);
+        EXPECT_EQ(seen[0], seen[1]);
+    }
+}
+
+// A bitmap a copy was deferred from may end first: the copy happens then.
+TEST_P(Mirrors, DeferredCopyOutlivesItsSource) {
+    std::vector<uint8_t> want;
+    std::mt19937 rng(9);
+    MemDC back(screen, 540, 60);
+    {
+        MemDC strip(screen, 700, 40);
+        Randomise(SurfaceOf(strip.hbm), rng);
+        BitBlt(back.hdc, 0, 0, 540, 40, strip.hdc, 37, 0, SRCCOPY);
+        ASSERT_TRUE(vt::gdi::AnyDeferred());
+        vt::gdi::Surface copy(SurfaceOf(strip.hbm));
+        for (int y = 0; y < 40; ++y) {
+            const uint8_t* row = copy.Row(y) + 37 * (copy.stride / 700);
+            want.insert(want.end(), row, row + 540 * (copy.stride / 700));
+        }
+    }
+    EXPECT_FALSE(vt::gdi::AnyDeferred());
+    const vt::gdi::Surface& s = SurfaceOf(back.hbm);
+    std::vector<uint8_t> got;
+    for (int y = 0; y < 40; ++y) got.insert(got.end(), s.Row(y), s.Row(y) + s.stride);
+    EXPECT_TRUE(got == want);
 }
 
 // The scene's pattern: a band copied into a back buffer every frame, then
