@@ -123,10 +123,7 @@ std::unique_ptr<Surface> Snapshot(const Surface& s, const IntRect& r) {
 }
 
 // Whether `clip` holds all of `rc`.
-bool ClipCovers(const Region& clip, const IntRect& rc) {
-    const IntRect b = clip.Bounds();
-    return clip.Count() == 1 && b.left <= rc.left && b.top <= rc.top && rc.right <= b.right && rc.bottom <= b.bottom;
-}
+bool ClipCovers(const Region& clip, const IntRect& rc) { return clip.Count() == 1 && clip.Bounds().Contains(rc); }
 
 // A plain copy between two surfaces of one colour format goes through a
 // mirror (see mirror.h).

@@ -17,11 +17,6 @@ IntRect RectOf(int l, int t, int r, int b) {
 
 namespace {
 
-bool Covers(const IntRect& outer, const IntRect& inner) {
-    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
 IntRect BoundsOf(const IntRect& a, const IntRect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
@@ -42,10 +37,9 @@ void RegionObject::Assign(Region r) {
 
 INT RegionObject::UnionRect(const IntRect& rc) {
     if (rc.Empty()) return complexity_;
-    if (complexity_ == NULLREGION || Covers(rc, bounds_)) {
+    if (complexity_ == NULLREGION || rc.Contains(bounds_)) {
         Assign(Region(rc));
-    } else if (complexity_ == COMPLEXREGION && hasWitness_ &&
-               !(witnessX_ >= rc.left && witnessX_ < rc.right && witnessY_ >= rc.top && witnessY_ < rc.bottom)) {
+    } else if (complexity_ == COMPLEXREGION && hasWitness_ && !rc.Contains(witnessX_, witnessY_)) {
         // The witness stays inside the growing bounds and outside the
         // region, so the region stays complex.  A bound on what waits keeps
         // a program that never reads its region from growing it forever.
