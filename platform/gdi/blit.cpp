@@ -183,7 +183,7 @@ bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* b
         }
     }
     if (rc.Empty()) return true;
-    if (!plain) ds->PrepareWrite(rc, !RopUsesDest(rop3) && ClipCovers(dst.EffectiveClip(), rc));
+    if (!plain && AnyDeferred()) ds->PrepareWrite(rc, !RopUsesDest(rop3) && ClipCovers(dst.EffectiveClip(), rc));
 
     const Format df = ds->format;
     const int bpp = BytesPerPixel(df);

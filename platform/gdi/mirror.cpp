@@ -170,6 +170,19 @@ bool WholeChunks(const Mirror& m, const IntRect& b, int& c0, int& c1) {
     return c0 < c1;
 }
 
+// Drops the pending chunks that `b` covers whole: a write is about to
+// replace all of them.
+void DropCoveredPending(Mirror& m, const IntRect& b) {
+    int c0, c1;
+    if (WholeChunks(m, b, c0, c1))
+        SettlePending(m, {c0 * kMirrorChunk, b.top, std::min(c1 * kMirrorChunk, m.cx), b.bottom}, false);
+}
+
+// An area of the source in destination coordinates.
+IntRect FromSource(const Mirror& m, const IntRect& a) {
+    return {a.left - m.offX, a.top - m.offY, a.right - m.offX, a.bottom - m.offY};
+}
+
 // The boxes of `clip` within `rc`.
 template <class F>
 void ForEachBox(const IntRect& rc, const Region& clip, F&& f) {
@@ -184,11 +197,7 @@ void ForEachBox(const IntRect& rc, const Region& clip, F&& f) {
 // the coming copy overwrites whole chunks anyway.
 void Rebase(Mirror& m, int offX, int offY, const IntRect& rc, const Region& clip) {
     if (m.pendingCount) {
-        ForEachBox(rc, clip, [&](const IntRect& b) {
-            int c0, c1;
-            if (WholeChunks(m, b, c0, c1))
-                SettlePending(m, {c0 * kMirrorChunk, b.top, std::min(c1 * kMirrorChunk, m.cx), b.bottom}, false);
-        });
+        ForEachBox(rc, clip, [&](const IntRect& b) { DropCoveredPending(m, b); });
         SettlePending(m, Everywhere(m), true);
     }
     std::fill(m.known.begin(), m.known.end(), 0);
@@ -232,7 +241,7 @@ void NoteWritten(uint64_t id, const IntRect& area, const Mirror* skip) {
     for (Mirror& m : TheMirrors().list) {
         if (&m == skip) continue;
         if (m.dst == id) Unknow(m, area);
-        if (m.src == id) Unknow(m, {area.left - m.offX, area.top - m.offY, area.right - m.offX, area.bottom - m.offY});
+        if (m.src == id) Unknow(m, FromSource(m, area));
     }
 }
 
@@ -244,14 +253,9 @@ void Settle(uint64_t id, const IntRect& area, bool write, const Mirror* skip, bo
     if (!AnyDeferred() || area.Empty()) return;
     for (Mirror& m : TheMirrors().list) {
         if (&m == skip || !m.pendingCount) continue;
-        int c0, c1;
-        if (m.dst == id && overwrites && WholeChunks(m, area, c0, c1)) {
-            const IntRect whole{c0 * kMirrorChunk, area.top, std::min(c1 * kMirrorChunk, m.cx), area.bottom};
-            SettlePending(m, whole, false);
-        }
+        if (m.dst == id && overwrites) DropCoveredPending(m, area);
         if (m.dst == id) SettlePending(m, area, true);
-        if (write && m.src == id)
-            SettlePending(m, {area.left - m.offX, area.top - m.offY, area.right - m.offX, area.bottom - m.offY}, true);
+        if (write && m.src == id) SettlePending(m, FromSource(m, area), true);
     }
 }
 
@@ -401,11 +405,12 @@ void SettleSurface(uint64_t id, const IntRect& area, bool write, bool overwrites
 
 void ForgetSurface(uint64_t id) {
     Mirrors& all = TheMirrors();
-    // Copies deferred from a surface that ends happen while its pixels last.
-    for (Mirror& m : all.list)
-        if (m.src == id && m.dst != id) SettlePending(m, Everywhere(m), true);
-    for (Mirror& m : all.list)
-        if (m.dst == id || m.src == id) SettlePending(m, Everywhere(m), false);
+    // Copies deferred from a surface that ends happen while its pixels last;
+    // those deferred into it are only dropped (and uncounted).
+    for (Mirror& m : all.list) {
+        if (m.src == id) SettlePending(m, Everywhere(m), true);
+        if (m.dst == id) SettlePending(m, Everywhere(m), false);
+    }
     std::erase_if(all.list, [id](const Mirror& m) { return m.dst == id || m.src == id; });
 }
 
