@@ -4,7 +4,7 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/screen_surface.h"
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 
 namespace vt::gdi {
 

@@ -11,7 +11,7 @@
 #include "platform/gdi/palette.h"
 #include "platform/gdi/rop.h"
 #include "platform/gdi/screen_surface.h"
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 
 namespace vt::gdi {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/bitmap.h"
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 
 namespace vt::gdi {
 

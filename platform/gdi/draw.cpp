@@ -7,7 +7,7 @@
 #include "platform/gdi/dc.h"
 #include "platform/gdi/pen.h"
 #include "platform/gdi/rop.h"
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 
 namespace vt::gdi {
 namespace {

@@ -14,7 +14,7 @@
 #include <set>
 #include <tuple>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 
 namespace vt::gdi {
 namespace {

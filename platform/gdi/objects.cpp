@@ -12,7 +12,7 @@
 #include "platform/gdi/screen_surface.h"
 #include "platform/gdi/stock.h"
 #include "platform/gdi/wm.h"
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 
 namespace vt::gdi {
 namespace {

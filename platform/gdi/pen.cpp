@@ -1,6 +1,6 @@
 #include "platform/gdi/pen.h"
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 
 namespace vt::gdi {
 

@@ -1,7 +1,7 @@
 #include "platform/gdi/rgn.h"
 
 #include "platform/gdi/dc.h"
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 
 namespace vt::gdi {
 

@@ -1,9 +1,9 @@
 // The C run time's stand-ins: the generator, the clock, exit.
 #include <ctime>
 
-#include "platform/host/faults.h"
-#include "platform/host/host.h"
-#include "platform/host/options.h"
+#include "platform/base/faults.h"
+#include "platform/base/host.h"
+#include "platform/base/options.h"
 #include "platform/win16.h"
 
 namespace vt::kernel {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/kernel/diag.h"
 
 namespace vt::kernel {

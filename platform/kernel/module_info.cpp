@@ -1,7 +1,7 @@
 // What `vantrel --module-info` prints: the module definition as compiled.
 #include <string>
 
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 #include "platform/kernel/diag.h"
 #include "platform/kernel/resource_table.h"
 

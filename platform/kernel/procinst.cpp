@@ -1,6 +1,6 @@
 // Procedure instances.  Without segments a procedure needs no thunk: the
 // instance is the procedure itself, for the module's own instance only.
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/kernel/diag.h"
 #include "platform/win16.h"
 

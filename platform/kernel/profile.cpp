@@ -13,8 +13,8 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/host/faults.h"
-#include "platform/host/trace.h"
+#include "platform/base/faults.h"
+#include "platform/base/trace.h"
 #include "platform/kernel/profile_text.h"
 #include "platform/kernel/strings.h"
 #include "platform/kernel/windir.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/kernel/diag.h"
 #include "platform/kernel/global_memory.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/win16.h"
 
 namespace vt::kernel {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/host/faults.h"
-#include "platform/host/host.h"
-#include "platform/host/options.h"
-#include "platform/host/trace.h"
+#include "platform/base/faults.h"
+#include "platform/base/host.h"
+#include "platform/base/options.h"
+#include "platform/base/trace.h"
 #include "platform/kernel/windir.h"
 #include "platform/win16.h"
 

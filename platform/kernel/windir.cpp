@@ -7,8 +7,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/host/options.h"
-#include "platform/host/trace.h"
+#include "platform/base/options.h"
+#include "platform/base/trace.h"
 #include "platform/kernel/strings.h"
 
 namespace vt::kernel {

@@ -3,7 +3,7 @@
 // exceeds 1024 bytes, the NUL included.
 #include <cstring>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/kernel/strings.h"
 #include "platform/win16.h"
 

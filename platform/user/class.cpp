@@ -5,7 +5,7 @@
 #include <list>
 #include <memory>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/user/state.h"
 #include "platform/user/wnd.h"
 

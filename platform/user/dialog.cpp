@@ -5,7 +5,7 @@
 
 #include "platform/gdi/screen.h"
 #include "platform/gdi/wm.h"
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/dialog_internal.h"
 #include "platform/user/state.h"

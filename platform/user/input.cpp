@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/gdi/screen.h"
-#include "platform/host/host.h"
+#include "platform/base/host.h"
 #include "platform/user/state.h"
 #include "platform/user/wnd.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/host/host.h"
+#include "platform/base/host.h"
 #include "platform/win16.h"
 
 namespace vt::user {

@@ -1,8 +1,8 @@
 // System metrics and colours of the Windows 3.1 default scheme, free system
 // resources, beeps.
 #include "platform/gdi/screen.h"
-#include "platform/host/options.h"
-#include "platform/host/trace.h"
+#include "platform/base/options.h"
+#include "platform/base/trace.h"
 #include "platform/user/state.h"
 #include "platform/user/wnd.h"
 

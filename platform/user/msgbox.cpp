@@ -7,7 +7,7 @@
 
 #include "platform/gdi/screen.h"
 #include "platform/gdi/wm.h"
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/dialog_internal.h"
 #include "platform/user/state.h"

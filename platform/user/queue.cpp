@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/host/faults.h"
-#include "platform/host/host.h"
+#include "platform/base/faults.h"
+#include "platform/base/host.h"
 #include "platform/user/state.h"
 #include "platform/user/wnd.h"
 

@@ -3,7 +3,7 @@
 // nothing of higher priority waits, so at most one is pending per timer.
 #include <algorithm>
 
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 #include "platform/user/state.h"
 #include "platform/user/wnd.h"
 

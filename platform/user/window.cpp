@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/gdi/screen.h"
-#include "platform/host/faults.h"
-#include "platform/host/trace.h"
+#include "platform/base/faults.h"
+#include "platform/base/trace.h"
 #include "platform/user/state.h"
 #include "platform/user/wnd.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/gdi/region.h"
-#include "platform/host/faults.h"
-#include "platform/host/host.h"
+#include "platform/base/faults.h"
+#include "platform/base/host.h"
 #include "platform/win16.h"
 
 // At the top of a Win16 entry point of USER: fault injection, then the rest

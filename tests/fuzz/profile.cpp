@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/options.h"
+#include "platform/base/options.h"
 #include "platform/win16.h"
 
 // The editor is compiled into this file so that libFuzzer's coverage sees its

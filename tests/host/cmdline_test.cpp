@@ -1,4 +1,4 @@
-#include "platform/host/cmdline.h"
+#include "platform/base/cmdline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/gif.h"
+#include "platform/hosts/gif.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

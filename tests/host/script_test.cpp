@@ -1,8 +1,8 @@
-#include "platform/host/script.h"
+#include "platform/hosts/script.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/host/keys.h"
+#include "platform/hosts/keys.h"
 
 namespace vt::host {
 namespace {

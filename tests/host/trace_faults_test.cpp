@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/host/faults.h"
-#include "platform/host/host.h"
-#include "platform/host/trace.h"
+#include "platform/base/faults.h"
+#include "platform/base/host.h"
+#include "platform/base/trace.h"
 
 namespace vt {
 namespace {

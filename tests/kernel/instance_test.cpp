@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/host/options.h"
+#include "platform/base/options.h"
 #include "platform/kernel/diag.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/host/faults.h"
-#include "platform/host/options.h"
+#include "platform/base/faults.h"
+#include "platform/base/options.h"
 #include "platform/kernel/diag.h"
 #include "platform/win16.h"
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host/faults.h"
-#include "platform/host/options.h"
+#include "platform/base/faults.h"
+#include "platform/base/options.h"
 #include "platform/kernel/profile.h"
 
 class ProfileTest : public ::testing::Test {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 #include "platform/win16.h"
 #include "tests/kernel/profile_fixture.h"
 

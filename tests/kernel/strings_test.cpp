@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/win16.h"
 
 namespace {

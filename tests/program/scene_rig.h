@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "platform/gdi/screen.h"
-#include "platform/host/faults.h"
-#include "platform/host/host.h"
+#include "platform/base/faults.h"
+#include "platform/base/host.h"
 #include "platform/kernel/diag.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/inspect.h"

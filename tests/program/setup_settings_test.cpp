@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/host/options.h"
+#include "platform/base/options.h"
 #include "platform/kernel/diag.h"
 #include "platform/kernel/resource_table.h"
 #include "scene/vantrel.h"

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "platform/gdi/screen.h"
-#include "platform/host/faults.h"
-#include "platform/host/headless/headless_host.h"
-#include "platform/host/options.h"
-#include "platform/host/trace.h"
+#include "platform/base/faults.h"
+#include "platform/hosts/headless/headless_host.h"
+#include "platform/base/options.h"
+#include "platform/base/trace.h"
 #include "platform/kernel/diag.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/inspect.h"

@@ -11,8 +11,8 @@
 
 #include "platform/gdi/screen.h"
 #include "platform/gdi/wm.h"
-#include "platform/host/host.h"
-#include "platform/host/trace.h"
+#include "platform/base/host.h"
+#include "platform/base/trace.h"
 #include "platform/user/inspect.h"
 #include "platform/win16.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/controls/controls.h"
 #include "tests/user/ctl_fixture.h"

@@ -1,7 +1,7 @@
 // Dialog boxes: templates, the modal loop and its idle messages, the
 // dialog-procedure pattern with one shared re-entry flag, keyboard
 // navigation, system-modal dialogs, and how a dialog looks.
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 #include "platform/user/inspect.h"
 #include "tests/user/wm_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/gdi/screen.h"
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/inspect.h"
 #include "tests/user/png_read.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/base/host.h"
 #include "platform/win16.h"
 
 namespace vt::user::wmtest {

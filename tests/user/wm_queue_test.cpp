@@ -1,6 +1,6 @@
 // The queue: timers, PeekMessage filters, WM_QUIT, keyboard translation,
 // input routing, and the waiting rule.
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 #include "platform/user/inspect.h"
 #include "tests/user/wm_fixture.h"
 

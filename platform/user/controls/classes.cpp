@@ -1,6 +1,6 @@
 #include "platform/user/controls/classes.h"
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/wnd.h"
 

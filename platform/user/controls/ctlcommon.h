@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/win16.h"
 
 namespace vt::user::ctl {

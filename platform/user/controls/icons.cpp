@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/controls/ctlcommon.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/faults.h"
-#include "platform/host/trace.h"
+#include "platform/base/faults.h"
+#include "platform/base/trace.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/controls/helpfile.h"

@@ -1,4 +1,4 @@
-#include "platform/host/options.h"
+#include "platform/base/options.h"
 
 namespace vt::host {
 

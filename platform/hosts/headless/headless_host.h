@@ -7,10 +7,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/host/host.h"
-#include "platform/host/options.h"
-#include "platform/host/outputs.h"
-#include "platform/host/script.h"
+#include "platform/base/host.h"
+#include "platform/base/options.h"
+#include "platform/hosts/outputs.h"
+#include "platform/hosts/script.h"
 
 namespace vt::host {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/keys.h"
+#include "platform/hosts/keys.h"
 
 namespace vt::host {
 

@@ -1,4 +1,4 @@
-#include "platform/host/outputs.h"
+#include "platform/hosts/outputs.h"
 
 #include <cerrno>
 #include <cstdio>

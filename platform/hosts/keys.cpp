@@ -1,4 +1,4 @@
-#include "platform/host/keys.h"
+#include "platform/hosts/keys.h"
 
 #include <array>
 #include <string>

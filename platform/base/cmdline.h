@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/options.h"
+#include "platform/base/options.h"
 
 namespace vt::host {
 

@@ -1,8 +1,8 @@
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 
 #include <cstdio>
 
-#include "platform/host/host.h"
+#include "platform/base/host.h"
 
 namespace vt::trace {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/gdi/region.h"
-#include "platform/host/gif.h"
+#include "platform/hosts/gif.h"
 
 namespace vt::host {
 

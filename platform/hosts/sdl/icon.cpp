@@ -3,7 +3,7 @@
 // height: the colour bits, then the AND mask).
 #include <cstring>
 
-#include "platform/host/sdl/sdl_host.h"
+#include "platform/hosts/sdl/sdl_host.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/win16.h"
 

@@ -1,7 +1,7 @@
-#include "platform/host/sdl/xwindow.h"
+#include "platform/hosts/sdl/xwindow.h"
 
 // Before Xlib, whose macros (None) would clash with it.
-#include "platform/host/host.h"
+#include "platform/base/host.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/sdl/sdl_host.h"
+#include "platform/hosts/sdl/sdl_host.h"
 
 #include <SDL_syswm.h>
 #include <signal.h>
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/gdi/screen.h"
-#include "platform/host/cmdline.h"
-#include "platform/host/faults.h"
-#include "platform/host/keys.h"
-#include "platform/host/sdl/xwindow.h"
-#include "platform/host/trace.h"
+#include "platform/base/cmdline.h"
+#include "platform/base/faults.h"
+#include "platform/hosts/keys.h"
+#include "platform/hosts/sdl/xwindow.h"
+#include "platform/base/trace.h"
 #include "platform/user/inspect.h"
 
 namespace vt::host {

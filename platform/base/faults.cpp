@@ -1,4 +1,4 @@
-#include "platform/host/faults.h"
+#include "platform/base/faults.h"
 
 #include <charconv>
 #include <map>

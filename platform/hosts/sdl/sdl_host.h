@@ -20,9 +20,9 @@
 #include <string>
 
 #include "platform/gdi/region.h"
-#include "platform/host/host.h"
-#include "platform/host/options.h"
-#include "platform/host/outputs.h"
+#include "platform/base/host.h"
+#include "platform/base/options.h"
+#include "platform/hosts/outputs.h"
 
 namespace vt::host {
 

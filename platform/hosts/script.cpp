@@ -1,4 +1,4 @@
-#include "platform/host/script.h"
+#include "platform/hosts/script.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 
 namespace vt::host {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/host/host.h"
+#include "platform/base/host.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 
 namespace vt::host {
 namespace {

@@ -1,5 +1,5 @@
-#include "platform/host/keys.h"
-#include "platform/host/sdl/sdl_host.h"
+#include "platform/hosts/keys.h"
+#include "platform/hosts/sdl/sdl_host.h"
 
 namespace vt::host {
 

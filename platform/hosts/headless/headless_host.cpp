@@ -1,4 +1,4 @@
-#include "platform/host/headless/headless_host.h"
+#include "platform/hosts/headless/headless_host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "platform/gdi/screen.h"
-#include "platform/host/trace.h"
+#include "platform/base/trace.h"
 #include "platform/user/inspect.h"
 
 namespace vt::host {
