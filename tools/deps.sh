@@ -3,6 +3,12 @@
 # apt-get when run as root, otherwise it prints the exact line and fails.
 set -euo pipefail
 
+# Several builds may start at once (parallel make, worktrees): one apt-get at a time.
+if [ -z "${VT_DEPS_LOCKED:-}" ] && command -v flock >/dev/null; then
+  export VT_DEPS_LOCKED=1
+  exec flock /tmp/vantrel-deps.lock "$0" "$@"
+fi
+
 packages=(
   g++ cmake ninja-build make pkg-config
   libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
