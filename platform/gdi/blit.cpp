@@ -31,15 +31,6 @@ IntRect Intersect(const IntRect& a, const IntRect& b) {
 
 int BytesPerPixel(Format f) { return f == Format::Rgb32 ? 4 : 1; }
 
-// Scratch rows reused from call to call (everything runs on one thread).
-struct Scratch {
-    std::vector<uint8_t> d, s, p, pattern;
-};
-Scratch& TheScratch() {
-    static Scratch s;
-    return s;
-}
-
 uint8_t* Room(std::vector<uint8_t>& v, size_t n) {
     if (v.size() < n + 16) v.resize(n + 16);
     return v.data();
@@ -64,7 +55,7 @@ void FillPixels(uint8_t* row, Format f, size_t n, uint32_t v) {
     }
 }
 
-PatternRows MakePattern(DC& dc, Brush* br, Format f, int width) {
+PatternRows MakePattern(DC& dc, Brush* br, Format f, int width, std::vector<uint8_t>& room) {
     PatternRows pr;
     uint8_t bits[8];
     if (br->style == BS_PATTERN) {
@@ -80,7 +71,7 @@ PatternRows MakePattern(DC& dc, Brush* br, Format f, int width) {
     }
     size_t n = size_t(width) + 8;
     pr.rowBytes = n * size_t(BytesPerPixel(f));
-    uint8_t* buf = Room(TheScratch().pattern, pr.rowBytes * 8);
+    uint8_t* buf = Room(room, pr.rowBytes * 8);
     pr.rows = buf;
     if (pr.solid) {
         FillPixels(buf, f, n, PhysicalColourFor(dc, br->colour, f));
@@ -128,7 +119,7 @@ bool ClipCovers(const Region& clip, const IntRect& rc) { return clip.Count() == 
 // A plain copy between two surfaces of one colour format goes through a
 // mirror (see mirror.h).
 bool PlainCopy(const Surface& dst, const Surface& src, uint8_t rop3) {
-    return rop3 == 0xCC && dst.format == src.format && dst.format != Format::Mono && &src != &dst && src.id &&
+    return rop3 == kRopSrcCopy && dst.format == src.format && dst.format != Format::Mono && &src != &dst && src.id &&
            dst.id && MirrorsEnabled();
 }
 
@@ -148,188 +139,250 @@ void NoteDrawCall(DC& dst, bool drew) {
     if (drew && dst.isScreen) CountScreenDraw();
 }
 
-bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* brush) {
-    Surface* ds = dst.Target();
-    if (!ds) return false;
-    const bool useS = RopUsesSource(rop3), useP = RopUsesPattern(rop3);
-    if (useS && (!srcIn || !srcIn->surface)) return false;
-    if (!useP) brush = nullptr;
-    else if (!brush) brush = dst.CurBrush();
-    if (useP && (!brush || brush->style == BS_NULL)) return true;  // a hollow brush paints nothing
+namespace {
 
-    rc = Intersect(rc, IntRect{0, 0, ds->cx, ds->cy});
-    // Decided before a copy within one surface reads from a snapshot.
-    const bool plain = useS && PlainCopy(*ds, *srcIn->surface, rop3);
+// A blit after its set-up: the rectangle clipped to both surfaces and the
+// source resolved (to a snapshot when it overlaps the destination).
+struct BlitJob {
+    explicit BlitJob(DC& d) : dst(d) {}
+    DC& dst;
+    Surface* ds = nullptr;
+    IntRect rc;
+    uint8_t rop3 = 0;
+    Brush* brush = nullptr;
+    bool useS = false, useP = false, plain = false;
     SourceRef src;
     std::unique_ptr<Surface> snap;
-    if (useS) {
+};
+
+enum class SetUp { Fail, Nothing, Run };
+
+// Resolves the brush, clips the rectangle to the destination and the source,
+// and settles the deferred copies the blit reads or overwrites.
+SetUp SetUpBlit(BlitJob& job, const SourceRef* srcIn) {
+    Surface* ds = job.ds;
+    if (job.useS && (!srcIn || !srcIn->surface)) return SetUp::Fail;
+    if (!job.useP) job.brush = nullptr;
+    else if (!job.brush) job.brush = job.dst.CurBrush();
+    if (job.useP && (!job.brush || job.brush->style == BS_NULL)) return SetUp::Nothing;  // a hollow brush paints nothing
+
+    job.rc = Intersect(job.rc, IntRect{0, 0, ds->cx, ds->cy});
+    if (job.useS) {
+        // Decided before a copy within one surface reads from a snapshot.
+        job.plain = PlainCopy(*ds, *srcIn->surface, job.rop3);
+        SourceRef& src = job.src;
         src = *srcIn;
         IntRect sb{-src.offX, -src.offY, src.surface->cx - src.offX, src.surface->cy - src.offY};
-        rc = Intersect(rc, sb);
-        if (rc.Empty()) return true;
-        if (!plain)
-            src.surface->PrepareRead({rc.left + src.offX, rc.top + src.offY, rc.right + src.offX, rc.bottom + src.offY});
+        job.rc = Intersect(job.rc, sb);
+        if (job.rc.Empty()) return SetUp::Nothing;
+        const IntRect& rc = job.rc;
+        IntRect sr{rc.left + src.offX, rc.top + src.offY, rc.right + src.offX, rc.bottom + src.offY};
+        if (!job.plain) src.surface->PrepareRead(sr);
         // Within one surface, read from a copy so that overlapping rectangles
         // come out as if the source were read before anything was written.
-        if (src.surface == ds) {
-            IntRect sr{rc.left + src.offX, rc.top + src.offY, rc.right + src.offX, rc.bottom + src.offY};
-            if (!Intersect(sr, rc).Empty()) {
-                snap = Snapshot(*src.surface, sr);
-                if (!snap) return false;
-                src.surface = snap.get();
-                src.offX = -rc.left;
-                src.offY = -rc.top;
-            }
+        if (src.surface == ds && !Intersect(sr, rc).Empty()) {
+            job.snap = Snapshot(*src.surface, sr);
+            if (!job.snap) return SetUp::Fail;
+            src.surface = job.snap.get();
+            src.offX = -rc.left;
+            src.offY = -rc.top;
         }
     }
-    if (rc.Empty()) return true;
-    if (!plain && AnyDeferred()) ds->PrepareWrite(rc, !RopUsesDest(rop3) && ClipCovers(dst.EffectiveClip(), rc));
+    if (job.rc.Empty()) return SetUp::Nothing;
+    if (!job.plain && AnyDeferred())
+        ds->PrepareWrite(job.rc, !RopUsesDest(job.rop3) && ClipCovers(job.dst.EffectiveClip(), job.rc));
+    return SetUp::Run;
+}
 
-    const Format df = ds->format;
-    const int bpp = BytesPerPixel(df);
-    const int width = rc.right - rc.left;
-    Scratch& sc = TheScratch();
-    uint8_t* dbuf = df == Format::Mono ? Room(sc.d, size_t(width) / 8 + 2) : nullptr;
+// A plain copy between two surfaces writes only what the destination does
+// not already hold (see mirror.h); what it leaves alone is no damage either.
+void RunPlainCopy(BlitJob& job, BlitScratch& scratch) {
+    DC& dst = job.dst;
+    const Region& clip = dst.EffectiveClip();
+    scratch.wrote.clear();
+    // Copies between memory bitmaps may be deferred; the screen's pixels are
+    // the host's, so copies to or from it happen at once.
+    const bool mayDefer = !dst.isScreen && job.src.surface != ScreenSurface();
+    MirrorCopy(*job.ds, *job.src.surface, job.src.offX, job.src.offY, job.rc, clip, scratch.wrote, mayDefer);
+    if (dst.isScreen && !scratch.wrote.empty()) DamageScreen(Region::FromRects(scratch.wrote));
+    NoteDrawCall(dst, Overlaps(clip, job.rc));
+}
 
-    // Source conversion, decided once.
+// How the source's rows become rows in the destination format, decided once
+// per blit.
+struct SourceRows {
     SrcMode mode = SrcMode::None;
     const Surface* ss = nullptr;
+    int offX = 0, offY = 0;
     uint32_t srcBk = 0;
     uint32_t lut[256];
-    uint8_t* sbuf = nullptr;
-    if (useS) {
-        Format sf = src.surface->format;
-        ss = src.surface;
-        if (sf == df) {
-            mode = df == Format::Mono ? SrcMode::MonoBits : SrcMode::Direct;
-        } else if (sf == Format::Mono) {
-            // Monochrome to colour: 0 bits the text colour, 1 bits the background.
-            uint32_t c0 = PhysicalColourFor(dst, dst.st.textColour, df);
-            uint32_t c1 = PhysicalColourFor(dst, dst.st.bkColour, df);
-            ss = &ExpandedMono(*src.surface, df, c0, c1);
-            mode = SrcMode::Direct;
-        } else if (df == Format::Mono) {
-            DC* sdc = src.dc ? src.dc : &dst;
-            srcBk = PhysicalColourFor(*sdc, sdc->st.bkColour, sf);
-            mode = sf == Format::Index8 ? SrcMode::ToMono8 : SrcMode::ToMono32;
-        } else if (sf == Format::Index8) {
-            for (int i = 0; i < 256; ++i) {
-                const PALETTEENTRY& e = TheSystemPalette().entries[size_t(i)];
-                lut[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
-            }
-            mode = SrcMode::Pal8To32;
-        } else {
-            mode = SrcMode::Rgb32To8;
-        }
-        if (mode != SrcMode::Direct) sbuf = Room(sc.s, size_t(width) * 4 + 8);
-    }
+    uint8_t* buf = nullptr;
+    Palette* palette = nullptr;  // the destination's, for true colour to 8 bits
+};
 
+void ChooseSourceRows(BlitJob& job, BlitScratch& scratch, int width, SourceRows& sr) {
+    if (!job.useS) return;
+    DC& dst = job.dst;
+    const Format df = job.ds->format, sf = job.src.surface->format;
+    sr.ss = job.src.surface;
+    sr.offX = job.src.offX;
+    sr.offY = job.src.offY;
+    if (sf == df) {
+        sr.mode = df == Format::Mono ? SrcMode::MonoBits : SrcMode::Direct;
+    } else if (sf == Format::Mono) {
+        // Monochrome to colour: 0 bits the text colour, 1 bits the background.
+        uint32_t c0 = PhysicalColourFor(dst, dst.st.textColour, df);
+        uint32_t c1 = PhysicalColourFor(dst, dst.st.bkColour, df);
+        sr.ss = &ExpandedMono(*job.src.surface, df, c0, c1);
+        sr.mode = SrcMode::Direct;
+    } else if (df == Format::Mono) {
+        DC* sdc = job.src.dc ? job.src.dc : &dst;
+        sr.srcBk = PhysicalColourFor(*sdc, sdc->st.bkColour, sf);
+        sr.mode = sf == Format::Index8 ? SrcMode::ToMono8 : SrcMode::ToMono32;
+    } else if (sf == Format::Index8) {
+        for (int i = 0; i < 256; ++i) {
+            const PALETTEENTRY& e = TheSystemPalette().entries[size_t(i)];
+            sr.lut[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
+        }
+        sr.mode = SrcMode::Pal8To32;
+    } else {
+        sr.mode = SrcMode::Rgb32To8;
+        sr.palette = dst.CurPalette();
+    }
+    if (sr.mode != SrcMode::Direct) sr.buf = Room(scratch.s, size_t(width) * 4 + 8);
+}
+
+// The source row for destination pixels from x on row y, n wide, in the
+// destination's format.
+const uint8_t* ReadSourceRow(const SourceRows& sr, int x, int y, int n, int bpp) {
+    const int sx = x + sr.offX;
+    const uint8_t* srow = sr.ss->Row(y + sr.offY);
+    uint8_t* out = sr.buf;
+    switch (sr.mode) {
+    case SrcMode::Direct: return srow + size_t(sx) * size_t(bpp);
+    case SrcMode::MonoBits: ExtractBits(srow, sx, n, out); return out;
+    case SrcMode::ToMono8: Index8ToMono(srow + sx, n, uint8_t(sr.srcBk), out); return out;
+    case SrcMode::ToMono32: Rgb32ToMono(reinterpret_cast<const uint32_t*>(srow) + sx, n, sr.srcBk, out); return out;
+    case SrcMode::Pal8To32: {
+        auto* o = reinterpret_cast<uint32_t*>(out);
+        for (int i = 0; i < n; ++i) o[i] = sr.lut[srow[sx + i]];
+        return out;
+    }
+    case SrcMode::Rgb32To8: {
+        auto* in = reinterpret_cast<const uint32_t*>(srow) + sx;
+        for (int i = 0; i < n; ++i)
+            out[i] = NearestIndexInPalette(*sr.palette, uint8_t(in[i] >> 16), uint8_t(in[i] >> 8), uint8_t(in[i]));
+        return out;
+    }
+    case SrcMode::None: break;
+    }
+    return nullptr;
+}
+
+// A box that one block operation covers: whole rows between surfaces of one
+// layout (a single large memcpy streams past the cache where row by row copies
+// would read every destination line first), or a source in the destination's
+// colour format with no pattern.  False when the box needs the row loop.
+bool BlitWholeBox(const BlitJob& job, const SourceRows& sr, const IntRect& b, size_t nbytes, int bpp) {
+    Surface* ds = job.ds;
+    if (sr.mode != SrcMode::Direct) return false;
+    if (job.rop3 == kRopSrcCopy && b.left == 0 && b.right == ds->cx && sr.ss->cx == ds->cx &&
+        sr.ss->stride == ds->stride && sr.offX == 0) {
+        std::memcpy(ds->Row(b.top), sr.ss->Row(b.top + sr.offY), ds->stride * size_t(b.bottom - b.top));
+        return true;
+    }
+    if (job.useP || ds->format == Format::Mono) return false;
+    RopRect(job.rop3, ds->Row(b.top) + size_t(b.left) * size_t(bpp), ds->stride,
+            sr.ss->Row(b.top + sr.offY) + size_t(b.left + sr.offX) * size_t(bpp), sr.ss->stride, nbytes,
+            b.bottom - b.top);
+    return true;
+}
+
+// The general path: row by row, with the source converted and the pattern
+// aligned to the DC's origin.
+void BlitBoxRows(BlitJob& job, const SourceRows& sr, const PatternRows& pat, BlitScratch& scratch, const IntRect& b,
+                 size_t nbytes, int bpp) {
+    Surface* ds = job.ds;
+    const bool mono = ds->format == Format::Mono;
+    const int n = b.right - b.left;
+    const int width = job.rc.right - job.rc.left;
+    uint8_t* dbuf = mono ? Room(scratch.d, size_t(width) / 8 + 2) : nullptr;
+    uint8_t* pbuf = mono && job.useP ? Room(scratch.p, size_t(width) / 8 + 2) : nullptr;
+    const int orgX = job.dst.originX, orgY = job.dst.originY;
+    for (int y = b.top; y < b.bottom; ++y) {
+        uint8_t* drow = ds->Row(y);
+        uint8_t* d = mono ? dbuf : drow + size_t(b.left) * size_t(bpp);
+        if (mono && RopUsesDest(job.rop3)) ExtractBits(drow, b.left, n, dbuf);
+        const uint8_t* s = job.useS ? ReadSourceRow(sr, b.left, y, n, bpp) : nullptr;
+        const uint8_t* p = nullptr;
+        if (job.useP) {
+            int py = pat.solid ? 0 : ((y - orgY) & 7);
+            int phase = (b.left - orgX) & 7;
+            if (mono) {
+                std::memset(pbuf, Rotl8(pat.mono[pat.solid ? 0 : py], phase), nbytes);
+                p = pbuf;
+            } else {
+                p = pat.rows + size_t(py) * pat.rowBytes + size_t(phase) * size_t(bpp);
+            }
+        }
+        RopRow(job.rop3, d, s, p, nbytes);
+        if (mono) InsertBits(drow, b.left, n, dbuf);
+    }
+}
+
+// Every box of the clip through the fastest path that fits it.
+void RunBoxes(BlitJob& job, BlitScratch& scratch) {
+    DC& dst = job.dst;
+    Surface* ds = job.ds;
+    const Format df = ds->format;
+    const int bpp = BytesPerPixel(df);
+    const int width = job.rc.right - job.rc.left;
+    SourceRows sr;
+    ChooseSourceRows(job, scratch, width, sr);
     PatternRows pat;
-    if (useP) pat = MakePattern(dst, brush, df, width);
-    uint8_t* pbuf = df == Format::Mono && useP ? Room(sc.p, size_t(width) / 8 + 2) : nullptr;
-    const int orgX = dst.originX, orgY = dst.originY;
-    Palette* dpal = mode == SrcMode::Rgb32To8 ? dst.CurPalette() : nullptr;
+    if (job.useP) pat = MakePattern(dst, job.brush, df, width, scratch.pattern);
 
     bool drew = false;
     // Per box only the surface is touched; the screen's damage is added once
     // for the whole call, since a union per box costs as much as the boxes
     // already in it.
     const Region& clip = dst.EffectiveClip();
-    // A plain copy between two surfaces writes only what the destination
-    // does not already hold (see mirror.h); what it leaves alone is no
-    // damage either.
-    if (plain) {
-        static std::vector<IntRect> wrote;
-        wrote.clear();
-        // Copies between memory bitmaps may be deferred; the screen's pixels
-        // are the host's, so copies to or from it happen at once.
-        const bool mayDefer = !dst.isScreen && ss != ScreenSurface();
-        MirrorCopy(*ds, *ss, src.offX, src.offY, rc, clip, wrote, mayDefer);
-        if (dst.isScreen && !wrote.empty()) DamageScreen(Region::FromRects(wrote));
-        NoteDrawCall(dst, Overlaps(clip, rc));
-        return true;
-    }
     for (const pixman_box32_t& box : clip.Boxes()) {
-        IntRect b = Intersect(rc, IntRect{box.x1, box.y1, box.x2, box.y2});
+        IntRect b = Intersect(job.rc, IntRect{box.x1, box.y1, box.x2, box.y2});
         if (b.Empty()) continue;
         drew = true;
         const int n = b.right - b.left;
         const size_t nbytes = df == Format::Mono ? size_t(n + 7) / 8 : size_t(n) * size_t(bpp);
-        // A copy of whole rows between surfaces of one layout is one block
-        // copy: a single large memcpy streams past the cache where row by
-        // row copies would read every destination line first.
-        if (rop3 == 0xCC && mode == SrcMode::Direct && b.left == 0 && b.right == ds->cx && ss->cx == ds->cx &&
-            ss->stride == ds->stride && src.offX == 0) {
-            std::memcpy(ds->Row(b.top), ss->Row(b.top + src.offY), ds->stride * size_t(b.bottom - b.top));
-            ds->Touch(b);
-            continue;
-        }
-        if (mode == SrcMode::Direct && !useP && df != Format::Mono) {
-            // Source and destination in one format: whole rectangle at once.
-            RopRect(rop3, ds->Row(b.top) + size_t(b.left) * size_t(bpp), ds->stride,
-                    ss->Row(b.top + src.offY) + size_t(b.left + src.offX) * size_t(bpp), ss->stride, nbytes,
-                    b.bottom - b.top);
-            ds->Touch(b);
-            continue;
-        }
-        for (int y = b.top; y < b.bottom; ++y) {
-            uint8_t* drow = ds->Row(y);
-            uint8_t* d = df == Format::Mono ? dbuf : drow + size_t(b.left) * size_t(bpp);
-            if (df == Format::Mono && RopUsesDest(rop3)) ExtractBits(drow, b.left, n, dbuf);
-
-            const uint8_t* s = nullptr;
-            if (useS) {
-                int sx = b.left + src.offX, sy = y + src.offY;
-                const uint8_t* srow = ss->Row(sy);
-                switch (mode) {
-                case SrcMode::Direct: s = srow + size_t(sx) * size_t(bpp); break;
-                case SrcMode::MonoBits: ExtractBits(srow, sx, n, sbuf); s = sbuf; break;
-                case SrcMode::ToMono8: Index8ToMono(srow + sx, n, uint8_t(srcBk), sbuf); s = sbuf; break;
-                case SrcMode::ToMono32:
-                    Rgb32ToMono(reinterpret_cast<const uint32_t*>(srow) + sx, n, srcBk, sbuf);
-                    s = sbuf;
-                    break;
-                case SrcMode::Pal8To32: {
-                    auto* o = reinterpret_cast<uint32_t*>(sbuf);
-                    for (int i = 0; i < n; ++i) o[i] = lut[srow[sx + i]];
-                    s = sbuf;
-                    break;
-                }
-                case SrcMode::Rgb32To8: {
-                    auto* in = reinterpret_cast<const uint32_t*>(srow) + sx;
-                    for (int i = 0; i < n; ++i)
-                        sbuf[i] = NearestIndexInPalette(*dpal, uint8_t(in[i] >> 16), uint8_t(in[i] >> 8),
-                                                        uint8_t(in[i]));
-                    s = sbuf;
-                    break;
-                }
-                case SrcMode::None: break;
-                }
-            }
-
-            const uint8_t* p = nullptr;
-            if (useP) {
-                int py = pat.solid ? 0 : ((y - orgY) & 7);
-                int phase = (b.left - orgX) & 7;
-                if (df == Format::Mono) {
-                    std::memset(pbuf, Rotl8(pat.mono[pat.solid ? 0 : py], phase), nbytes);
-                    p = pbuf;
-                } else {
-                    p = pat.rows + size_t(py) * pat.rowBytes + size_t(phase) * size_t(bpp);
-                }
-            }
-
-            RopRow(rop3, d, s, p, nbytes);
-            if (df == Format::Mono) InsertBits(drow, b.left, n, dbuf);
-        }
+        if (!BlitWholeBox(job, sr, b, nbytes, bpp)) BlitBoxRows(job, sr, pat, scratch, b, nbytes, bpp);
         ds->Touch(b);
     }
     if (drew && dst.isScreen) {
-        Region area(rc);
+        Region area(job.rc);
         area.Intersect(clip);
         DamageScreen(area);
     }
     NoteDrawCall(dst, drew);
+}
+
+}  // namespace
+
+bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* brush) {
+    Surface* ds = dst.Target();
+    if (!ds) return false;
+    BlitJob job(dst);
+    job.ds = ds;
+    job.rc = rc;
+    job.rop3 = rop3;
+    job.brush = brush;
+    job.useS = RopUsesSource(rop3);
+    job.useP = RopUsesPattern(rop3);
+    switch (SetUpBlit(job, srcIn)) {
+    case SetUp::Fail: return false;
+    case SetUp::Nothing: return true;
+    case SetUp::Run: break;
+    }
+    if (job.plain) RunPlainCopy(job, dst.blitScratch);
+    else RunBoxes(job, dst.blitScratch);
     return true;
 }
 

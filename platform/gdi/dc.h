@@ -2,6 +2,7 @@
 // window manager places with an origin and a visible region.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,13 @@ class Brush;
 class Pen;
 class Font;
 class Palette;
+
+// The working rows of the blits into one DC, kept between calls so that a
+// frame's blits allocate nothing.
+struct BlitScratch {
+    std::vector<uint8_t> d, s, p, pattern;
+    std::vector<IntRect> wrote;  // what a plain copy really wrote
+};
 
 // What SaveDC keeps and RestoreDC puts back.
 struct DCState {
@@ -44,6 +52,7 @@ public:
     std::vector<DCState> saved;
     int originX = 0, originY = 0;   // screen DCs: where logical (0, 0) lies
     std::optional<Region> vis;      // screen DCs: visible region, screen coordinates
+    BlitScratch blitScratch;
 
     // The surface drawn on (the screen or the selected bitmap); may be null
     // for a screen DC before InitScreen.

@@ -10,6 +10,9 @@
 
 namespace vt::gdi {
 
+// SRCCOPY's index: the result is the source.
+constexpr uint8_t kRopSrcCopy = 0xCC;
+
 inline uint8_t Rop3Index(uint32_t rop) { return uint8_t(rop >> 16); }
 inline bool RopUsesSource(uint8_t r) { return ((r >> 2) ^ r) & 0x33; }
 inline bool RopUsesPattern(uint8_t r) { return ((r >> 4) ^ r) & 0x0F; }
