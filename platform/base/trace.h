@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/base/codepage.h"
+
 namespace vt::trace {
 
 struct Field {
@@ -37,9 +39,8 @@ void Emit(std::string_view ev, std::initializer_list<Field> fields = {});
 void CaptureToMemory(bool on);
 const std::string& Captured();
 
-// Code page 1252 to UTF-8.
-std::string Cp1252ToUtf8(std::string_view s);
-// UTF-8 to code page 1252; characters outside it become '?'.
-std::string Utf8ToCp1252(std::string_view s);
+// The conversions the trace's callers have always reached through it.
+using text::Cp1252ToUtf8;
+using text::Utf8ToCp1252;
 
 }  // namespace vt::trace
