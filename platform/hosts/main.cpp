@@ -13,6 +13,7 @@
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/base/host.h"
 #include "platform/base/options.h"
+#include "platform/base/program_facts.h"
 #include "platform/hosts/outputs.h"
 #include "platform/hosts/script.h"
 #include "platform/hosts/sdl/sdl_host.h"
@@ -44,6 +45,9 @@ bool IsSaverCommandLine(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the platform must know of the program: its frame timer (the
+    // saver window's timer 1) and its secret (the shared password).
+    vt::host::TheProgramFacts() = {1, "ScreenSaver", "Password"};
     vt::host::Options& options = vt::host::TheOptions();
     std::vector<std::string> args(argv + 1, argv + argc);
     vt::host::ParsedCommandLine parsed =

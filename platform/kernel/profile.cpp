@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/base/faults.h"
+#include "platform/base/program_facts.h"
 #include "platform/base/trace.h"
 #include "platform/kernel/profile_text.h"
 #include "platform/kernel/strings.h"
@@ -164,8 +165,11 @@ bool ReplaceFile(const fs::path& target, const std::string& text, const struct s
 void TraceWrite(const char* file, const char* section, const char* key, const char* value, bool ok) {
     if (!vt::trace::Enabled()) return;
     std::string shown = value ? value : "";
-    // The shared password is never written to the trace, only its length.
-    if (section && key && value && EqualNoCase(section, "ScreenSaver") && EqualNoCase(key, "Password"))
+    // The program's secret (the shared password) is never written to the
+    // trace, only its length.
+    const vt::host::ProgramFacts& facts = vt::host::TheProgramFacts();
+    if (section && key && value && !facts.secretKey.empty() && EqualNoCase(section, facts.secretSection) &&
+        EqualNoCase(key, facts.secretKey))
         shown.assign(std::strlen(value), '*');
     vt::trace::Emit("profile", {{"file", file}, {"section", section}, {"key", key}, {"value", shown}, {"ok", ok}});
 }

@@ -6,6 +6,7 @@
 
 #include "platform/base/faults.h"
 #include "platform/base/host.h"
+#include "platform/base/program_facts.h"
 #include "platform/user/state.h"
 #include "platform/user/wnd.h"
 
@@ -203,7 +204,8 @@ LRESULT DispatchInternal(const MSG& m) {
     }
     Wnd* w = FindWnd(m.hwnd);
     if (!w) return 0;
-    bool frameTick = m.message == WM_TIMER && m.wParam == 1 && !w->Child() && !w->cls->system;
+    const unsigned frameTimer = host::TheProgramFacts().frameTimerId;
+    bool frameTick = frameTimer && m.message == WM_TIMER && m.wParam == frameTimer && !w->Child() && !w->cls->system;
     LRESULT r = CallProc(m.hwnd, w->proc, m.message, m.wParam, m.lParam);
     if (frameTick)
         if (host::Host* h = host::Current()) h->OnFrameTick();

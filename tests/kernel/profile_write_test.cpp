@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/base/program_facts.h"
 #include "platform/base/trace.h"
 #include "platform/win16.h"
 #include "tests/kernel/profile_fixture.h"
@@ -161,6 +162,7 @@ TEST_F(ProfileWrite, NamesOutsideTheWindowsDirectoryAreRefused) {
 }
 
 TEST_F(ProfileWrite, TraceShowsWritesAndHidesThePassword) {
+    vt::host::TheProgramFacts() = {0, "ScreenSaver", "Password"};
     vt::trace::CaptureToMemory(true);
     size_t start = vt::trace::Captured().size();
     ASSERT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "SECRET", "Control.Ini"));

@@ -1,5 +1,6 @@
 // The queue: timers, PeekMessage filters, WM_QUIT, keyboard translation,
 // input routing, and the waiting rule.
+#include "platform/base/program_facts.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
 #include "tests/user/wm_fixture.h"
@@ -51,7 +52,8 @@ TEST_F(QueueTest, OnlyOnePendingTimerMessagePerTimer) {
     EXPECT_EQ(n, 1);
 }
 
-TEST_F(QueueTest, TimerOneOfTheProgramsWindowTicksTheHost) {
+TEST_F(QueueTest, TheProgramsFrameTimerTicksTheHost) {
+    host::TheProgramFacts().frameTimerId = 1;
     HWND h = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
     SetTimer(h, 1, 54, nullptr);
     SetTimer(h, 2, 54, nullptr);
@@ -59,6 +61,7 @@ TEST_F(QueueTest, TimerOneOfTheProgramsWindowTicksTheHost) {
     EXPECT_EQ(host_.frameTicks, 2);
     EXPECT_TRUE(host_.presentedBeforeWait);
     EXPECT_GT(host_.presents, 0);
+    host::TheProgramFacts().frameTimerId = 0;
 }
 
 TEST_F(QueueTest, PeekMessageWithARangeRemovesOnlyThatRange) {
