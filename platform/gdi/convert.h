@@ -24,11 +24,4 @@ void Rgb32ToMono(const uint32_t* in, int n, uint32_t bk, uint8_t* out);
 // The whole of a monochrome surface in a colour format, cached on it.
 const Surface& ExpandedMono(Surface& mono, Format f, uint32_t c0, uint32_t c1);
 
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    __builtin_memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) { __builtin_memcpy(p, &v, 4); }
-
 }  // namespace vt::gdi

@@ -295,10 +295,14 @@ INT WINAPI GetDeviceCaps(HDC hdc, INT iCapability) {
     }
 }
 
+// What SetTextColor and SetBkColor return when they fail: Windows 3.1's
+// 0x80000000, a value no RGB colour takes.
+constexpr COLORREF kColourFailed = 0x80000000;
+
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF clrref) {
-    VT_FAULT("SetTextColor", 0x80000000);
+    VT_FAULT("SetTextColor", kColourFailed);
     DC* dc = LookupDC(hdc);
-    if (!dc) return 0x80000000;
+    if (!dc) return kColourFailed;
     COLORREF old = dc->st.textColour;
     dc->st.textColour = clrref;
     return old;
@@ -310,9 +314,9 @@ COLORREF WINAPI GetTextColor(HDC hdc) {
 }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF clrref) {
-    VT_FAULT("SetBkColor", 0x80000000);
+    VT_FAULT("SetBkColor", kColourFailed);
     DC* dc = LookupDC(hdc);
-    if (!dc) return 0x80000000;
+    if (!dc) return kColourFailed;
     COLORREF old = dc->st.bkColour;
     dc->st.bkColour = clrref;
     return old;

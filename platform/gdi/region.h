@@ -20,6 +20,9 @@ struct IntRect {
     bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
+// Every coordinate a 16-bit device can name: the clip of a DC that has none.
+constexpr IntRect kAllCoordinates{-32768, -32768, 32767, 32767};
+
 class Region {
 public:
     Region() { pixman_region32_init(&r_); }

@@ -114,7 +114,7 @@ void ToRect(const IntRect& r, RECT* out) {
 }
 
 // "The whole DC" as a clip in device coordinates.
-IntRect Everything() { return IntRect{-32768, -32768, 32767, 32767}; }
+IntRect Everything() { return kAllCoordinates; }
 
 }  // namespace
 

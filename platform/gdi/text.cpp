@@ -228,7 +228,7 @@ INT WINAPI DrawText(HDC hdc, LPCSTR lpsz, INT cb, RECT FAR* lprc, UINT fuFormat)
     }
     std::optional<Region> savedClip = dc->st.clip;
     if (!(fuFormat & DT_NOCLIP)) {
-        Region c = dc->st.clip ? *dc->st.clip : Region(IntRect{-32768, -32768, 32767, 32767});
+        Region c = dc->st.clip ? *dc->st.clip : Region(kAllCoordinates);
         c.Intersect(IntRect{lprc->left, lprc->top, lprc->right, lprc->bottom});
         dc->st.clip = std::move(c);
         dc->InvalidateClip();

@@ -26,6 +26,16 @@ HCURSOR CurrentCursor() { return State().hCursor; }
 
 namespace {
 
+// The bits of a key message's lParam above the repeat count and scan code.
+constexpr LPARAM kContextCode = LPARAM(1) << 29;       // Alt is down
+constexpr LPARAM kPreviousKeyState = LPARAM(1) << 30;  // the key was down before
+constexpr LPARAM kTransitionState = LPARAM(1) << 31;   // the key is being released
+
+// Windows' default double click: a second press within 500 ms (the default
+// of GetDoubleClickTime) and 2 pixels of the first.
+constexpr uint32_t kDoubleClickMs = 500;
+constexpr int kDoubleClickSlop = 2;
+
 // Whether input may reach `w` while a system-modal window is up: only that
 // window, its children and the windows it owns take input.
 bool AllowedBySysModal(Wnd* w) {
@@ -68,9 +78,9 @@ void Key(int vk, bool down) {
     bool sys = noFocus || (alt && !KeyDown(VK_CONTROL)) || vk == VK_F10 || vk == VK_MENU;
     if (!down && vk == VK_MENU) sys = true;
     LPARAM lp = 1 | ScanBits(vk);
-    if (alt) lp |= LPARAM(1) << 29;
-    if (prev) lp |= LPARAM(1) << 30;
-    if (!down) lp |= LPARAM(1) << 30 | LPARAM(0x80000000u);
+    if (alt) lp |= kContextCode;
+    if (prev) lp |= kPreviousKeyState;
+    if (!down) lp |= kPreviousKeyState | kTransitionState;
     UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     PostInputMessage(MakeMsg(target->hwnd, msg, WPARAM(vk), lp));
 }
@@ -128,8 +138,9 @@ void Mouse(const host::InputEvent& ev) {
         // for classes that ask for them.
         if (isDown && (target->cls->style & CS_DBLCLKS)) {
             uint32_t now = Now();
-            if (target->lastClickMsg == msg && now - target->lastClickTime <= 500 &&
-                std::abs(pt.x - target->lastClick.x) <= 2 && std::abs(pt.y - target->lastClick.y) <= 2) {
+            if (target->lastClickMsg == msg && now - target->lastClickTime <= kDoubleClickMs &&
+                std::abs(pt.x - target->lastClick.x) <= kDoubleClickSlop &&
+                std::abs(pt.y - target->lastClick.y) <= kDoubleClickSlop) {
                 msg = msg + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN);
                 target->lastClickMsg = 0;
             } else {

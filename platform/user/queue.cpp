@@ -214,18 +214,25 @@ LRESULT DispatchInternal(const MSG& m) {
 
 // ---- window procedures as 32-bit values (GWL_WNDPROC) ----
 
+// A window procedure read as a LONG is a cookie: this tag in the top byte
+// (so that no real pointer or small number is mistaken for one) and the
+// procedure's index in the table below it.
+constexpr LONG kProcCookieTag = 0x7D000000;
+constexpr LONG kProcCookieTagMask = 0x7F000000;
+constexpr LONG kProcCookieIndexMask = 0x00FFFFFF;
+
 LONG ProcToLong(WNDPROC proc) {
     auto& cookies = State().procCookies;
     for (size_t i = 0; i < cookies.size(); ++i)
-        if (cookies[i] == proc) return LONG(0x7D000000 | LONG(i));
+        if (cookies[i] == proc) return LONG(kProcCookieTag | LONG(i));
     cookies.push_back(proc);
-    return LONG(0x7D000000 | LONG(cookies.size() - 1));
+    return LONG(kProcCookieTag | LONG(cookies.size() - 1));
 }
 
 WNDPROC LongToProc(LONG value) {
-    if ((value & 0x7F000000) != 0x7D000000) return nullptr;
+    if ((value & kProcCookieTagMask) != kProcCookieTag) return nullptr;
     auto& cookies = State().procCookies;
-    size_t i = size_t(value & 0x00FFFFFF);
+    size_t i = size_t(value & kProcCookieIndexMask);
     return i < cookies.size() ? cookies[i] : nullptr;
 }
 
