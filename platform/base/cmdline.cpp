@@ -7,6 +7,8 @@
 #include <map>
 #include <string_view>
 
+#include "platform/base/saver_settings.h"
+
 namespace vt::host {
 namespace {
 
@@ -60,23 +62,6 @@ bool ParseWindowIdText(std::string_view s, uint64_t& id) {
     id = v;
     return true;
 }
-
-// The settings XScreenSaver's form passes: each option, the key of the
-// saver's section it stands for, and the setup dialog's range.
-struct SettingOption {
-    const char* option;
-    const char* key;
-    uint32_t low, high;
-};
-constexpr SettingOption kSettingOptions[] = {
-    {"--setting-bears", "Bears", 1, 25},
-    {"--setting-bear-step", "Bear Max Step Size", 1, 99},
-    {"--setting-bear-rate", "Bear Frame Rate", 0, 10},
-    {"--setting-snows", "Snows", 1, 25},
-    {"--setting-snow-step", "Snow Max Step Size", 1, 99},
-    {"--setting-snow-rate", "Snow Frame Rate", 0, 10},
-};
-constexpr const char* kScrollingKey = "Mountains Scrolling";
 
 // A later override of the same key replaces the earlier one.
 void Override(Options& o, const std::string& key, const std::string& value) {
@@ -225,10 +210,10 @@ std::map<std::string, ValueSetter, std::less<>>& ValueOptions() {
          }},
     };
     static const bool settingsAdded = [] {
-        for (const SettingOption& s : kSettingOptions) {
+        for (const SaverSetting& s : SaverSettings()) {
             table.emplace(s.option, [s](std::string_view v, Options& o, std::string& why) {
                 uint32_t n;
-                if (!ParseU32(v, n) || n < s.low || n > s.high) {
+                if (!ParseU32(v, n) || n < uint32_t(s.low) || n > uint32_t(s.high)) {
                     why = "expected a number from " + std::to_string(s.low) + " to " +
                           std::to_string(s.high) + ", got '" + std::string(v) + "'";
                     return false;
@@ -293,12 +278,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options
             inlineValue = true;
         }
         if (name == "--headless" || name == "--window" || name == "--help" ||
-            name == "--module-info" || name == "--root" || name == "--no-setting-scrolling" ||
-            name == "--setting-scrolling") {
+            name == "--module-info" || name == "--root" || name == kScrollingOff ||
+            name == kScrollingOn) {
             if (inlineValue) return Fail("option " + std::string(name) + " takes no value");
             if (name == "--root") options.hack = options.hackRoot = true;
-            if (name == "--no-setting-scrolling") Override(options, kScrollingKey, "0");
-            if (name == "--setting-scrolling") Override(options, kScrollingKey, "1");
+            if (name == kScrollingOff) Override(options, kScrollingKey, "0");
+            if (name == kScrollingOn) Override(options, kScrollingKey, "1");
             if (name == "--headless") options.headless = true;
             if (name == "--window") options.window = true;
             if (name == "--help") result.action = ParsedCommandLine::Action::Help;

@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 
+#include "platform/base/saver_settings.h"
 #include "tests/scenario/run.h"
 
 namespace {
@@ -269,17 +270,7 @@ TEST(XScreenSaverForm, EveryWidgetMapsToASettingWithTheDialogsRange) {
     ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"(<command\s[^>]*/>)")));
     EXPECT_EQ(Attribute(m[0], "arg"), "--root");
 
-    struct Widget {
-        const char* arg;
-        const char* low;
-        const char* high;
-        const char* def;
-    };
-    const Widget expected[] = {
-        {"--setting-bears %", "1", "25", "1"},      {"--setting-bear-step %", "1", "99", "20"},
-        {"--setting-bear-rate %", "0", "10", "8"},  {"--setting-snows %", "1", "25", "10"},
-        {"--setting-snow-step %", "1", "99", "15"}, {"--setting-snow-rate %", "0", "10", "8"},
-    };
+    // Each number of the form is a row of the one settings table.
     std::map<std::string, std::string> numbers;  // arg -> element
     std::regex number(R"(<number\s[^>]*/>)");
     std::set<std::string> ids;
@@ -287,18 +278,19 @@ TEST(XScreenSaverForm, EveryWidgetMapsToASettingWithTheDialogsRange) {
         numbers[Attribute(it->str(), "arg")] = it->str();
         EXPECT_TRUE(ids.insert(Attribute(it->str(), "id")).second) << "id twice: " << it->str();
     }
-    EXPECT_EQ(numbers.size(), std::size(expected));
-    for (const Widget& w : expected) {
-        SCOPED_TRACE(w.arg);
-        ASSERT_TRUE(numbers.count(w.arg));
-        EXPECT_EQ(Attribute(numbers[w.arg], "low"), w.low);
-        EXPECT_EQ(Attribute(numbers[w.arg], "high"), w.high);
-        EXPECT_EQ(Attribute(numbers[w.arg], "default"), w.def);
+    EXPECT_EQ(numbers.size(), vt::host::SaverSettings().size());
+    for (const vt::host::SaverSetting& s : vt::host::SaverSettings()) {
+        const std::string arg = std::string(s.option) + " %";
+        SCOPED_TRACE(arg);
+        ASSERT_TRUE(numbers.count(arg));
+        EXPECT_EQ(Attribute(numbers[arg], "low"), std::to_string(s.low));
+        EXPECT_EQ(Attribute(numbers[arg], "high"), std::to_string(s.high));
+        EXPECT_EQ(Attribute(numbers[arg], "default"), std::to_string(s.byDefault));
     }
     // Scrolling is on by default, so the box passes an argument only when
     // it is cleared.
     ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"(<boolean\s[^>]*/>)")));
-    EXPECT_EQ(Attribute(m[0], "arg-unset"), "--no-setting-scrolling");
+    EXPECT_EQ(Attribute(m[0], "arg-unset"), vt::host::kScrollingOff);
     EXPECT_EQ(Attribute(m[0], "arg-set"), "");
 }
 
