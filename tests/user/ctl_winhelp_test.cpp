@@ -179,12 +179,21 @@ TEST_F(WinHelpTest, AFocusedLinkLooksAsReviewed) {
                                                             << ": see " << actualPath;
 }
 
-TEST_F(WinHelpTest, EscapeClosesTheWindow) {
-    ASSERT_EQ(WinHelp(parent_, "TEST.HLP", HELP_INDEX, 0), 1);
-    SendMessage(HelpWindow(), WM_KEYDOWN, VK_ESCAPE, 1);
-    Pump();
-    EXPECT_EQ(HelpWindow(), 0);
-    EXPECT_FALSE(HasTopLevelWindow("Test Contents - TEST.HLP"));
+TEST_F(WinHelpTest, EscapeAndAltF4CloseTheWindow) {
+    struct Case {
+        UINT msg;
+        WPARAM vk;
+        LPARAM flags;
+    };
+    const Case cases[] = {{WM_KEYDOWN, VK_ESCAPE, 1}, {WM_SYSKEYDOWN, VK_F4, LPARAM(1) | (LPARAM(1) << 29)}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(WinHelp(parent_, "TEST.HLP", HELP_INDEX, 0), 1);
+        Pump();
+        SendMessage(HelpWindow(), c.msg, c.vk, c.flags);
+        Pump();
+        EXPECT_EQ(HelpWindow(), 0) << "key " << c.vk;
+        EXPECT_FALSE(HasTopLevelWindow("Test Contents - TEST.HLP"));
+    }
 }
 
 TEST_F(WinHelpTest, QuitClosesItsFileAndSucceedsWithNothingOpen) {
