@@ -221,18 +221,23 @@ void ScrollBy(HWND hwnd, HelpState& st, int dy) {
     Redraw(hwnd);
 }
 
-void OnClick(HWND hwnd, HelpState& st, int x, int y) {
-    RECT page = PageRect(hwnd);
-    if (y < page.top) return;
-    int docY = y - page.top + st.scroll;
+int BodyLineHeight(HWND hwnd, HelpState& st) {
     HDC hdc = GetDC(hwnd);
-    if (!hdc) return;
+    if (!hdc) return 16;
     int lh = 0;
     {
         ctl::FontScope scope(hdc, st.fonts[kBody]);
         lh = ctl::LineHeight(hdc);
     }
     ReleaseDC(hwnd, hdc);
+    return lh;
+}
+
+void OnClick(HWND hwnd, HelpState& st, int x, int y) {
+    RECT page = PageRect(hwnd);
+    if (y < page.top) return;
+    int docY = y - page.top + st.scroll;
+    int lh = BodyLineHeight(hwnd, st);
     for (const Piece& p : st.pieces)
         if (p.link && x >= p.x && x < p.x + std::max(p.w, 1) && docY >= p.y && docY < p.y + lh)
             return JumpTo(hwnd, st, p.target);
@@ -244,18 +249,6 @@ std::pair<int, int> LinkSpan(const HelpState& st, int link, int lh) {
     for (const Piece& p : st.pieces)
         if (p.linkId == link) top = std::min(top, p.y), bottom = std::max(bottom, p.y + lh);
     return {top == INT_MAX ? 0 : top, bottom};
-}
-
-int BodyLineHeight(HWND hwnd, HelpState& st) {
-    HDC hdc = GetDC(hwnd);
-    if (!hdc) return 16;
-    int lh = 0;
-    {
-        ctl::FontScope scope(hdc, st.fonts[kBody]);
-        lh = ctl::LineHeight(hdc);
-    }
-    ReleaseDC(hwnd, hdc);
-    return lh;
 }
 
 // Tab and Shift+Tab: the next or previous link, round the topic, scrolled
