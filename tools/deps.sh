@@ -13,7 +13,9 @@ packages=(
   g++ cmake ninja-build make pkg-config
   libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
   xvfb x11-utils xdotool
-  fonts-dejavu-core
+  # The text faces, opened by path (bitmap strikes, outlines for other sizes);
+  # DejaVu is the other default face the font test makes fontconfig prefer.
+  xfonts-75dpi xfonts-100dpi fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
 )

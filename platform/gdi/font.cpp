@@ -1,12 +1,12 @@
 #include "platform/gdi/font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -27,25 +27,27 @@ constexpr char16_t k1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// Where a face's glyphs come from and how its cell is laid out.
 struct FaceKey {
     std::string file;
-    int index = 0;
-    int em = 0;
-    int cell = 0;
+    int em = 0;      // the character height in pixels (a strike's size for a bitmap face)
+    int cell = 0;    // tmHeight
+    int ascent = 0;  // tmAscent
     bool bold = false, italic = false;
-    auto Tie() const { return std::tie(file, index, em, cell, bold, italic); }
+    bool bitmap = false;
+    auto Tie() const { return std::tie(file, em, cell, ascent, bold, italic, bitmap); }
     bool operator<(const FaceKey& o) const { return Tie() < o.Tie(); }
 };
 
 class FreeTypeFace final : public FontFace {
 public:
     FreeTypeFace(FT_Face face, const FaceKey& key, int weight) : face_(face), key_(key) {
-        FT_Set_Pixel_Sizes(face_, 0, FT_UInt(key.em));
-        int cell = key.cell, ascent = int(std::lround(cell * 0.82));
-        tm.tmHeight = INT(cell);
-        tm.tmAscent = INT(ascent);
-        tm.tmDescent = INT(cell - ascent);
-        tm.tmInternalLeading = INT(cell - key.em);
+        if (key.bitmap) FT_Select_Size(face_, 0);
+        else FT_Set_Pixel_Sizes(face_, 0, FT_UInt(key.em));
+        tm.tmHeight = INT(key.cell);
+        tm.tmAscent = INT(key.ascent);
+        tm.tmDescent = INT(key.cell - key.ascent);
+        tm.tmInternalLeading = INT(key.cell - key.em);
         tm.tmExternalLeading = 0;
         tm.tmWeight = INT(weight);
         tm.tmItalic = key.italic ? 1 : 0;
@@ -76,31 +78,25 @@ private:
     Glyph Render(uint8_t ch) {
         Glyph g;
         char32_t u = Cp1252ToUnicode(ch);
-        // Monochrome rendering with the font's own hinting: no anti-aliasing.
+        // Monochrome: a bitmap strike as drawn, an outline with its own
+        // hinting and no anti-aliasing.
         if (FT_Load_Char(face_, FT_ULong(u), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
             return g;
         FT_GlyphSlot s = face_->glyph;
-        if (key_.bold && !(face_->style_flags & FT_STYLE_FLAG_BOLD)) {
-            // No bold face found: embolden by one pixel.
-            g.advance = 1;
-        }
-        g.advance += int((s->advance.x + 32) >> 6);
+        g.advance = int((s->advance.x + 32) >> 6);
         const FT_Bitmap& b = s->bitmap;
         if (b.pixel_mode != FT_PIXEL_MODE_MONO || b.rows == 0 || b.width == 0) return g;
         g.left = s->bitmap_left;
         g.top = s->bitmap_top;
-        g.cx = int(b.width) + (g.advance > int((s->advance.x + 32) >> 6) ? 1 : 0);
+        g.cx = int(b.width);
         g.cy = int(b.rows);
         g.pitch = (g.cx + 7) / 8;
         g.bits.assign(size_t(g.pitch) * size_t(g.cy), 0);
         for (int y = 0; y < g.cy; ++y) {
             const uint8_t* in = b.buffer + ptrdiff_t(y) * b.pitch;
-            uint8_t* out = g.bits.data() + size_t(y) * size_t(g.pitch);
-            for (int x = 0; x < int(b.width); ++x) {
-                if (!((in[x >> 3] >> (7 - (x & 7))) & 1)) continue;
-                out[x >> 3] = uint8_t(out[x >> 3] | (0x80 >> (x & 7)));
-                if (g.cx > int(b.width)) out[(x + 1) >> 3] = uint8_t(out[(x + 1) >> 3] | (0x80 >> ((x + 1) & 7)));
-            }
+            std::memcpy(g.bits.data() + size_t(y) * size_t(g.pitch), in, size_t(g.pitch));
+            // Clear the padding bits past the glyph's width.
+            if (g.cx & 7) g.bits[size_t(y) * size_t(g.pitch) + size_t(g.pitch - 1)] &= uint8_t(0xFF << (8 - (g.cx & 7)));
         }
         return g;
     }
@@ -110,14 +106,50 @@ private:
     std::array<std::optional<Glyph>, 256> cache_;
 };
 
+// The faces Windows 3.1 had, by family.  Each stands on fixed font files of
+// Debian packages named below, opened by path, so that text draws alike on
+// every machine whatever fontconfig would choose.
+enum class Family { Sans, Serif, Mono };
+
+constexpr const char* kBitmapDirs[] = {"/usr/share/fonts/X11/75dpi/", "/usr/share/fonts/X11/100dpi/"};
+constexpr const char* kBitmapSizes[] = {"08", "10", "12", "14", "18", "24"};
+constexpr const char* kOutlineDir = "/usr/share/fonts/truetype/liberation2/";
+constexpr const char* kPackages = "xfonts-75dpi, xfonts-100dpi and fonts-liberation2 (tools/deps.sh)";
+
+// The file stem of a bitmap family in a style: helvB, timBI, courO...
+std::string BitmapStem(Family fam, bool bold, bool italic) {
+    const char* base = fam == Family::Sans ? "helv" : fam == Family::Serif ? "tim" : "cour";
+    const char* slant = fam == Family::Serif ? "I" : "O";
+    std::string s = base;
+    if (bold) s += "B";
+    if (italic) s += slant;
+    if (!bold && !italic) s += "R";
+    return s;
+}
+
+std::string OutlineFile(Family fam, bool bold, bool italic) {
+    std::string s = kOutlineDir;
+    s += fam == Family::Sans ? "LiberationSans-" : fam == Family::Serif ? "LiberationSerif-" : "LiberationMono-";
+    if (bold && italic) s += "BoldItalic";
+    else if (bold) s += "Bold";
+    else if (italic) s += "Italic";
+    else s += "Regular";
+    return s + ".ttf";
+}
+
+// One bitmap strike: its file and the sizes in its header.
+struct Strike {
+    std::string file;
+    int em = 0, height = 0, ascent = 0;
+};
+
 struct Engine {
     FT_Library lib = nullptr;
-    bool fcReady = false;
     std::map<FaceKey, std::unique_ptr<FreeTypeFace>> faces;
+    std::map<std::string, std::vector<Strike>> strikes;  // by stem
     std::set<std::string> reported;
     Engine() {
         if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
-        fcReady = FcInit() == FcTrue;
     }
     ~Engine() {
         faces.clear();
@@ -136,16 +168,19 @@ std::string Lower(const char* s) {
     return r;
 }
 
-// The fontconfig family for a Windows face name.
-std::string FamilyFor(const LOGFONT& lf) {
+// The family standing in for a Windows face name; an unknown face goes by
+// its pitch and family bits, as Windows' font mapper would.
+Family FamilyFor(const LOGFONT& lf) {
     std::string face = Lower(lf.lfFaceName);
-    if (face.empty() || face == "system" || face == "ms sans serif" || face == "helv" || face == "arial" ||
-        face == "ms shell dlg" || face == "small fonts")
-        return (lf.lfPitchAndFamily & 3) == FIXED_PITCH ? "monospace" : "sans-serif";
-    if (face == "courier" || face == "courier new" || face == "terminal" || face == "fixedsys")
-        return "monospace";
-    if (face == "tms rmn" || face == "ms serif" || face == "times new roman" || face == "times") return "serif";
-    return lf.lfFaceName;
+    if (face == "courier" || face == "courier new" || face == "terminal" || face == "fixedsys") return Family::Mono;
+    if (face == "tms rmn" || face == "ms serif" || face == "times new roman" || face == "times" || face == "roman")
+        return Family::Serif;
+    if (face == "system" || face == "ms sans serif" || face == "helv" || face == "arial" || face == "ms shell dlg" ||
+        face == "small fonts")
+        return Family::Sans;
+    if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN) return Family::Mono;
+    if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN) return Family::Serif;
+    return Family::Sans;
 }
 
 void Report(const std::string& what) {
@@ -153,45 +188,45 @@ void Report(const std::string& what) {
     if (e.reported.insert(what).second) std::fprintf(stderr, "vantrel: %s\n", what.c_str());
 }
 
-// Finds the font file fontconfig picks for the family; false when none.
-bool FindFile(const std::string& family, bool bold, bool italic, std::string& file, int& index) {
+// The strikes of a bitmap family in one style that are installed, read once.
+const std::vector<Strike>& StrikesOf(const std::string& stem) {
     Engine& e = TheEngine();
-    if (!e.fcReady) return false;
-    FcPattern* pat = FcPatternCreate();
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res;
-    FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    FcPatternDestroy(pat);
-    if (!match) return false;
-    FcChar8* path = nullptr;
-    int idx = 0;
-    bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
-    if (ok) {
-        file = reinterpret_cast<const char*>(path);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) != FcResultMatch) idx = 0;
-        index = idx;
+    auto it = e.strikes.find(stem);
+    if (it != e.strikes.end()) return it->second;
+    std::vector<Strike>& list = e.strikes[stem];
+    for (const char* dir : kBitmapDirs)
+        for (const char* size : kBitmapSizes) {
+            std::string file = std::string(dir) + stem + size + ".pcf.gz";
+            FT_Face face = nullptr;
+            if (!e.lib || FT_New_Face(e.lib, file.c_str(), 0, &face) != 0) continue;
+            if (face->num_fixed_sizes > 0 && FT_Select_Size(face, 0) == 0) {
+                Strike s;
+                s.file = file;
+                s.em = int(face->available_sizes[0].y_ppem >> 6);
+                s.ascent = int(face->size->metrics.ascender >> 6);
+                s.height = s.ascent - int(face->size->metrics.descender >> 6);
+                list.push_back(s);
+            }
+            FT_Done_Face(face);
+        }
+    return list;
+}
+
+// The installed strike nearest to `em`, the smaller on a tie; nullptr when
+// none comes within a pixel.
+const Strike* NearestStrike(const std::vector<Strike>& list, int em) {
+    const Strike* best = nullptr;
+    for (const Strike& s : list) {
+        int d = std::abs(s.em - em);
+        if (d > 1) continue;
+        if (!best || d < std::abs(best->em - em) || (d == std::abs(best->em - em) && s.em < best->em)) best = &s;
     }
-    FcPatternDestroy(match);
-    return ok;
+    return best;
 }
 
-}  // namespace
-
-char32_t Cp1252ToUnicode(uint8_t ch) {
-    if (ch >= 0x80 && ch < 0xA0) return k1252High[ch - 0x80];
-    return ch;
-}
-
-FontFace* RealizeFont(Font& f) {
-    if (f.face) return f.face;
-    if (f.failed) return nullptr;
-    Engine& e = TheEngine();
-    const LOGFONT& lf = f.lf;
+// Chooses the file and cell of a font: the bitmap strike of its family when
+// one is within a pixel of its size, else the family's outline face.
+bool ChooseFace(const LOGFONT& lf, FaceKey& key) {
     // Windows heights: positive is the cell, negative the character (em)
     // height; the internal leading is about a fifth of the em.
     int cell, em;
@@ -205,37 +240,55 @@ FontFace* RealizeFont(Font& f) {
         cell = 16;
         em = 13;
     }
-    bool bold = lf.lfWeight >= 600, italic = lf.lfItalic != 0;
-    // DejaVu's bold is wider than the Windows faces it stands in for; a
-    // slightly smaller em keeps the average width near theirs (7 pixels for
-    // the 16-pixel system font).
-    if (bold) em = int(std::lround(em * 0.92));
-    // The system font is a bold face in a tall cell (16 pixels, average width
-    // 7): DejaVu Sans Bold fits that cell at an 11-pixel em.
-    if (Lower(lf.lfFaceName) == "system") em = int(std::lround(cell * 0.7));
+    const bool system = Lower(lf.lfFaceName) == "system";
+    // The system font is a bold face of about 12 pixels in a 16-pixel cell
+    // (average width 7, dialog base units 8 x 16), always bold.
+    if (system) em = int(std::lround(cell * 0.75));
     cell = std::clamp(cell, 2, 1000);
     em = std::clamp(em, 1, cell);
-    std::string family = FamilyFor(lf);
-    FaceKey key;
-    if (!e.lib || !FindFile(family, bold, italic, key.file, key.index)) {
-        Report("no usable font for \"" + std::string(lf.lfFaceName) + "\": fontconfig found no '" + family +
-               "' face (install fonts-dejavu-core)");
-        f.failed = true;
-        return nullptr;
+    key.bold = system || lf.lfWeight >= 600;
+    key.italic = lf.lfItalic != 0;
+    Family fam = FamilyFor(lf);
+    if (const Strike* s = NearestStrike(StrikesOf(BitmapStem(fam, key.bold, key.italic)), em)) {
+        // The strike's rows sit at the bottom of the cell; what the cell has
+        // above them is internal leading, as in Windows' own raster fonts.
+        key.bitmap = true;
+        key.file = s->file;
+        key.em = s->em;
+        key.cell = std::max(cell, s->height);
+        key.ascent = s->ascent + (key.cell - s->height);
+        return true;
     }
+    key.file = OutlineFile(fam, key.bold, key.italic);
     key.em = em;
     key.cell = cell;
-    key.bold = bold;
-    key.italic = italic;
+    key.ascent = int(std::lround(cell * 0.82));
+    return true;
+}
+
+}  // namespace
+
+char32_t Cp1252ToUnicode(uint8_t ch) {
+    if (ch >= 0x80 && ch < 0xA0) return k1252High[ch - 0x80];
+    return ch;
+}
+
+FontFace* RealizeFont(Font& f) {
+    if (f.face) return f.face;
+    if (f.failed) return nullptr;
+    Engine& e = TheEngine();
+    FaceKey key;
+    ChooseFace(f.lf, key);
     auto it = e.faces.find(key);
     if (it == e.faces.end()) {
         FT_Face face = nullptr;
-        if (FT_New_Face(e.lib, key.file.c_str(), FT_Long(key.index), &face) != 0) {
-            Report("cannot open font file " + key.file);
+        if (!e.lib || FT_New_Face(e.lib, key.file.c_str(), 0, &face) != 0) {
+            Report("no usable font for \"" + std::string(f.lf.lfFaceName) + "\": cannot open " + key.file +
+                   " (install " + kPackages + ")");
             f.failed = true;
             return nullptr;
         }
-        it = e.faces.emplace(key, std::make_unique<FreeTypeFace>(face, key, bold ? FW_BOLD : FW_NORMAL)).first;
+        it = e.faces.emplace(key, std::make_unique<FreeTypeFace>(face, key, key.bold ? FW_BOLD : FW_NORMAL)).first;
     }
     f.face = it->second.get();
     return f.face;

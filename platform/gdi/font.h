@@ -1,5 +1,6 @@
-// Fonts (HFONT): a LOGFONT, realized on demand as a FreeType face rendered
-// without anti-aliasing, with its glyphs cached.
+// Fonts (HFONT): a LOGFONT, realized on demand as a face read from fixed font
+// files (bitmap strikes, else outlines rendered without anti-aliasing), with
+// its glyphs cached.
 #pragma once
 
 #include <array>

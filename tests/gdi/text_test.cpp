@@ -79,6 +79,45 @@ TEST_F(Text, MetricsOfTheStandInFaces) {
     EXPECT_TRUE(DeleteObject(big));
 }
 
+// Each size as Windows 3.1 measured it: the cell, the ascent and the dialog
+// base unit (the average of the 52 letters, rounded) of the faces the
+// dialogs use; a size no bitmap strike comes near falls back to the outline
+// face with the same rules for its cell.
+TEST_F(Text, EachSizeMeasuresAsOnWindows31) {
+    struct Case {
+        const char* face;
+        int height, weight;
+        int cell, ascent, baseX;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"MS Sans Serif", -11, FW_NORMAL, 13, 11, 6, "8 pt: dialog base units 6 x 13"},
+        {"System", 16, FW_BOLD, 16, 13, 8, "the system font: 8 x 16"},
+        {"MS Sans Serif", -13, FW_BOLD, 16, 13, 0, "the help window's bold"},
+        {"MS Sans Serif", -40, FW_NORMAL, 48, 39, 0, "no strike near: the outline face"},
+        {"Courier", -13, FW_NORMAL, 16, 13, 0, "a fixed-pitch face"},
+    };
+    MemDC m(screen, 8, 8);
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (const Case& c : cases) {
+        HFONT f = CreateFont(c.height, 0, 0, 0, c.weight, 0, 0, 0, 0, 0, 0, 0, 0, c.face);
+        HGDIOBJ old = SelectObject(m.hdc, f);
+        TEXTMETRIC tm{};
+        ASSERT_TRUE(GetTextMetrics(m.hdc, &tm)) << c.what;
+        EXPECT_EQ(tm.tmHeight, c.cell) << c.what;
+        EXPECT_EQ(tm.tmAscent, c.ascent) << c.what;
+        int baseX = (LOWORD(GetTextExtent(m.hdc, kLetters, 52)) / 26 + 1) / 2;
+        if (c.baseX) {
+            EXPECT_EQ(baseX, c.baseX) << c.what;
+        }
+        if (std::string(c.face) == "Courier") {
+            EXPECT_EQ(LOWORD(GetTextExtent(m.hdc, "iiii", 4)), LOWORD(GetTextExtent(m.hdc, "WWWW", 4))) << c.what;
+        }
+        SelectObject(m.hdc, old);
+        DeleteObject(f);
+    }
+}
+
 TEST_F(Text, OpaqueFillsTheCellTransparentDoesNot) {
     MemDC m(screen, 60, 20);
     RECT all{0, 0, 60, 20};

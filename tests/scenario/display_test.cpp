@@ -367,7 +367,7 @@ TEST_F(RealDisplay, PasswordPromptAndInvalidPasswordBoxShowAsInTheHeadlessHost) 
 TEST_F(RealDisplay, SetupDialogIsTheHeadlessOnePixelForPixelAndTakesClicks) {
     // Window coordinates of the polar bears' Number scroll bar's right arrow
     // and of OK on the 640x480 setup screen.
-    const int arrowX = 278, arrowY = 231, okX = 586, okY = 218;
+    const int arrowX = 279, arrowY = 231, okX = 545, okY = 218;
     Sandbox reference;
     RunResult h = reference.Run({"--size", "640x480"},
                                 RunSpec().Script(std::string("window \"") + kSetupCaption + "\"\nscreenshot setup.png\n" +

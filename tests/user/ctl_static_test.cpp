@@ -136,14 +136,30 @@ protected:
     }
 };
 
+// Windows 3.1's four: the stop sign is an octagon (a flat top edge in a
+// white rim, where a disc would leave the corner empty) with STOP in white;
+// the other three are discs with their marks.
 TEST_F(IconTest, EachIconHasItsColours) {
-    EXPECT_EQ(DrawnAt(IDI_HAND, 16, 5), 0xFF0000u) << "red disc";
-    EXPECT_EQ(DrawnAt(IDI_HAND, 16, 16), 0xFFFFFFu) << "white X";
-    EXPECT_EQ(DrawnAt(IDI_EXCLAMATION, 8, 26), 0xFFFF00u) << "yellow sign";
-    EXPECT_EQ(DrawnAt(IDI_EXCLAMATION, 15, 12), 0x000000u) << "black !";
-    EXPECT_EQ(DrawnAt(IDI_QUESTION, 14, 5), 0x0000FFu) << "blue ?";
-    EXPECT_EQ(DrawnAt(IDI_QUESTION, 25, 14), 0xFFFFFFu) << "white bubble";
-    EXPECT_EQ(DrawnAt(IDI_ASTERISK, 15, 20), 0x0000FFu) << "blue i";
+    struct Case {
+        LPCSTR icon;
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    };
+    const Case cases[] = {
+        {IDI_HAND, 16, 5, 0xFF0000u, "red octagon"},
+        {IDI_HAND, 10, 1, 0xFFFFFFu, "white rim along the flat top"},
+        {IDI_HAND, 10, 0, 0x000000u, "black outline along the flat top"},
+        {IDI_HAND, 6, 13, 0xFFFFFFu, "white S of STOP"},
+        {IDI_HAND, 16, 16, 0xFF0000u, "red between the letters"},
+        {IDI_EXCLAMATION, 8, 26, 0xFFFF00u, "yellow disc"},
+        {IDI_EXCLAMATION, 15, 12, 0x000000u, "black !"},
+        {IDI_QUESTION, 16, 27, 0x008000u, "green disc"},
+        {IDI_QUESTION, 14, 6, 0xFFFFFFu, "white ?"},
+        {IDI_ASTERISK, 6, 16, 0xFFFFFFu, "white disc"},
+        {IDI_ASTERISK, 15, 20, 0x0000FFu, "blue i"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DrawnAt(c.icon, c.x, c.y), c.colour) << c.what;
 }
 
 TEST_F(IconTest, UnknownIconsAreRefused) {

@@ -1,13 +1,16 @@
 // WinHelp: files found among the resources by name, the index, a context,
 // links, closing, and the trace of every request.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/base/faults.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/controls/controls.h"
+#include "platform/user/wnd.h"
 #include "tests/user/ctl_fixture.h"
+#include "tests/user/png_read.h"
 
 namespace vt::user::test {
 namespace {
@@ -20,12 +23,25 @@ constexpr char kHelp[] =
     "@topic 2 Next Topic\n"
     "Here **it** is.\n";
 constexpr char kBroken[] = "no topic line here\n";
+constexpr char kTwoLinks[] =
+    "@topic 1 Two Links\n"
+    "Go to {the second|2} or {the third topic|3}.\n"
+    "\n"
+    "@topic 2 Second\n"
+    "Two.\n"
+    "\n"
+    "@topic 3 Third\n"
+    "Three.\n";
 
 const kernel::ResourceEntry kEntries[] = {
     {0, "HELPFILE", 0, "TEST.HLP", reinterpret_cast<const uint8_t*>(kHelp), sizeof kHelp - 1},
     {0, "HELPFILE", 0, "BROKEN.HLP", reinterpret_cast<const uint8_t*>(kBroken), sizeof kBroken - 1},
+    {0, "HELPFILE", 0, "LINKS.HLP", reinterpret_cast<const uint8_t*>(kTwoLinks), sizeof kTwoLinks - 1},
 };
-const kernel::ResourceModule kModule = {"Test", "Test", nullptr, 0, 1024, 8192, kEntries, 2};
+const kernel::ResourceModule kModule = {"Test", "Test", nullptr, 0, 1024, 8192, kEntries, 3};
+
+// The focused link shows inverted: green ink turns magenta.
+constexpr uint32_t kFocusedInk = 0xFF7FFF;
 
 class WinHelpTest : public ControlTest {
 protected:
@@ -97,12 +113,87 @@ TEST_F(WinHelpTest, ClickingALinkJumpsAndBackReturns) {
     EXPECT_EQ(HelpContextShown(), 1u);
 }
 
-TEST_F(WinHelpTest, EscapeClosesTheWindow) {
-    ASSERT_EQ(WinHelp(parent_, "TEST.HLP", HELP_INDEX, 0), 1);
-    SendMessage(HelpWindow(), WM_KEYDOWN, VK_ESCAPE, 1);
+// The help window from the keyboard: Tab and Shift+Tab go round the topic's
+// links (the chosen one drawn inverted), Enter follows it, Back returns with
+// no link chosen, and Contents goes home.
+TEST_F(WinHelpTest, TabAndEnterFollowLinksFromTheKeyboard) {
+    ASSERT_EQ(WinHelp(parent_, "LINKS.HLP", HELP_INDEX, 0), 1);
     Pump();
-    EXPECT_EQ(HelpWindow(), 0);
-    EXPECT_FALSE(HasTopLevelWindow("Test Contents - TEST.HLP"));
+    HWND help = HelpWindow();
+    auto focused = [&] {
+        std::vector<uint32_t> px = Pixels(help);
+        return std::count(px.begin(), px.end(), kFocusedInk);
+    };
+    EXPECT_EQ(focused(), 0) << "no link chosen at first";
+    Key(help, VK_RETURN);
+    EXPECT_EQ(HelpContextShown(), 1u) << "Enter with no link chosen stays";
+    Key(help, VK_TAB);
+    long first = focused();
+    EXPECT_GT(first, 20);
+    Key(help, VK_TAB);
+    long second = focused();
+    EXPECT_GT(second, first) << "the longer second link is chosen";
+    Key(help, VK_TAB);
+    EXPECT_EQ(focused(), first) << "Tab goes round to the first link";
+    SetKeyDown(VK_SHIFT, true);
+    Key(help, VK_TAB);
+    SetKeyDown(VK_SHIFT, false);
+    EXPECT_EQ(focused(), second) << "Shift+Tab goes back round to the last";
+    Key(help, VK_RETURN);
+    EXPECT_EQ(HelpContextShown(), 3u);
+    EXPECT_EQ(focused(), 0) << "a new topic starts with no link chosen";
+    Key(help, VK_BACK);
+    EXPECT_EQ(HelpContextShown(), 1u);
+    Key(help, VK_TAB);
+    Key(help, VK_RETURN);
+    EXPECT_EQ(HelpContextShown(), 2u);
+    Type(help, "c");
+    EXPECT_EQ(HelpContextShown(), 1u) << "C for Contents";
+}
+
+// The help window with a link chosen by Tab, pixel for pixel as reviewed
+// (VT_UPDATE_GOLDEN=1 rewrites tests/user/golden/help_link.png).
+TEST_F(WinHelpTest, AFocusedLinkLooksAsReviewed) {
+    ASSERT_EQ(WinHelp(parent_, "LINKS.HLP", HELP_INDEX, 0), 1);
+    Pump();
+    HWND help = HelpWindow();
+    SetWindowPos(help, 0, 0, 0, 320, 150, SWP_NOZORDER);
+    Pump();
+    Key(help, VK_TAB);
+    Key(help, VK_TAB);
+    RECT rc{};
+    GetWindowRect(help, &rc);
+    const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+    std::vector<uint32_t> actual(size_t(cx) * size_t(cy));
+    gdi::ReadScreenRgb(gdi::IntRect{rc.left, rc.top, rc.right, rc.bottom}, actual.data(), cx);
+    const std::string golden = std::string(VT_SOURCE_DIR) + "/tests/user/golden/help_link.png";
+    const std::string actualPath = std::string(VT_BINARY_DIR) + "/ctl_help_link_actual.png";
+    ASSERT_TRUE(gdi::WritePngRgb(actualPath, cx, cy, actual.data(), cx));
+    if (const char* update = std::getenv("VT_UPDATE_GOLDEN"); update && *update == '1') {
+        ASSERT_TRUE(gdi::WritePngRgb(golden, cx, cy, actual.data(), cx));
+    }
+    int gx = 0, gy = 0;
+    std::vector<uint32_t> expected;
+    ASSERT_TRUE(ReadGoldenPng(golden, gx, gy, expected)) << "no golden image " << golden;
+    EXPECT_TRUE(gx == cx && gy == cy && expected == actual) << "the help window differs from " << golden
+                                                            << ": see " << actualPath;
+}
+
+TEST_F(WinHelpTest, EscapeAndAltF4CloseTheWindow) {
+    struct Case {
+        UINT msg;
+        WPARAM vk;
+        LPARAM flags;
+    };
+    const Case cases[] = {{WM_KEYDOWN, VK_ESCAPE, 1}, {WM_SYSKEYDOWN, VK_F4, LPARAM(1) | (LPARAM(1) << 29)}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(WinHelp(parent_, "TEST.HLP", HELP_INDEX, 0), 1);
+        Pump();
+        SendMessage(HelpWindow(), c.msg, c.vk, c.flags);
+        Pump();
+        EXPECT_EQ(HelpWindow(), 0) << "key " << c.vk;
+        EXPECT_FALSE(HasTopLevelWindow("Test Contents - TEST.HLP"));
+    }
 }
 
 TEST_F(WinHelpTest, QuitClosesItsFileAndSucceedsWithNothingOpen) {

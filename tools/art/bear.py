@@ -1,7 +1,9 @@
 """The bear strip: three frames of a polar bear on cross-country skis,
 seen from the side and moving right, in a diagonal stride played
-0, 1, 2, 1. Frame 1 is the middle pose (feet together, poles upright);
-frames 0 and 2 are the two extremes (one leg gliding forward, the other
+0, 1, 2, 1. Frame 1 is the passing pose (the feet close, the near
+pole swinging forward with its tip trailing across the legs, the far pole
+planted ahead and being pushed past), so that poles and skis show in
+every frame; frames 0 and 2 are the two extremes (one leg gliding forward, the other
 pushing back; the forward arm plants its pole, the rear arm has pushed
 through). The picture half is on black, the mask half the same picture
 on white."""
@@ -68,9 +70,9 @@ POSES = [
     dict(hip=(51, 63), near_foot=(70, 89), far_foot=(37, 88.5),
          near_paw=(41, 61), far_paw=(83, 52), near_tip=(9, 93), far_tip=(72, 94.5),
          tails=[(-19, -2), (-15, 5)], lean=27),
-    dict(hip=(53, 61), near_foot=(57, 89), far_foot=(50, 89),
-         near_paw=(67, 60), far_paw=(60, 59), near_tip=(54, 94), far_tip=(47, 93.5),
-         tails=[(-18, 2), (-14, 8)], lean=22),
+    dict(hip=(53, 61), near_foot=(62, 89), far_foot=(45, 88.8),
+         near_paw=(66, 58), near_tip=(31, 91.5), far_paw=(77, 56), far_tip=(70, 94.5),
+         tails=[(-18, 2), (-14, 8)], lean=24),
     dict(hip=(51, 63), near_foot=(37, 89), far_foot=(70, 88.5),
          near_paw=(84, 53), far_paw=(42, 60), near_tip=(73, 95), far_tip=(10, 92.5),
          tails=[(-19, 5), (-16, 10)], lean=27),

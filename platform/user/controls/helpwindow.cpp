@@ -1,6 +1,8 @@
 #include "platform/user/controls/helpwindow.h"
 
 #include <algorithm>
+#include <climits>
+#include <utility>
 #include <array>
 #include <memory>
 #include <vector>
@@ -30,6 +32,7 @@ struct Piece {
     bool link = false;
     uint32_t target = 0;
     COLORREF color = ctl::kBlack;
+    int linkId = -1;  // which of the topic's links, in reading order
 };
 
 struct HelpState {
@@ -42,6 +45,8 @@ struct HelpState {
     std::array<HFONT, kFontCount> fonts{};
     HWND back = 0;
     std::vector<Piece> pieces;
+    int links = 0;       // how many links the topic has
+    int focus = -1;      // the link Tab moved to, or -1
     int contentHeight = 0;
 };
 
@@ -81,7 +86,8 @@ void Flow(HDC hdc, HelpState& st, std::string_view text, FontId font, bool link,
             int advance = ctl::TextWidth(hdc, withBlanks);
             // A link's underline runs on through the blanks between its words.
             int underline = link && next < text.size() ? advance : w;
-            st.pieces.push_back(Piece{x, y, underline, std::string(withBlanks), font, link, target, color});
+            st.pieces.push_back(Piece{x, y, underline, std::string(withBlanks), font, link, target, color,
+                                      link ? st.links - 1 : -1});
             x += advance;
         }
         i = next;
@@ -90,6 +96,7 @@ void Flow(HDC hdc, HelpState& st, std::string_view text, FontId font, bool link,
 
 void Layout(HWND hwnd, HDC hdc, HelpState& st) {
     st.pieces.clear();
+    st.links = 0;
     RECT page = PageRect(hwnd);
     int left = kMargin, right = std::max(left + 40, page.right - kMargin);
     int y = kMargin, x = left;
@@ -118,9 +125,11 @@ void Layout(HWND hwnd, HDC hdc, HelpState& st) {
             st.pieces.push_back(Piece{left + 4, y, 0, "\x95", kBody, false, 0, ctl::kBlack});
         }
         x = indent;
-        for (const help::Run& run : block.runs)
+        for (const help::Run& run : block.runs) {
+            if (run.link) ++st.links;
             flow(run.text, run.bold ? kBold : kBody, run.link, run.target,
                  run.link ? kLinkGreen : ctl::kBlack, indent, lhBody);
+        }
         y += lhBody + (block.bullet ? lhBody / 4 : lhBody / 2);
     }
     st.contentHeight = y;
@@ -157,6 +166,11 @@ void Paint(HWND hwnd, HDC hdc, HelpState& st) {
             GetTextMetrics(hdc, &tm);
             int uy = p.y + dy + tm.tmAscent + 1;
             ctl::Fill(hdc, p.x, uy, p.x + p.w, uy + 1, p.color);
+            // The link the keyboard chose shows inverted, as WinHelp marks it.
+            if (p.linkId == st.focus) {
+                RECT rc{INT(p.x), INT(p.y + dy), INT(p.x + std::max(p.w, 1)), INT(p.y + dy + tm.tmHeight)};
+                InvertRect(hdc, &rc);
+            }
         }
     }
 }
@@ -167,6 +181,7 @@ void Show(HWND hwnd, HelpState& st, int topic, std::string error) {
     st.topic = topic;
     st.error = std::move(error);
     st.scroll = 0;
+    st.focus = -1;
     Relayout(hwnd, st);
     if (st.back) EnableWindow(st.back, !st.history.empty());
     Redraw(hwnd);
@@ -206,21 +221,54 @@ void ScrollBy(HWND hwnd, HelpState& st, int dy) {
     Redraw(hwnd);
 }
 
-void OnClick(HWND hwnd, HelpState& st, int x, int y) {
-    RECT page = PageRect(hwnd);
-    if (y < page.top) return;
-    int docY = y - page.top + st.scroll;
+int BodyLineHeight(HWND hwnd, HelpState& st) {
     HDC hdc = GetDC(hwnd);
-    if (!hdc) return;
+    if (!hdc) return 16;
     int lh = 0;
     {
         ctl::FontScope scope(hdc, st.fonts[kBody]);
         lh = ctl::LineHeight(hdc);
     }
     ReleaseDC(hwnd, hdc);
+    return lh;
+}
+
+void OnClick(HWND hwnd, HelpState& st, int x, int y) {
+    RECT page = PageRect(hwnd);
+    if (y < page.top) return;
+    int docY = y - page.top + st.scroll;
+    int lh = BodyLineHeight(hwnd, st);
     for (const Piece& p : st.pieces)
         if (p.link && x >= p.x && x < p.x + std::max(p.w, 1) && docY >= p.y && docY < p.y + lh)
             return JumpTo(hwnd, st, p.target);
+}
+
+// The lines a link's pieces cover in the document, top and bottom.
+std::pair<int, int> LinkSpan(const HelpState& st, int link, int lh) {
+    int top = INT_MAX, bottom = 0;
+    for (const Piece& p : st.pieces)
+        if (p.linkId == link) top = std::min(top, p.y), bottom = std::max(bottom, p.y + lh);
+    return {top == INT_MAX ? 0 : top, bottom};
+}
+
+// Tab and Shift+Tab: the next or previous link, round the topic, scrolled
+// into view.
+void FocusNextLink(HWND hwnd, HelpState& st, bool backwards) {
+    if (st.links == 0) return;
+    if (st.focus < 0) st.focus = backwards ? st.links - 1 : 0;
+    else st.focus = (st.focus + (backwards ? st.links - 1 : 1)) % st.links;
+    RECT page = PageRect(hwnd);
+    int height = page.bottom - page.top;
+    auto [top, bottom] = LinkSpan(st, st.focus, BodyLineHeight(hwnd, st));
+    int maxScroll = std::max(0, st.contentHeight - height);
+    if (top < st.scroll) st.scroll = std::clamp(top - kMargin, 0, maxScroll);
+    else if (bottom > st.scroll + height) st.scroll = std::clamp(bottom + kMargin - height, 0, maxScroll);
+    Redraw(hwnd);
+}
+
+void FollowFocusedLink(HWND hwnd, HelpState& st) {
+    for (const Piece& p : st.pieces)
+        if (p.linkId == st.focus && st.focus >= 0) return JumpTo(hwnd, st, p.target);
 }
 
 bool OnKey(HWND hwnd, HelpState& st, WPARAM vk) {
@@ -228,6 +276,8 @@ bool OnKey(HWND hwnd, HelpState& st, WPARAM vk) {
     int pageStep = std::max(16, page.bottom - page.top - 16);
     switch (vk) {
         case VK_ESCAPE: DestroyWindow(hwnd); return true;
+        case VK_TAB: FocusNextLink(hwnd, st, GetKeyState(VK_SHIFT) < 0); return true;
+        case VK_RETURN: FollowFocusedLink(hwnd, st); return true;
         case VK_BACK: Back(hwnd, st); return true;
         case VK_UP: ScrollBy(hwnd, st, -16); return true;
         case VK_DOWN: ScrollBy(hwnd, st, 16); return true;

@@ -1,6 +1,6 @@
-// The four message-box icons, 32 x 32, worked out pixel by pixel from simple
-// shapes (circles, a triangle, a speech bubble's tail) and small glyphs, with
-// a black outline wherever a shape meets the outside, then drawn as runs.
+// The four message-box icons of Windows 3.1, 32 x 32, worked out pixel by
+// pixel from simple shapes (an octagon, discs) and small glyphs, with a black
+// outline wherever a shape meets the outside, then drawn as runs.
 #include <array>
 #include <cmath>
 #include <functional>
@@ -17,6 +17,7 @@ constexpr COLORREF kNone = 0xFFFFFFFF;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kGreen = RGB(0, 128, 0);
 
 using Image = std::array<std::array<COLORREF, kSize>, kSize>;
 using Shape = std::function<bool(int x, int y)>;
@@ -35,15 +36,12 @@ Shape Circle(double cx, double cy, double r) {
     return [=](int x, int y) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r; };
 }
 
-Shape Triangle(double ax, double ay, double bx, double by, double qx, double qy) {
+// A regular octagon with flat top and bottom, its flat sides `r` from the
+// centre.
+Shape Octagon(double cx, double cy, double r) {
     return [=](int x, int y) {
-        double px = x + 0.5, py = y + 0.5;
-        auto side = [&](double x0, double y0, double x1, double y1) {
-            return (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0);
-        };
-        double d0 = side(ax, ay, bx, by), d1 = side(bx, by, qx, qy), d2 = side(qx, qy, ax, ay);
-        bool neg = d0 < 0 || d1 < 0 || d2 < 0, pos = d0 > 0 || d1 > 0 || d2 > 0;
-        return !(neg && pos);
+        double px = std::fabs(x + 0.5 - cx), py = std::fabs(y + 0.5 - cy);
+        return px <= r && py <= r && px + py <= r * 1.4142;
     };
 }
 
@@ -61,44 +59,43 @@ void Glyph(Image& img, const std::array<const char*, N>& rows, int x0, int y0, i
         }
 }
 
-// The stop sign: a white X on a red disc.
+// The stop sign: a red octagon inside a white rim and a black outline,
+// with STOP across it in white.
 void Hand(Image& img) {
-    Paint(img, Circle(16, 16, 14.5), kRed);
+    Paint(img, Octagon(16, 16, 15.5), ctl::kWhite);
     for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            double px = x + 0.5 - 16, py = y + 0.5 - 16;
-            bool onBar = std::fabs(px - py) <= 2.2 || std::fabs(px + py) <= 2.2;
-            if (onBar && std::fabs(px) <= 7.5 && std::fabs(py) <= 7.5) img[size_t(y)][size_t(x)] = ctl::kWhite;
-        }
+        for (int x = 0; x < kSize; ++x)
+            if (Octagon(16, 16, 13.5)(x, y)) img[size_t(y)][size_t(x)] = kRed;
+    static const std::array<const char*, 7> kStop = {
+        "XXXX.XXXXX.XXXX.XXXX", "X......X...X..X.X..X", "X......X...X..X.X..X",
+        "XXXX...X...X..X.XXXX", "...X...X...X..X.X...", "...X...X...X..X.X...", "XXXX...X...XXXX.X...",
+    };
+    Glyph(img, kStop, 6, 13, 1, ctl::kWhite);
 }
 
-// A speech bubble with its tail at the lower left, holding `glyph`.
-Shape Bubble() {
-    Shape disc = Circle(17, 14, 13.5);
-    Shape tail = Triangle(6, 20, 14, 26, 3, 31);
-    return [=](int x, int y) { return disc(x, y) || tail(x, y); };
-}
+// A disc with its mark in the middle, as 3.1 drew the other three.
+void Disc(Image& img, COLORREF fill) { Paint(img, Circle(16, 16, 14.5), fill); }
 
 void Question(Image& img) {
-    Paint(img, Bubble(), ctl::kWhite);
-    static const std::array<const char*, 9> kMark = {
-        ".XXXX.", "XX..XX", "....XX", "...XX.", "..XX..", "..XX..", "......", "..XX..", "..XX..",
+    Disc(img, kGreen);
+    static const std::array<const char*, 10> kMark = {
+        ".XXXX.", "XX..XX", "XX..XX", "....XX", "...XX.", "..XX..", "..XX..", "......", "..XX..", "..XX..",
     };
-    Glyph(img, kMark, 11, 5, 2, kBlue);
+    Glyph(img, kMark, 10, 6, 2, ctl::kWhite);
 }
 
 void Exclamation(Image& img) {
-    Paint(img, Triangle(16, 1, 31, 29, 1, 29), kYellow);
-    static const std::array<const char*, 8> kMark = {"XX", "XX", "XX", "XX", "XX", "..", "XX", "XX"};
-    Glyph(img, kMark, 14, 9, 2, ctl::kBlack);
+    Disc(img, kYellow);
+    static const std::array<const char*, 10> kMark = {"XX", "XX", "XX", "XX", "XX", "XX", "XX", "..", "XX", "XX"};
+    Glyph(img, kMark, 14, 6, 2, ctl::kBlack);
 }
 
 void Asterisk(Image& img) {
-    Paint(img, Bubble(), ctl::kWhite);
-    static const std::array<const char*, 9> kLetter = {
-        ".XX.", ".XX.", "....", "XXX.", ".XX.", ".XX.", ".XX.", ".XX.", "XXXX",
+    Disc(img, ctl::kWhite);
+    static const std::array<const char*, 10> kLetter = {
+        ".XX.", ".XX.", "....", "XXX.", ".XX.", ".XX.", ".XX.", ".XX.", ".XX.", "XXXX",
     };
-    Glyph(img, kLetter, 13, 5, 2, kBlue);
+    Glyph(img, kLetter, 12, 6, 2, kBlue);
 }
 
 void Draw(HDC hdc, int x0, int y0, const Image& img) {
