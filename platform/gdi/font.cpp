@@ -14,18 +14,11 @@
 #include <set>
 #include <tuple>
 
+#include "platform/base/codepage.h"
 #include "platform/base/faults.h"
 
 namespace vt::gdi {
 namespace {
-
-// Code page 1252's 0x80..0x9F; the rest is Latin-1.  Unassigned cells map
-// to themselves.
-constexpr char16_t k1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 // Where a face's glyphs come from and how its cell is laid out.
 struct FaceKey {
@@ -77,7 +70,7 @@ public:
 private:
     Glyph Render(uint8_t ch) {
         Glyph g;
-        char32_t u = Cp1252ToUnicode(ch);
+        char32_t u = text::Cp1252ToUnicode(ch);
         // Monochrome: a bitmap strike as drawn, an outline with its own
         // hinting and no anti-aliasing.
         if (FT_Load_Char(face_, FT_ULong(u), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
@@ -267,11 +260,6 @@ bool ChooseFace(const LOGFONT& lf, FaceKey& key) {
 }
 
 }  // namespace
-
-char32_t Cp1252ToUnicode(uint8_t ch) {
-    if (ch >= 0x80 && ch < 0xA0) return k1252High[ch - 0x80];
-    return ch;
-}
 
 FontFace* RealizeFont(Font& f) {
     if (f.face) return f.face;

@@ -48,7 +48,5 @@ FontFace* RealizeFont(Font& f);
 HFONT CreateFontIndirectInner(const LOGFONT& lf);
 INT GetFontObject(Font& f, INT cb, void* out);
 
-// Code page 1252 to Unicode.
-char32_t Cp1252ToUnicode(uint8_t ch);
 
 }  // namespace vt::gdi
