@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
+  debhelper dpkg-dev fakeroot lintian gifsicle xscreensaver
 )
 if [ "${VT_DEPS_EXTRA:-}" != "" ]; then
   read -r -a extra <<< "$VT_DEPS_EXTRA"
