@@ -254,6 +254,7 @@ ParsedCommandLine Fail(std::string message) {
 std::string_view CanonicalName(std::string_view arg) {
     if (arg == "-root") return "--root";
     if (arg == "-window-id") return "--window-id";
+    if (arg == "-fps") return "--fps";  // what XScreenSaver adds for "Show frame rate"
     return arg;
 }
 

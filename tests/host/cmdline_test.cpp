@@ -95,6 +95,10 @@ TEST(CommandLine, GoodLinesFillTheOptions) {
              EXPECT_EQ(o.commandLine, "/s");
          }},
         {"/s", [](const Options& o) { EXPECT_FALSE(o.fps); }},
+        {"-fps --headless /s", [](const Options& o) {
+             EXPECT_TRUE(o.fps);
+             EXPECT_TRUE(o.headless);
+         }},
         {"--fail LoadIcon#2,SetTimer", [](const Options& o) {
              EXPECT_EQ(o.faults, "LoadIcon#2,SetTimer");
          }},
