@@ -51,7 +51,6 @@ const uint8_t* RowsOf(char ch) {
 
 // ---- the overlay's state ----
 struct Overlay {
-    bool enabled = false, checked = false;
     // The measuring window: presents with something new since `since`, and
     // the process's CPU time then.
     bool started = false;
@@ -165,14 +164,7 @@ void Paint(gdi::Surface& s, const gdi::IntRect& box, const std::string& text) {
 
 }  // namespace
 
-bool FpsEnabled() {
-    Overlay& o = TheOverlay();
-    if (!o.checked) {
-        o.checked = true;
-        o.enabled = TheOptions().fps;
-    }
-    return o.enabled;
-}
+bool FpsEnabled() { return TheOptions().fps; }
 
 void DrawFpsOverlay(uint32_t now, gdi::Region& damage) {
     if (!FpsEnabled()) return;
