@@ -157,6 +157,25 @@ TEST(Readme, TheIconCacheLineRuns) {
     EXPECT_TRUE(box.Exists("hicolor/icon-theme.cache"));
 }
 
+// "To run one test": both lines, from the source folder, with this build's
+// folder standing for `build`.
+TEST(Readme, TheOneTestCommandsRun) {
+    std::string block = FencedBlockAfter(Document("README.md"), "To run one test:");
+    ASSERT_NE(block.find("ctest -R"), std::string::npos) << block;
+    std::string script;
+    std::istringstream lines(block);
+    for (std::string line; std::getline(lines, line);) {
+        line = line.substr(0, line.find(" #"));  // the comments after the commands
+        line = std::regex_replace(line, std::regex(R"(\bbuild\b)"), VT_BINARY_DIR);
+        script += "(cd '" + kSource.string() + "' && " + line + ")\n";
+    }
+    Sandbox box;
+    std::string log;
+    EXPECT_EQ(RunShell(box, script, &log), 0) << script << log;
+    EXPECT_NE(log.find("ProfileRead"), std::string::npos) << log;
+    EXPECT_NE(log.find("PASSED"), std::string::npos) << log;
+}
+
 // Regression: the README linked to a hosts.md that does not exist.
 TEST(Readme, EveryRelativeLinkLeadsToAFile) {
     std::string readme = Document("README.md");
