@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 ARGS ?= /s
 
 .PHONY: all deps configure build run test test-sanitize fuzz bench bench-host clean \
-	install install-files uninstall
+	install install-files uninstall deb deb-test
 
 all: build
 
@@ -48,6 +48,7 @@ fuzz: deps
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
+	@echo "== bench/gif_bench.sh"; bench/gif_bench.sh $(BUILD)
 
 # The SDL host under Xvfb beside stock XScreenSaver hacks, start-up, memory
 # and a recording (a few minutes; see the README).
@@ -64,8 +65,9 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 INSTALL_FILES = \
 	bin/vantrel \
-	share/man/man1/vantrel.1 \
+	share/man/man6/vantrel.6 \
 	share/applications/vantrel.desktop \
+	share/applications/screensavers/vantrel.desktop \
 	share/icons/hicolor/32x32/apps/vantrel.png \
 	share/icons/hicolor/128x128/apps/vantrel.png \
 	share/xscreensaver/config/vantrel.xml \
@@ -77,8 +79,9 @@ install: build
 install-files:
 	@test -x $(BUILD)/vantrel || { echo "$(BUILD)/vantrel is not built (run make build)"; exit 1; }
 	install -D -m 0755 $(BUILD)/vantrel $(DESTDIR)$(PREFIX)/bin/vantrel
-	install -D -m 0644 docs/vantrel.1 $(DESTDIR)$(PREFIX)/share/man/man1/vantrel.1
+	install -D -m 0644 docs/vantrel.6 $(DESTDIR)$(PREFIX)/share/man/man6/vantrel.6
 	install -D -m 0644 docs/vantrel.desktop $(DESTDIR)$(PREFIX)/share/applications/vantrel.desktop
+	install -D -m 0644 docs/vantrel-screensaver.desktop $(DESTDIR)$(PREFIX)/share/applications/screensavers/vantrel.desktop
 	install -D -m 0644 resources/icons/vantrel_32.png $(DESTDIR)$(PREFIX)/share/icons/hicolor/32x32/apps/vantrel.png
 	install -D -m 0644 resources/icons/vantrel_128.png $(DESTDIR)$(PREFIX)/share/icons/hicolor/128x128/apps/vantrel.png
 	install -D -m 0644 docs/vantrel.xml $(DESTDIR)$(PREFIX)/share/xscreensaver/config/vantrel.xml
@@ -89,3 +92,14 @@ install-files:
 # others share them.
 uninstall:
 	rm -f $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALL_FILES))
+
+# The Debian package, built with dpkg-buildpackage from a copy of the tree
+# in $(BUILD)/deb (so nothing lands beside the checkout), then checked with
+# lintian: $(BUILD)/deb/vantrel_VERSION_ARCH.deb.
+deb: deps
+	debian/make-deb.sh $(BUILD)/deb
+
+# The package's own test: builds it, checks its contents, installs it with
+# dpkg -i (as root), runs the installed hack under Xvfb and removes it.
+deb-test: build
+	cd $(BUILD) && VT_DEB_TEST=1 ./test_scenario --gtest_filter='DebianPackage.*'

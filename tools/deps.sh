@@ -18,6 +18,7 @@ packages=(
   xfonts-75dpi xfonts-100dpi fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
+  debhelper dpkg-dev fakeroot lintian gifsicle xscreensaver
 )
 if [ "${VT_DEPS_EXTRA:-}" != "" ]; then
   read -r -a extra <<< "$VT_DEPS_EXTRA"

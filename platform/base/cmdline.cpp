@@ -239,6 +239,7 @@ ParsedCommandLine Fail(std::string message) {
 std::string_view CanonicalName(std::string_view arg) {
     if (arg == "-root") return "--root";
     if (arg == "-window-id") return "--window-id";
+    if (arg == "-fps") return "--fps";  // what XScreenSaver adds for "Show frame rate"
     return arg;
 }
 
@@ -260,7 +261,7 @@ std::string CheckCombination(const Options& o) {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options& options,
                                    const char* faultsEnv) {
     ParsedCommandLine result;
-    bool failGiven = false;
+    bool failGiven = false, untilGiven = false;
     size_t i = 0;
     for (; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -278,17 +279,20 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options
             inlineValue = true;
         }
         if (name == "--headless" || name == "--window" || name == "--help" ||
-            name == "--module-info" || name == "--root" || name == kScrollingOff ||
-            name == kScrollingOn) {
+            name == "--version" || name == "--module-info" || name == "--root" ||
+            name == kScrollingOff || name == kScrollingOn || name == "--fps") {
             if (inlineValue) return Fail("option " + std::string(name) + " takes no value");
             if (name == "--root") options.hack = options.hackRoot = true;
             if (name == kScrollingOff) Override(options, kScrollingKey, "0");
             if (name == kScrollingOn) Override(options, kScrollingKey, "1");
             if (name == "--headless") options.headless = true;
             if (name == "--window") options.window = true;
-            if (name == "--help") result.action = ParsedCommandLine::Action::Help;
-            if (name == "--module-info" && result.action != ParsedCommandLine::Action::Help)
-                result.action = ParsedCommandLine::Action::ModuleInfo;
+            if (name == "--fps") options.fps = true;
+            // --help wins over --version, which wins over --module-info.
+            using A = ParsedCommandLine::Action;
+            if (name == "--help") result.action = A::Help;
+            if (name == "--version" && result.action != A::Help) result.action = A::Version;
+            if (name == "--module-info" && result.action == A::Run) result.action = A::ModuleInfo;
             continue;
         }
         auto it = ValueOptions().find(name);
@@ -301,7 +305,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options
         std::string why;
         if (!it->second(value, options, why)) return Fail("option " + std::string(name) + ": " + why);
         if (name == "--fail") failGiven = true;
+        if (name == "--until") untilGiven = true;
     }
+    // --frames N alone means N frames: the ten minutes of --until's default
+    // would cut a long run short.
+    if (options.frames && !untilGiven) options.untilMs = UINT32_MAX;
     std::string line;
     for (; i < args.size(); ++i) {
         if (!line.empty()) line += ' ';
@@ -358,7 +366,7 @@ const char* UsageText() {
            "  --seed N              fixed seed for the random generator\n"
            "  --frames N            stop after N frame ticks\n"
            "  --until MS            headless: stop when the virtual clock reaches MS\n"
-           "                        (default 600000)\n"
+           "                        (default 600000, none with --frames)\n"
            "  --script FILE         headless: drive the run from a script\n"
            "  --screenshot FILE.png the screen at the end of the run\n"
            "  --record FILE.gif     an animated GIF of the run\n"
@@ -371,6 +379,7 @@ const char* UsageText() {
            "  --free-gdi PERCENT    free GDI resources reported\n"
            "  --scale N             show the screen enlarged N times (1 to 8; default 1\n"
            "                        below 2560 pixels wide, else width / 1280)\n"
+           "  --fps                 draw the frame rate and the process's load in a corner\n"
            "\n"
            "XScreenSaver mode (no command line; input is left to XScreenSaver):\n"
            "  --root                draw into $XSCREENSAVER_WINDOW, else the root window\n"
@@ -385,7 +394,14 @@ const char* UsageText() {
            "                        the mountains stand still, or scroll\n"
            "\n"
            "  --module-info         print the module's name, description and exports\n"
+           "  --version             print the version\n"
            "  --help                this text\n";
 }
+
+#ifndef VT_VERSION
+#error "VT_VERSION (the project's version) must be defined"
+#endif
+
+const char* VersionText() { return "vantrel " VT_VERSION "\n"; }
 
 }  // namespace vt::host

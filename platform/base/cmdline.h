@@ -11,7 +11,7 @@
 namespace vt::host {
 
 struct ParsedCommandLine {
-    enum class Action { Run, Help, ModuleInfo, Error };
+    enum class Action { Run, Help, Version, ModuleInfo, Error };
     Action action = Action::Run;
     std::string error;  // one line naming the option (Action::Error)
     bool faultsFromEnvironment = false;  // options.faults is $VANTREL_FAULTS
@@ -39,5 +39,8 @@ int DefaultScale(int width);
 
 // The usage text for --help.
 const char* UsageText();
+
+// The line --version prints: "vantrel VERSION".
+const char* VersionText();
 
 }  // namespace vt::host

@@ -19,7 +19,7 @@ struct Options {
     std::string windir;            // --windir, else $VANTREL_WINDIR, else XDG config
     std::optional<uint32_t> seed;  // --seed: fixes the C run time's generator
     std::optional<uint32_t> frames;  // --frames N
-    uint32_t untilMs = 600000;     // --until MS (headless)
+    uint32_t untilMs = 600000;     // --until MS (headless); no limit when only --frames is given
     std::string script, screenshot, record, trace;
     std::string faults;            // --fail or $VANTREL_FAULTS
     int cpu = 486;                 // --cpu 286|386|486
@@ -37,6 +37,7 @@ struct Options {
     // reads instead of the file's (key, value), never written.
     std::vector<std::pair<std::string, std::string>> settingOverrides;
     std::optional<int> scale;              // --scale N: the screen is the area / N, shown N times
+    bool fps = false;                      // --fps: the frame rate and load drawn in a corner
 };
 
 // The one set of options of this process; tests may change it freely.

@@ -58,6 +58,7 @@ std::unique_ptr<GifRecorder> GifRecorder::Create(const std::string& path, int cx
     rec->cx_ = cx;
     rec->cy_ = cy;
     rec->cur_.assign(static_cast<size_t>(cx) * cy, 0);
+    rec->shown_.assign(static_cast<size_t>(cx) * cy, 0);
     rec->line_.resize(static_cast<size_t>(cx));
     EGifSetGifVersion(gif, true);
     // A placeholder palette: the real one is known only at the end.
@@ -108,29 +109,88 @@ uint8_t GifRecorder::IndexOf(uint32_t rgb) {
     return index;
 }
 
+// Within the queued rectangle, the box of the pixels that differ from what
+// the viewer shows now; empty when a change was undone before it was written.
+GifRecorder::Rect GifRecorder::DiffersFromShown(const Rect& within) const {
+    Rect box{within.right, within.bottom, within.left, within.top};
+    for (int y = within.top; y < within.bottom; ++y) {
+        size_t row = static_cast<size_t>(y) * cx_;
+        for (int x = within.left; x < within.right; ++x) {
+            if (cur_[row + x] == shown_[row + x]) continue;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x + 1);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    }
+    return box;
+}
+
 bool GifRecorder::WriteQueued(uint32_t delayCs) {
     queued_ = false;
     if (failed_ || !gif_) return false;
     GifFileType* gif = File(gif_);
+    // The first frame is the whole screen, opaque; later ones only the box
+    // of what differs from the frame before, and inside it every pixel that
+    // still shows the right colour is transparent, which compresses to
+    // long runs of one code.
+    Rect rc = firstWritten_ ? DiffersFromShown(queuedRect_) : queuedRect_;
+    bool keepDelay = rc.Empty();
+    if (keepDelay) {
+        // Nothing differs, yet the time must pass: one transparent pixel.
+        rc = Rect{queuedRect_.left, queuedRect_.top, queuedRect_.left + 1, queuedRect_.top + 1};
+    }
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    // The indices first (new colours take palette slots), marking which are
+    // used; kUnchanged stands for a pixel left as the viewer shows it.
+    constexpr uint16_t kUnchanged = 256;
+    frame_.resize(static_cast<size_t>(w) * h);
+    bool used[256] = {};
+    bool anyUnchanged = false;
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        size_t row = static_cast<size_t>(y) * cx_;
+        uint16_t* out = &frame_[static_cast<size_t>(y - rc.top) * w];
+        for (int x = rc.left; x < rc.right; ++x) {
+            uint32_t rgb = cur_[row + x];
+            if (firstWritten_ && (keepDelay || rgb == shown_[row + x])) {
+                out[x - rc.left] = kUnchanged;
+                anyUnchanged = true;
+                continue;
+            }
+            uint8_t index = IndexOf(rgb);
+            used[index] = true;
+            out[x - rc.left] = index;
+            shown_[row + x] = rgb;
+        }
+    }
+    // The transparent index is one this frame's colours leave free (the
+    // highest, so it is usually the same); when the frame uses all 256,
+    // unchanged pixels are written with their own colour.
+    int transparent = NO_TRANSPARENT_COLOR;
+    if (anyUnchanged)
+        for (int i = 255; i >= 0 && transparent == NO_TRANSPARENT_COLOR; --i)
+            if (!used[i]) transparent = i;
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.UserInputFlag = false;
     gcb.DelayTime = static_cast<int>(std::min<uint32_t>(delayCs, 65535));
     lastDelayCs_ = delayCs;
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    gcb.TransparentColor = transparent;
     GifByteType ext[4];
     EGifGCBToExtension(&gcb, ext);
-    const Rect& rc = queuedRect_;
-    int w = rc.right - rc.left;
     bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK &&
-              EGifPutImageDesc(gif, rc.left, rc.top, w, rc.bottom - rc.top, false, nullptr) ==
-                  GIF_OK;
-    for (int y = rc.top; ok && y < rc.bottom; ++y) {
-        const uint32_t* row = &cur_[static_cast<size_t>(y) * cx_ + rc.left];
-        for (int x = 0; x < w; ++x) line_[x] = IndexOf(row[x]);
+              EGifPutImageDesc(gif, rc.left, rc.top, w, h, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < h; ++y) {
+        const uint16_t* in = &frame_[static_cast<size_t>(y) * w];
+        const uint32_t* row = &cur_[static_cast<size_t>(y + rc.top) * cx_ + rc.left];
+        for (int x = 0; x < w; ++x)
+            line_[x] = in[x] != kUnchanged ? static_cast<uint8_t>(in[x])
+                       : transparent != NO_TRANSPARENT_COLOR ? static_cast<uint8_t>(transparent)
+                                                             : IndexOf(row[x]);
         ok = EGifPutLine(gif, line_.data(), w) == GIF_OK;
     }
     if (!ok) failed_ = true;
+    firstWritten_ = true;
     ++framesWritten_;
     return ok;
 }

@@ -1,6 +1,7 @@
 // An animated GIF of the screen: one frame per presentation that changed
-// something, each storing only the rectangle that changed since the previous
-// frame ("do not dispose" sub-images over a global 256-colour palette),
+// something, each storing only the box of the pixels that changed since the
+// previous frame, with the unchanged pixels inside it transparent ("do not
+// dispose" sub-images over a global 256-colour palette),
 // delays in centiseconds from the clock, looping forever.  No delay is under
 // 2 cs, which browsers would stretch to 10: a change sooner than that joins
 // the frame before it.
@@ -41,12 +42,15 @@ private:
 
     GifRecorder() = default;
     uint8_t IndexOf(uint32_t rgb);
+    Rect DiffersFromShown(const Rect& within) const;
     bool WriteQueued(uint32_t delayCs);
 
     std::string path_;
     void* gif_ = nullptr;  // GifFileType*
     int cx_ = 0, cy_ = 0;
-    std::vector<uint32_t> cur_;  // the screen as last seen
+    std::vector<uint32_t> cur_;    // the screen as last seen
+    std::vector<uint32_t> shown_;  // what a viewer shows after the frames written so far
+    bool firstWritten_ = false;
     bool haveFirst_ = false;
     // The frame waiting for its delay: the changes since the last written frame.
     bool queued_ = false;
@@ -59,6 +63,7 @@ private:
     int paletteUsed_ = 0;
     std::unordered_map<uint32_t, uint8_t> lookup_;
     std::vector<uint8_t> line_;
+    std::vector<uint16_t> frame_;  // one frame's indices, or 256 for "unchanged"
     size_t framesWritten_ = 0;
     uint32_t lastDelayCs_ = 0;  // the delay of the frame written last
     bool failed_ = false;

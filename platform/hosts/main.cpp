@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
         std::fputs(vt::host::UsageText(), stdout);
         return 0;
     }
+    if (parsed.action == Action::Version) {
+        std::fputs(vt::host::VersionText(), stdout);
+        return 0;
+    }
     vt::kernel::SetResourceModule(&vt_resources_vt_res_vantrel);
     if (parsed.action == Action::ModuleInfo) {
         std::fputs(vt::kernel::ModuleInfoText().c_str(), stdout);

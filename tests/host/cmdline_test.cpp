@@ -80,6 +80,25 @@ TEST(CommandLine, GoodLinesFillTheOptions) {
              EXPECT_EQ(o.commandLine, "--frames 3");
          }},
         {"-s", [](const Options& o) { EXPECT_EQ(o.commandLine, "-s"); }},
+        // Regression: --frames 60000 alone stopped at frame 11 111, when the
+        // default --until's ten minutes ran out.
+        {"--headless --frames 60000 /s", [](const Options& o) {
+             EXPECT_EQ(o.frames, 60000u);
+             EXPECT_EQ(o.untilMs, UINT32_MAX);
+         }},
+        {"--headless --until 5000 --frames 60000 /s", [](const Options& o) {
+             EXPECT_EQ(o.untilMs, 5000u);
+         }},
+        {"--headless /s", [](const Options& o) { EXPECT_EQ(o.untilMs, 600000u); }},
+        {"--fps /s", [](const Options& o) {
+             EXPECT_TRUE(o.fps);
+             EXPECT_EQ(o.commandLine, "/s");
+         }},
+        {"/s", [](const Options& o) { EXPECT_FALSE(o.fps); }},
+        {"-fps --headless /s", [](const Options& o) {
+             EXPECT_TRUE(o.fps);
+             EXPECT_TRUE(o.headless);
+         }},
         {"--fail LoadIcon#2,SetTimer", [](const Options& o) {
              EXPECT_EQ(o.faults, "LoadIcon#2,SetTimer");
          }},
@@ -110,6 +129,15 @@ TEST(CommandLine, FaultsComeFromTheEnvironmentOnlyWithoutFail) {
 TEST(CommandLine, HelpAndModuleInfo) {
     Options o;
     EXPECT_EQ(ParseCommandLine({"--help"}, o, nullptr).action, ParsedCommandLine::Action::Help);
+    EXPECT_EQ(ParseCommandLine({"--version"}, o, nullptr).action, ParsedCommandLine::Action::Version);
+    EXPECT_EQ(ParseCommandLine({"--version", "--help"}, o, nullptr).action,
+              ParsedCommandLine::Action::Help);
+    EXPECT_EQ(ParseCommandLine({"--module-info", "--version"}, o, nullptr).action,
+              ParsedCommandLine::Action::Version);
+    EXPECT_EQ(ParseCommandLine({"--version=1"}, o, nullptr).action, ParsedCommandLine::Action::Error);
+    EXPECT_EQ(std::string(VersionText()).rfind("vantrel ", 0), 0u);
+    EXPECT_NE(std::string(UsageText()).find("--version"), std::string::npos);
+    EXPECT_NE(std::string(UsageText()).find("--fps"), std::string::npos);
     EXPECT_EQ(ParseCommandLine({"--module-info"}, o, nullptr).action,
               ParsedCommandLine::Action::ModuleInfo);
     EXPECT_NE(std::string(UsageText()).find("--free-gdi"), std::string::npos);

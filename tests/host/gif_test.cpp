@@ -10,13 +10,16 @@ namespace vt::host {
 namespace {
 
 // Decodes a GIF and composes its frames the way viewers do for "do not
-// dispose" frames: each is drawn over the one before.
+// dispose" frames: each is drawn over the one before, except where it is
+// transparent.
 struct Decoded {
     int cx = 0, cy = 0;
     std::vector<std::vector<uint32_t>> frames;  // composed screens
     std::vector<int> delays;                    // centiseconds
     std::vector<GifImageDesc> descs;
     std::vector<int> disposals;
+    std::vector<int> transparent;               // the index, or NO_TRANSPARENT_COLOR
+    std::vector<int> transparentPixels;         // how many of each frame's
     bool loops = false;
 };
 
@@ -39,16 +42,24 @@ Decoded Decode(const std::string& path) {
         DGifSavedExtensionToGCB(gif, i, &gcb);
         d.delays.push_back(gcb.DelayTime);
         d.disposals.push_back(gcb.DisposalMode);
+        d.transparent.push_back(gcb.TransparentColor);
         d.descs.push_back(img.ImageDesc);
         const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
         const GifImageDesc& r = img.ImageDesc;
+        int clear = 0;
         for (int y = 0; y < r.Height; ++y)
             for (int x = 0; x < r.Width; ++x) {
-                GifColorType c = map->Colors[img.RasterBits[y * r.Width + x]];
+                int index = img.RasterBits[y * r.Width + x];
+                if (index == gcb.TransparentColor) {
+                    ++clear;
+                    continue;
+                }
+                GifColorType c = map->Colors[index];
                 screen[static_cast<size_t>(r.Top + y) * d.cx + r.Left + x] =
                     (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
             }
         d.frames.push_back(screen);
+        d.transparentPixels.push_back(clear);
     }
     for (int e = 0; e < gif->ExtensionBlockCount; ++e)
         if (gif->ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE) d.loops = true;
@@ -98,6 +109,85 @@ TEST_F(GifTest, TwoFramesDecodeToTheSameScreensWithASubImage) {
     EXPECT_EQ(d.disposals[1], DISPOSE_DO_NOT);
     EXPECT_EQ(d.delays[0], 5);
     EXPECT_EQ(d.delays[1], 5);
+}
+
+// Two changes far apart give one box; what lies between them and did not
+// change is transparent, so only the changed pixels carry colour.
+TEST_F(GifTest, UnchangedPixelsInsideTheBoxAreTransparent) {
+    constexpr int W = 20, H = 10;
+    std::vector<uint32_t> px(W * H);
+    for (int i = 0; i < W * H; ++i) px[i] = static_cast<uint32_t>(i % 7) * 0x102030;
+    std::string error;
+    auto rec = GifRecorder::Create(path_, W, H, error);
+    ASSERT_TRUE(rec) << error;
+    rec->Update(0, 0, 0, W, H, px.data(), W);
+    px[2 * W + 3] = 0xFFFFFF;
+    px[6 * W + 15] = 0xFF0000;
+    rec->Update(54, 0, 0, W, H, px.data(), W);
+    ASSERT_TRUE(rec->Finish(108, error)) << error;
+    Decoded d = Decode(path_);
+    ASSERT_EQ(d.frames.size(), 2u);
+    EXPECT_EQ(d.transparent[0], NO_TRANSPARENT_COLOR) << "the first frame is opaque";
+    EXPECT_EQ(d.transparentPixels[0], 0);
+    EXPECT_EQ(d.descs[1].Left, 3);
+    EXPECT_EQ(d.descs[1].Top, 2);
+    EXPECT_EQ(d.descs[1].Width, 13);
+    EXPECT_EQ(d.descs[1].Height, 5);
+    EXPECT_NE(d.transparent[1], NO_TRANSPARENT_COLOR);
+    EXPECT_EQ(d.transparentPixels[1], 13 * 5 - 2);
+    EXPECT_EQ(d.frames[1], px);
+}
+
+// Changes that join one frame (within 2 cs) and end where the screen started
+// leave nothing to draw: the frame is one transparent pixel that keeps the
+// time, and only the part that still differs is stored.
+TEST_F(GifTest, AChangeUndoneWithinAFrameShrinksTheBox) {
+    constexpr int W = 8, H = 8;
+    std::vector<uint32_t> px(W * H, 0x000040);
+    std::string error;
+    auto rec = GifRecorder::Create(path_, W, H, error);
+    ASSERT_TRUE(rec) << error;
+    rec->Update(0, 0, 0, W, H, px.data(), W);
+    px[0] = 0xFFFFFF;
+    px[63] = 0xFFFFFF;
+    rec->Update(50, 0, 0, W, H, px.data(), W);
+    px[0] = 0x000040;  // undone 5 ms later: the box is only (7, 7)
+    rec->Update(55, 0, 0, W, H, px.data(), W);
+    px[63] = 0x000040;
+    rec->Update(100, 0, 0, W, H, px.data(), W);
+    px[63] = 0xFFFFFF;  // and back: nothing differs from the frame written
+    rec->Update(105, 0, 0, W, H, px.data(), W);
+    ASSERT_TRUE(rec->Finish(160, error)) << error;
+    Decoded d = Decode(path_);
+    ASSERT_EQ(d.frames.size(), 3u);
+    EXPECT_EQ(d.descs[1].Left, 7);
+    EXPECT_EQ(d.descs[1].Top, 7);
+    EXPECT_EQ(d.descs[1].Width, 1);
+    EXPECT_EQ(d.descs[1].Height, 1);
+    EXPECT_EQ(d.descs[2].Width * d.descs[2].Height, 1);
+    EXPECT_EQ(d.transparentPixels[2], 1);
+    EXPECT_EQ(d.frames[2], px);
+    EXPECT_EQ(d.delays[0] + d.delays[1] + d.delays[2], 16) << "no time is lost";
+}
+
+// A frame whose changed pixels use every one of the 256 palette entries has
+// no index left for transparency: its unchanged pixels keep their colour.
+TEST_F(GifTest, AFrameUsingAllColoursStaysOpaque) {
+    constexpr int W = 32, H = 16;  // every colour twice
+    std::vector<uint32_t> px(W * H);
+    for (int i = 0; i < W * H; ++i) px[i] = static_cast<uint32_t>(i % 256) * 0x010101;
+    std::string error;
+    auto rec = GifRecorder::Create(path_, W, H, error);
+    ASSERT_TRUE(rec) << error;
+    rec->Update(0, 0, 0, W, H, px.data(), W);
+    for (int i = 0; i < W * H; ++i)
+        if (i != 100) px[i] = static_cast<uint32_t>((i + 1) % 256) * 0x010101;
+    rec->Update(54, 0, 0, W, H, px.data(), W);
+    ASSERT_TRUE(rec->Finish(108, error)) << error;
+    Decoded d = Decode(path_);
+    ASSERT_EQ(d.frames.size(), 2u);
+    EXPECT_EQ(d.transparent[1], NO_TRANSPARENT_COLOR);
+    EXPECT_EQ(d.frames[1], px);
 }
 
 TEST_F(GifTest, DelaysCarryTheirRemainderSo54MsFramesAverageRight) {

@@ -228,12 +228,17 @@ TEST(HostRun, RecordingHoldsOneFramePerChangeWithRealDelays) {
     auto last = box.ReadPng("last.png");
     ASSERT_TRUE(last);
     std::vector<uint32_t> screen(320 * 240, 0);
+    // Transparent pixels leave what the frames before drew.
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& img = gif->SavedImages[i];
         const GifImageDesc& d = img.ImageDesc;
+        GraphicsControlBlock gcb{};
+        DGifSavedExtensionToGCB(gif, i, &gcb);
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
-                GifColorType c = gif->SColorMap->Colors[img.RasterBits[y * d.Width + x]];
+                int index = img.RasterBits[y * d.Width + x];
+                if (index == gcb.TransparentColor) continue;
+                GifColorType c = gif->SColorMap->Colors[index];
                 screen[(d.Top + y) * 320 + d.Left + x] = (c.Red << 16) | (c.Green << 8) | c.Blue;
             }
     }

@@ -7,11 +7,14 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <sys/prctl.h>
+
 #include <regex>
 #include <set>
 
 #include "platform/base/saver_settings.h"
 #include "tests/scenario/run.h"
+#include "tests/scenario/xscreen.h"
 
 namespace {
 
@@ -25,7 +28,8 @@ struct Command {
 
 // Runs a program found on PATH in `dir`, with make's own settings of any
 // make that runs these tests removed so they cannot leak into the child.
-Command RunProgram(const std::vector<std::string>& args, const fs::path& dir, const fs::path& log) {
+Command RunProgram(const std::vector<std::string>& args, const fs::path& dir, const fs::path& log,
+                   unsigned timeoutSeconds = 120) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -39,7 +43,7 @@ Command RunProgram(const std::vector<std::string>& args, const fs::path& dir, co
         std::vector<char*> cargs;
         for (const std::string& a : args) cargs.push_back(const_cast<char*>(a.c_str()));
         cargs.push_back(nullptr);
-        alarm(120);  // a guard against a hang, not a timing check
+        alarm(timeoutSeconds);  // a guard against a hang, not a timing check
         execvp(cargs[0], cargs.data());
         _exit(127);
     }
@@ -91,8 +95,9 @@ struct InstalledFile {
 const std::vector<InstalledFile>& InstalledFiles() {
     static const std::vector<InstalledFile> files{
         {"bin/vantrel", 0755, VT_VANTREL},
-        {"share/man/man1/vantrel.1", 0644, kSource / "docs/vantrel.1"},
+        {"share/man/man6/vantrel.6", 0644, kSource / "docs/vantrel.6"},
         {"share/applications/vantrel.desktop", 0644, kSource / "docs/vantrel.desktop"},
+        {"share/applications/screensavers/vantrel.desktop", 0644, kSource / "docs/vantrel-screensaver.desktop"},
         {"share/icons/hicolor/32x32/apps/vantrel.png", 0644, kSource / "resources/icons/vantrel_32.png"},
         {"share/icons/hicolor/128x128/apps/vantrel.png", 0644, kSource / "resources/icons/vantrel_128.png"},
         {"share/xscreensaver/config/vantrel.xml", 0644, kSource / "docs/vantrel.xml"},
@@ -162,8 +167,9 @@ TEST_F(Installed, UninstallRemovesEveryFileItInstalled) {
 // The man page source: a title, every section readers look for, and each
 // option that `vantrel --help` lists, environment variable and exit status.
 TEST(ManPage, HasTitleSectionsAndEveryOption) {
-    std::string page = ReadText(kSource / "docs/vantrel.1");
-    EXPECT_TRUE(std::regex_search(page, std::regex(R"(^\.TH VANTREL 1 )", std::regex::multiline)));
+    std::string page = ReadText(kSource / "docs/vantrel.6");
+    // Section 6, where every screen saver's page is.
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"(^\.TH VANTREL 6 )", std::regex::multiline)));
     for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "ENVIRONMENT",
                                 "EXIT STATUS", "EXAMPLES"})
         EXPECT_NE(page.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
@@ -193,7 +199,7 @@ TEST(ManPage, HasTitleSectionsAndEveryOption) {
 TEST(ManPage, FormatsWithoutWarnings) {
     if (!OnPath("groff")) GTEST_SKIP() << "groff is not installed";
     Sandbox box;
-    Command c = RunProgram({"groff", "-man", "-Tutf8", "-ww", "-z", (kSource / "docs/vantrel.1").string()},
+    Command c = RunProgram({"groff", "-man", "-Tutf8", "-ww", "-z", (kSource / "docs/vantrel.6").string()},
                            box.Dir(), box.Path("groff.log"));
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(c.out, "") << "groff warns";
@@ -245,13 +251,33 @@ TEST(DesktopEntry, LaunchesSetupAndOffersTheSaver) {
     EXPECT_EQ(action["Exec"], "vantrel /s");
 }
 
+// The entry the desktop's screen-saver settings read, as Debian's hacks
+// ship theirs in share/applications/screensavers: it starts the saver.
+TEST(DesktopEntry, TheScreenSaversEntryRunsTheHack) {
+    std::vector<std::string> errors;
+    DesktopGroups g = ParseDesktopEntry(ReadText(kSource / "docs/vantrel-screensaver.desktop"), errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    auto& main = g["Desktop Entry"];
+    EXPECT_EQ(main["Type"], "Application");
+    EXPECT_EQ(main["Name"], "Vantrel");
+    EXPECT_EQ(main["Exec"], "vantrel --root");
+    EXPECT_EQ(main["TryExec"], "vantrel");
+    EXPECT_EQ(main["Categories"], "Screensaver;");
+    EXPECT_FALSE(main["OnlyShowIn"].empty()) << "the Screensaver category needs it";
+}
+
 TEST(DesktopEntry, PassesTheValidator) {
     if (!OnPath("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
-    Sandbox box;
-    Command c = RunProgram({"desktop-file-validate", (kSource / "docs/vantrel.desktop").string()}, box.Dir(),
-                           box.Path("validate.log"));
-    EXPECT_EQ(c.status, 0) << c.out;
-    EXPECT_EQ(c.out, "");
+    for (const char* file : {"docs/vantrel.desktop", "docs/vantrel-screensaver.desktop"}) {
+        SCOPED_TRACE(file);
+        Sandbox box;
+        Command c = RunProgram({"desktop-file-validate", (kSource / file).string()}, box.Dir(),
+                               box.Path("validate.log"));
+        EXPECT_EQ(c.status, 0) << c.out;
+        // A hint is no fault: a Screensaver entry has no main category by design.
+        std::string faults = std::regex_replace(c.out, std::regex("[^\n]*: hint: [^\n]*\n?"), "");
+        EXPECT_EQ(faults, "");
+    }
 }
 
 // One attribute of an XML element's text, or empty.
@@ -348,6 +374,151 @@ TEST(DesktopIcons, MatchTheProgramsIcon) {
     Command c = RunProgram({"python3", (kSource / "tools/art/icon_png.py").string(), "--check"}, box.Dir(),
                            box.Path("icon.log"));
     EXPECT_EQ(c.status, 0) << c.out;
+}
+
+// ---- the Debian package (make deb-test; the build takes minutes) ----
+
+// An Xvfb of its own on a free display (-displayfd), killed at the end.
+class Xvfb {
+public:
+    explicit Xvfb(const fs::path& dir) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        alarm(20);  // a guard: the number comes once the server is ready
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        alarm(0);
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+        (void)dir;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// What the package must hold: the program, the hack link where XScreenSaver
+// looks, the settings form, the manual page in section 6, both desktop
+// entries, the icons and the copyright.
+const char* const kPackageFiles[] = {
+    "./usr/bin/vantrel",
+    "./usr/share/xscreensaver/config/vantrel.xml",
+    "./usr/share/man/man6/vantrel.6.gz",
+    "./usr/share/applications/vantrel.desktop",
+    "./usr/share/applications/screensavers/vantrel.desktop",
+    "./usr/share/icons/hicolor/32x32/apps/vantrel.png",
+    "./usr/share/icons/hicolor/128x128/apps/vantrel.png",
+    "./usr/share/doc/vantrel/copyright",
+};
+
+bool PackageInstalled() {
+    std::string out;
+    vt::scenario::RunCommand({"dpkg-query", "-W", "-f=${db:Status-Status}", "vantrel"}, {}, &out);
+    return out == "installed";
+}
+
+TEST(DebianPackage, BuildsInstallsRunsAndRemoves) {
+    if (std::getenv("VT_DEB_TEST") == nullptr)
+        GTEST_SKIP() << "the package build takes minutes: `make deb-test` runs this test";
+    if (!OnPath("dpkg-buildpackage")) GTEST_SKIP() << "dpkg-buildpackage is missing (tools/deps.sh installs it)";
+    Sandbox box;
+    Command built = RunProgram({(kSource / "debian/make-deb.sh").string(), box.Path("deb").string()}, box.Dir(),
+                               box.Path("deb.log"), 3600);
+    ASSERT_EQ(built.status, 0) << built.out;
+    fs::path deb;
+    for (const auto& e : fs::directory_iterator(box.Path("deb")))
+        if (e.path().extension() == ".deb" && e.path().filename().string().rfind("vantrel_", 0) == 0) deb = e.path();
+    ASSERT_FALSE(deb.empty()) << built.out;
+    std::printf("package: %s, %ju bytes\n", deb.filename().c_str(), static_cast<uintmax_t>(fs::file_size(deb)));
+
+    Command contents = RunProgram({"dpkg-deb", "-c", deb.string()}, box.Dir(), box.Path("contents.log"));
+    ASSERT_EQ(contents.status, 0) << contents.out;
+    for (const char* file : kPackageFiles)
+        EXPECT_TRUE(std::regex_search(contents.out, std::regex(" " + std::regex_replace(std::string(file),
+                                                                  std::regex(R"([.])"), R"(\.)") + "\n")))
+            << file << " is not in the package:\n" << contents.out;
+    EXPECT_NE(contents.out.find("./usr/libexec/xscreensaver/vantrel -> ../../bin/vantrel\n"), std::string::npos)
+        << contents.out;
+    // The tools computed the libraries it needs.
+    Command depends = RunProgram({"dpkg-deb", "-f", deb.string(), "Depends"}, box.Dir(), box.Path("depends.log"));
+    EXPECT_NE(depends.out.find("libsdl2"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
+    if (OnPath("lintian")) {
+        Command lint = RunProgram({"lintian", deb.string()}, box.Dir(), box.Path("lintian.log"), 600);
+        EXPECT_FALSE(std::regex_search(lint.out, std::regex("^E: ", std::regex::multiline))) << lint.out;
+        std::printf("lintian:\n%s", lint.out.c_str());
+    }
+
+    if (geteuid() != 0) GTEST_SKIP() << "dpkg -i needs root; the package was built and checked";
+    if (PackageInstalled()) GTEST_SKIP() << "a vantrel package is installed already; it is left alone";
+    Command install = RunProgram({"dpkg", "-i", deb.string()}, box.Dir(), box.Path("install.log"), 600);
+    ASSERT_EQ(install.status, 0) << install.out;
+    struct Remove {
+        ~Remove() {
+            if (PackageInstalled()) vt::scenario::RunCommand({"dpkg", "-r", "vantrel"}, {}, nullptr, 600);
+        }
+    } removeAtEnd;
+    Command version = RunProgram({"/usr/bin/vantrel", "--version"}, box.Dir(), box.Path("version.log"));
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("vantrel ", 0), 0u) << version.out;
+
+    // The hack as XScreenSaver starts it, drawing on the root window.
+    if (OnPath("Xvfb")) {
+        Xvfb server(box.Dir());
+        ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+        std::fflush(nullptr);
+        pid_t hack = fork();
+        ASSERT_GE(hack, 0);
+        if (hack == 0)
+            vt::scenario::detail::ExecChild({"/usr/libexec/xscreensaver/vantrel", "--root"},
+                                            {{"DISPLAY", server.Name()}, {"HOME", box.Dir().string()}},
+                                            box.Dir().string(), box.Path("hack.out").string(),
+                                            box.Path("hack.err").string(), 60);
+        std::unique_ptr<vt::scenario::XScreen> screen;
+        size_t lit = 0;
+        for (int i = 0; i < 500 && lit <= 640 * 480 / 10 && waitpid(hack, nullptr, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!screen) screen = vt::scenario::XScreen::Open(server.Name());
+            if (!screen) continue;
+            if (auto img = screen->Capture()) lit = img->pixels.size() - img->CountColor(0);
+        }
+        EXPECT_GT(lit, 640u * 480 / 10) << "the installed hack drew nothing: " << box.ReadFile("hack.err");
+        kill(hack, SIGTERM);
+        int wstatus = 0;
+        while (waitpid(hack, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << box.ReadFile("hack.err");
+    }
+
+    Command remove = RunProgram({"dpkg", "-r", "vantrel"}, box.Dir(), box.Path("remove.log"), 600);
+    EXPECT_EQ(remove.status, 0) << remove.out;
+    EXPECT_FALSE(fs::exists("/usr/bin/vantrel"));
+    EXPECT_FALSE(fs::is_symlink("/usr/libexec/xscreensaver/vantrel"));
+    EXPECT_FALSE(fs::exists("/usr/share/xscreensaver/config/vantrel.xml"));
 }
 
 }  // namespace

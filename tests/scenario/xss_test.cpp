@@ -3,7 +3,8 @@
 // follows the window's new size, ends with status 0 on SIGTERM within a
 // second and when the window is destroyed, and enlarges the screen with
 // sharp pixels under --scale.  Skipped, with the reason, when Xvfb cannot be
-// started.  The last test runs the real xscreensaver daemon where it can.
+// started.  The last test runs the real xscreensaver daemon (as root through
+// setpriv as the user nobody, since the daemon refuses root).
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
@@ -380,10 +381,18 @@ TEST_F(XScreenSaverMode, AWindowThatDoesNotExistIsRefused) {
 // The real daemon: it refuses to run as root, so this runs only for an
 // ordinary user with xscreensaver installed.  Its programs list names this
 // build's binary; activating it must put the scene on the screen.
+// xscreensaver refuses to run as root, so as root (in CI) the daemon runs as
+// the unprivileged user nobody through setpriv, owning the test's folder.
 TEST_F(XScreenSaverMode, TheRealDaemonRunsIt) {
-    if (geteuid() == 0) GTEST_SKIP() << "xscreensaver refuses to run as root";
     if (RunCommand({"sh", "-c", "command -v xscreensaver && command -v xscreensaver-command"}) != 0)
         GTEST_SKIP() << "xscreensaver is not installed";
+    const bool asRoot = geteuid() == 0;
+    std::vector<std::string> asUser;
+    if (asRoot) {
+        if (RunCommand({"sh", "-c", "command -v setpriv && id nobody"}) != 0)
+            GTEST_SKIP() << "as root the daemon needs setpriv and the user nobody";
+        asUser = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    }
     fs::path home = box_.Path("home");
     fs::create_directories(home);
     std::ofstream(home / ".xscreensaver") << "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\n"
@@ -391,12 +400,26 @@ TEST_F(XScreenSaverMode, TheRealDaemonRunsIt) {
                                           << "programs: \"Vantrel\" " << VT_VANTREL << " --windir "
                                           << box_.Dir().string() << " --root \\n\n";
     std::map<std::string, std::string> env{{"HOME", home.string()}, {"DISPLAY", XServer::Get().Name()}};
+    if (asRoot) {
+        // The daemon and the hack it starts write their settings, lock and
+        // logs here.
+        std::string out;
+        ASSERT_EQ(RunCommand({"id", "-u", "nobody"}, {}, &out), 0);
+        uid_t uid = static_cast<uid_t>(std::stoul(out));
+        ASSERT_EQ(RunCommand({"id", "-g", "nobody"}, {}, &out), 0);
+        gid_t gid = static_cast<gid_t>(std::stoul(out));
+        for (const auto& e : fs::recursive_directory_iterator(box_.Dir()))
+            ASSERT_EQ(lchown(e.path().c_str(), uid, gid), 0) << e.path();
+        ASSERT_EQ(chown(box_.Dir().c_str(), uid, gid), 0);
+    }
+    std::vector<std::string> command = asUser;
+    command.insert(command.end(), {"xscreensaver", "-no-splash"});
     std::fflush(nullptr);
     pid_t daemon = fork();
     ASSERT_GE(daemon, 0);
     if (daemon == 0)
-        detail::ExecChild({"xscreensaver", "-no-splash"}, env, box_.Dir().string(),
-                          box_.Path("xss.out").string(), box_.Path("xss.err").string(), 120);
+        detail::ExecChild(command, env, box_.Dir().string(), box_.Path("xss.out").string(),
+                          box_.Path("xss.err").string(), 120);
     Hack guard;  // kills the daemon however the test ends
     guard.pid = daemon;
     bool active = WaitFor([&] {

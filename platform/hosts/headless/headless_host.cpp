@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/gdi/screen.h"
+#include "platform/hosts/fps.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
 
@@ -46,7 +47,9 @@ bool HeadlessHost::Poll(InputEvent& ev) { return PopPending(ev); }
 
 void HeadlessHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
+    DrawFpsOverlay(now_, damage);
     if (!damage.Empty()) outputs_.Record(now_, damage);
+    EraseFpsOverlay();
 }
 
 bool HeadlessHost::Wait(uint32_t deadline, InputEvent& ev) {
@@ -225,9 +228,14 @@ void HeadlessHost::FailLine(const ScriptCommand& c, const std::string& why) {
 }
 
 void HeadlessHost::OnExit(int status) {
-    Present();
+    // The last present, with the final screenshot taken while the overlay
+    // of --fps still shows, as the user would see it.
+    gdi::Region damage = gdi::TakeScreenDamage();
+    DrawFpsOverlay(now_, damage);
+    if (!damage.Empty()) outputs_.Record(now_, damage);
     bool outputsOk = outputs_.Finish(now_);
     (void)outputsOk;
+    EraseFpsOverlay();
     // Lines that only let time pass are satisfied by the program's end: a
     // script may give a closing saver a few frames without failing the run.
     while (ScriptLeft() && (script_.commands[line_].kind == ScriptCommand::Kind::Wait ||

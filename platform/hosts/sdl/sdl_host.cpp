@@ -14,6 +14,7 @@
 #include "platform/gdi/screen.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/faults.h"
+#include "platform/hosts/fps.h"
 #include "platform/hosts/keys.h"
 #include "platform/hosts/sdl/xwindow.h"
 #include "platform/base/trace.h"
@@ -365,6 +366,11 @@ void SdlHost::PresentShared(const gdi::Region& damage) {
 
 void SdlHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
+    // --fps: the overlay is in the screen only while this present shows it.
+    DrawFpsOverlay(Now(), damage);
+    struct EraseOverlay {
+        ~EraseOverlay() { EraseFpsOverlay(); }
+    } erase;
     if (gdi::ScreenPixelsAttachedTo()) {
         if (!damage.Empty()) {
             outputs_.Record(Now(), damage);
