@@ -30,6 +30,9 @@ constexpr uint32_t kResizeSettleMs = 200;
 // The longest wait for a frame's SHM completion before the shadow is
 // written anyway (the server never answered: nothing better to do).
 constexpr int kCompletionWaitMs = 200;
+// A peek for input reads the socket only when it was last found empty at
+// least this long ago.
+constexpr uint32_t kPeekReadMs = 5;
 
 uint64_t MonotonicMs() {
     timespec ts{};
@@ -211,7 +214,7 @@ bool X11Host::ShowWindow() {
 void X11Host::WaitShadowFree() {
     const uint32_t until = Now() + kCompletionWaitMs;
     while (presenter_.Busy()) {
-        Drain();
+        Drain(true);
         if (!presenter_.Busy()) return;
         if (Now() >= until) {
             presenter_.ForgetBusy();
@@ -258,9 +261,20 @@ void X11Host::UpdateTitle() {
     }
 }
 
-void X11Host::Drain() {
+// Takes the events already read; with `read`, first reads what the socket
+// holds (one read: the rest it brought comes from xcb's queue).
+void X11Host::Drain(bool read) {
     if (closed_) return;
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+    if (read) {
+        checkedAt_ = Now();
+        if (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            Handle(e);
+            std::free(e);
+        }
+    }
+    while (!closed_) {
+        xcb_generic_event_t* e = xcb_poll_for_queued_event(c_);
+        if (!e) break;
         Handle(e);
         std::free(e);
     }
@@ -448,9 +462,11 @@ void X11Host::CheckEnds() {
     if (restartAt_ != kNoDeadline && Now() >= restartAt_) Restart();
 }
 
+// The socket is read when it was last found empty a while ago: a program
+// that peeks for input between frames costs no read a peek.
 bool X11Host::Poll(InputEvent& ev) {
     CheckEnds();
-    if (queue_.empty()) Drain();
+    if (queue_.empty()) Drain(Now() - checkedAt_ >= kPeekReadMs);
     CheckEnds();
     if (queue_.empty()) return false;
     ev = queue_.front();
@@ -458,8 +474,9 @@ bool X11Host::Poll(InputEvent& ev) {
     return true;
 }
 
-// One poll: the connection, the stop signal's pipe, the deadline.
-void X11Host::SleepUntil(uint32_t until) {
+// One poll: the connection, the stop signal's pipe, the deadline.  True
+// when the connection has something to read.
+bool X11Host::SleepUntil(uint32_t until) {
     xcb_flush(c_);
     pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
     const nfds_t n = StopSignalFd() >= 0 ? 2 : 1;
@@ -468,18 +485,25 @@ void X11Host::SleepUntil(uint32_t until) {
         uint32_t now = Now();
         timeout = until > now ? static_cast<int>(std::min<uint32_t>(until - now, 1u << 30)) : 0;
     }
-    if (poll(fds, n, timeout) > 0 && n == 2 && (fds[1].revents & POLLIN)) {
+    int ready = poll(fds, n, timeout);
+    if (ready > 0 && n == 2 && (fds[1].revents & POLLIN)) {
         char buf[16];
         while (read(StopSignalFd(), buf, sizeof buf) > 0) {
         }
     }
+    const bool readable = ready > 0 && fds[0].revents != 0;
+    if (ready == 0) checkedAt_ = Now();
+    return readable;
 }
 
 bool X11Host::Wait(uint32_t deadline, InputEvent& ev) {
     if (options_.frames && ticks_ >= *options_.frames) Stop(0, {});
+    // What came in meanwhile is in the socket: the poll below sees it at
+    // once, so the queue alone is looked at first.
+    bool readable = false;
     for (;;) {
         CheckEnds();
-        Drain();
+        Drain(readable);
         CheckEnds();
         if (!queue_.empty()) {
             ev = queue_.front();
@@ -490,8 +514,7 @@ bool X11Host::Wait(uint32_t deadline, InputEvent& ev) {
         if (now >= deadline) return false;
         hold_.Retry(now);
         uint32_t until = std::min({deadline, restartAt_, hold_.NextRetry()});
-        if (until <= now) continue;
-        SleepUntil(until);
+        readable = until > now && SleepUntil(until);
     }
 }
 

@@ -57,7 +57,7 @@ private:
     X11Host(const Options& options) : options_(options) {}
     bool OpenForeign(uint64_t id, std::string& error);
     bool ShowWindow();
-    void Drain();
+    void Drain(bool read);
     void Handle(const xcb_generic_event_t* e);
     void HandleError(const xcb_generic_error_t* e);
     void HandleInput(const xcb_generic_event_t* e);
@@ -71,7 +71,7 @@ private:
     void PushMouse(InputEvent::Type type, int button, int x, int y);
     void WindowToScreen(int& x, int& y) const;
     void UpdateTitle();
-    void SleepUntil(uint32_t until);
+    bool SleepUntil(uint32_t until);
 
     const Options& options_;
     Kind kind_ = Kind::Window;
@@ -94,6 +94,7 @@ private:
     int pendingW_ = 0, pendingH_ = 0;
     uint64_t start_ = 0;
     uint32_t ticks_ = 0;
+    uint32_t checkedAt_ = 0;  // when the socket was last found empty or read
     std::string title_;
     std::unique_ptr<x11::Keyboard> keyboard_;
     x11::Presenter presenter_;

@@ -61,6 +61,10 @@ bool Presenter::Init(xcb_connection_t* c, const xcb_setup_t* setup, xcb_window_t
     const uint32_t values[] = {0, 0};  // black foreground, no graphics exposures
     xcb_create_gc(c, gc_, window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
     row_.resize(static_cast<size_t>(sx));
+    // The screen's pixels live here, where the comparison reads them in
+    // place (true colour; the palette device is read out row by row).
+    screen_.assign(static_cast<size_t>(sx) * sy, 0);
+    if (!gdi::AttachScreenPixels(screen_.data(), static_cast<size_t>(sx) * 4)) std::vector<uint32_t>().swap(screen_);
     if (!InitShm(error)) {
         ownShadow_.assign(static_cast<size_t>(sx) * sy, 0);
         shadow_ = ownShadow_.data();
@@ -155,6 +159,7 @@ void Presenter::SetView(int ox, int oy, int vw, int vh, int winW, int winH) {
 }
 
 Presenter::~Presenter() {
+    if (!screen_.empty() && gdi::ScreenPixelsAttachedTo() == screen_.data()) gdi::DetachScreenPixels();
     if (shmAddr_) shmdt(shmAddr_);
 }
 
@@ -216,17 +221,28 @@ void Presenter::UpdatePixmap() {
     pixmapFresh_ = true;
 }
 
-// Closes the growing rectangles that row `y` did not continue.
+// Compares the box with the shadow row by row, brings the shadow up to date
+// and collects the changed spans, grown down into rectangles where rows
+// change alike.
 void Presenter::DiffBox(const Box& b) {
     const int w = b.x1 - b.x0;
     open_.clear();
     for (int y = b.y0; y < b.y1; ++y) {
-        gdi::ReadScreenRgb(gdi::IntRect{b.x0, y, b.x1, y + 1}, row_.data(), w);
+        const uint32_t* now;
+        if (screen_.empty()) {
+            gdi::ReadScreenRgb(gdi::IntRect{b.x0, y, b.x1, y + 1}, row_.data(), w);
+            now = row_.data();
+        } else {
+            now = screen_.data() + static_cast<size_t>(y) * sx_ + b.x0;
+        }
         uint32_t* old = Row(y) + b.x0;
-        const uint32_t* now = row_.data();
         size_t o = 0;
         int x = 0;
+        // Most rows of a damaged rectangle are unchanged, or change in a
+        // few places: equal runs are skipped a block at a time.
+        if (std::memcmp(old, now, static_cast<size_t>(w) * 4) == 0) x = w;
         while (x < w) {
+            while (x + 16 <= w && std::memcmp(old + x, now + x, 64) == 0) x += 16;
             while (x < w && old[x] == now[x]) ++x;
             if (x == w) break;
             int start = x, end = x + 1;
@@ -236,9 +252,13 @@ void Presenter::DiffBox(const Box& b) {
             std::memcpy(old + start, now + start, static_cast<size_t>(end - start) * 4);
             x = end;
             const int a = b.x0 + start, e = b.x0 + end;
-            while (o < open_.size() && open_[o].x0 < a) done_.push_back(open_[o++]);
-            if (o < open_.size() && open_[o].x0 == a && open_[o].x1 == e) {
+            while (o < open_.size() && open_[o].x1 + kMergeGap < a) done_.push_back(open_[o++]);
+            // A span about as wide as the rectangle above it grows it by a
+            // row (by at most kMergeGap unchanged pixels a side).
+            if (o < open_.size() && std::abs(open_[o].x0 - a) <= kMergeGap && std::abs(open_[o].x1 - e) <= kMergeGap) {
                 Box grown = open_[o++];
+                grown.x0 = std::min(grown.x0, a);
+                grown.x1 = std::max(grown.x1, e);
                 grown.y1 = y + 1;
                 next_.push_back(grown);
             } else {

@@ -91,6 +91,7 @@ private:
     std::vector<uint32_t> ownShadow_;  // the shadow without SHM
     std::vector<uint32_t> packed_;     // a rectangle's rows packed for PutImage
     std::vector<uint32_t> row_;        // one row of the screen being compared
+    std::vector<uint32_t> screen_;     // the screen's own pixels, when attached
     xcb_shm_seg_t shmSeg_ = 0;
     void* shmAddr_ = nullptr;
     bool busy_ = false;
