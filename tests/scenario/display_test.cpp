@@ -314,10 +314,11 @@ TEST_F(RealDisplay, WindowSurfaceIsNeverBackedByOpenGL) {
     ASSERT_FALSE(maps.empty());
     for (const char* lib : {"libGL", "libEGL", "swrast_dri", "llvmpipe", "libgallium"})
         EXPECT_EQ(maps.find(lib), std::string::npos) << lib << " is loaded";
-    EXPECT_EQ(maps.find("libSDL2") == std::string::npos, std::string(host) == "x11")
-        << "the wrong host runs";
     Xdo({"key", "Escape"});
-    EXPECT_EQ(run.Wait(10).status, 0);
+    RunResult r = run.Wait(10);
+    EXPECT_EQ(r.status, 0);
+    // Only the X11 host counts the pixels it sends.
+    EXPECT_EQ(r.Count("host-pixels"), std::string(host) == "x11" ? 1u : 0u) << "the wrong host runs";
     // The next start finds the screen as the server left it.
     WaitFor(5, [&] { return DiffCount(Shot(), before) == 0; });
   }

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/hosts/sdl/sdl_host.h"
 
 namespace vt::host::x11 {
 namespace {
@@ -81,6 +84,28 @@ void SetTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, const std
                             static_cast<uint32_t>(utf8.size()), utf8.data());
 }
 
+namespace {
+
+// _NET_WM_ICON: the module's icon (decoded by the code the SDL host shares),
+// width, height, then ARGB rows.
+void SetIcon(xcb_connection_t* c, xcb_window_t w) {
+    SDL_Surface* icon = LoadModuleIcon();
+    if (!icon) return;
+    std::vector<uint32_t> data{static_cast<uint32_t>(icon->w), static_cast<uint32_t>(icon->h)};
+    for (int y = 0; y < icon->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(icon->pixels) + y * icon->pitch);
+        data.insert(data.end(), row, row + icon->w);
+    }
+    SDL_FreeSurface(icon);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, Ask(c, "_NET_WM_ICON"), nullptr);
+    if (r && r->atom)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, r->atom, XCB_ATOM_CARDINAL, 32,
+                            static_cast<uint32_t>(data.size()), data.data());
+    std::free(r);
+}
+
+}  // namespace
+
 void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, int x, int y, int cx,
                            int cy) {
     static const char kClass[] = "vantrel\0Vantrel";
@@ -92,6 +117,7 @@ void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t
         uint32_t pid = static_cast<uint32_t>(getpid());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     }
+    SetIcon(c, w);
     // WM_NORMAL_HINTS: the program's position and size (PPosition | PSize).
     uint32_t hints[18] = {};
     hints[0] = 4 | 8;

@@ -283,6 +283,9 @@ void X11Host::Drain(bool read) {
 
 void X11Host::HandleError(const xcb_generic_error_t* e) {
     presenter_.OnEvent(reinterpret_cast<const xcb_generic_event_t*>(e));
+    // After its DestroyNotify, whatever still went to the window (and the
+    // pictures the server freed with it) fails: nothing to report.
+    if (gone_) return;
     // Once a window given to us is destroyed, every request on it fails
     // like this: it is gone, not an error of ours.
     if (kind_ == Kind::Foreign &&
