@@ -13,6 +13,9 @@
 
 #include "tests/scenario/run.h"
 
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+
 // After the test's own headers: Xlib's macros (None, Status) would clash.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -291,6 +294,42 @@ TEST_F(X11Host, FullScreenSaverStaysOnTopAndWhole) {
     }
     EXPECT_TRUE(run.Alive());
     kill(run.Pid(), SIGKILL);
+}
+
+// The X server's own screen saver (one second of idle time here) stays off
+// while the full-screen saver draws, and is left to fire in setup mode, where
+// a desktop that blanks or locks by it must still do so.
+TEST_F(X11Host, ServersScreenSaverIsHeldOffOnlyWhileTheSaverDraws) {
+    xcb_connection_t* c = xcb_connect(name_.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_set_screen_saver(c, 1, 1, XCB_BLANKING_PREFERRED, XCB_EXPOSURES_ALLOWED);
+    xcb_flush(c);
+    auto state = [&] {
+        auto* r = xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, screen->root), nullptr);
+        int s = r ? r->state : -1;
+        std::free(r);
+        return s;
+    };
+    struct Case {
+        const char* line;
+        bool heldOff;
+    };
+    for (const Case& k : {Case{"/s", true}, Case{"", false}}) {
+        SCOPED_TRACE(std::string("command line '") + k.line + "'");
+        xcb_force_screen_saver(c, XCB_SCREEN_SAVER_RESET);
+        xcb_flush(c);
+        std::vector<std::string> args;
+        if (*k.line) args.push_back(k.line);
+        Running run = box_.Start(args, OnDisplay());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // past the idle time
+        ASSERT_TRUE(run.Alive());
+        if (k.heldOff) EXPECT_EQ(state(), XCB_SCREENSAVER_STATE_OFF);
+        else EXPECT_EQ(state(), XCB_SCREENSAVER_STATE_ON);
+        kill(run.Pid(), SIGKILL);
+        run.Wait(5);
+    }
+    xcb_disconnect(c);
 }
 
 }  // namespace
