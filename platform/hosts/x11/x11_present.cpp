@@ -14,7 +14,9 @@ namespace {
 
 // Unchanged pixels between two changed ones on a row are sent with them
 // when fewer than this: a request of its own costs more than they do.
-constexpr int kMergeGap = 8;
+constexpr int kMergeGap = 32;
+// Rows are compared this many pixels at a time.
+constexpr int kBlock = 16;
 
 }  // namespace
 
@@ -242,13 +244,25 @@ void Presenter::DiffBox(const Box& b) {
         // few places: equal runs are skipped a block at a time.
         if (std::memcmp(old, now, static_cast<size_t>(w) * 4) == 0) x = w;
         while (x < w) {
-            while (x + 16 <= w && std::memcmp(old + x, now + x, 64) == 0) x += 16;
+            while (x + kBlock <= w && std::memcmp(old + x, now + x, kBlock * 4) == 0) x += kBlock;
             while (x < w && old[x] == now[x]) ++x;
             if (x == w) break;
-            int start = x, end = x + 1;
-            // The span runs on while the unchanged gaps inside it stay short.
-            for (int k = end; k < w && k - end < kMergeGap; ++k)
-                if (old[k] != now[k]) end = k + 1;
+            // The span runs on, a block at a time, until kMergeGap pixels
+            // in a row are unchanged; its end is then trimmed to the last
+            // changed pixel.
+            const int start = x;
+            int end = x + 1, equal = 0;
+            for (int k = x + 1; k < w && equal < kMergeGap;) {
+                const int n = std::min(kBlock, w - k);
+                if (std::memcmp(old + k, now + k, static_cast<size_t>(n) * 4) == 0) {
+                    equal += n;
+                } else {
+                    equal = 0;
+                    end = k + n;
+                }
+                k += n;
+            }
+            while (end > start + 1 && old[end - 1] == now[end - 1]) --end;
             std::memcpy(old + start, now + start, static_cast<size_t>(end - start) * 4);
             x = end;
             const int a = b.x0 + start, e = b.x0 + end;
