@@ -207,9 +207,6 @@ bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
                                      XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                                          XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
                                      g);
-            } else if (m->above_sibling != XCB_NONE && m->event == screen_->root) {
-                // A restack of our own below something: on top again is
-                // checked by the visibility that follows.
             }
             return m->event == screen_->root;
         }
