@@ -10,13 +10,13 @@
 #include "platform/gdi/screen.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/faults.h"
-#include "platform/hosts/headless/headless_host.h"
 #include "platform/base/host.h"
 #include "platform/base/options.h"
 #include "platform/base/program_facts.h"
 #include "platform/hosts/outputs.h"
+#include "platform/hosts/host_table.h"
 #include "platform/hosts/script.h"
-#include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/stop_signals.h"
 #include "platform/base/trace.h"
 #include "platform/kernel/diag.h"
 #include "platform/kernel/profile.h"
@@ -64,13 +64,16 @@ int main(int argc, char** argv) {
             return kBadUsage;
         }
     }
-    if (options.hack) {
+    const bool xscreensaverMode = options.hack;
+    if (xscreensaverMode) {
+        // SIGTERM is XScreenSaver's only way to end a screen saver: it ends
+        // the run, never goes through the program's close handling.
         vt::host::InstallStopSignals();
         // XScreenSaver's screen saver is the saver itself; the settings it
         // passes are read as if they stood in the saver's section.
         options.commandLine = "/s";
         vt::kernel::SetProfileOverlay("Control.Ini", "Screen Saver.Vantrel", options.settingOverrides);
-        vt::host::SdlHost::SetArguments(argv);
+        vt::host::SetRestartArguments(argv);
     }
     if (parsed.action == Action::Help) {
         std::fputs(vt::host::UsageText(), stdout);
@@ -113,22 +116,15 @@ int main(int argc, char** argv) {
     vt::kernel::Init();
 
     // The host, then the screen it shows.
-    std::unique_ptr<vt::host::HeadlessHost> headless;
-    std::unique_ptr<vt::host::SdlHost> sdl;
+    vt::host::HostRun host;
     int cx = options.cx, cy = options.cy;
     std::string error;
-    if (options.headless) {
-        headless = std::make_unique<vt::host::HeadlessHost>(options, std::move(script));
-        vt::host::SetCurrent(headless.get());
-    } else {
-        sdl = vt::host::SdlHost::Create(options, IsSaverCommandLine(options.commandLine), cx, cy,
-                                        error);
-        if (!sdl) {
-            ReportError(error);
-            return kBadUsage;
-        }
-        vt::host::SetCurrent(sdl.get());
+    if (!vt::host::MakeHost(options, std::move(script), IsSaverCommandLine(options.commandLine), cx, cy, host,
+                            error)) {
+        ReportError(error);
+        return kBadUsage;
     }
+    vt::host::SetCurrent(host.host.get());
     options.cx = cx;
     options.cy = cy;
     if (!vt::gdi::InitScreen(cx, cy, options.depth)) {
@@ -136,18 +132,17 @@ int main(int argc, char** argv) {
                     " screen of depth " + std::to_string(options.depth));
         return kBadUsage;
     }
-    bool started = headless ? headless->Start(error) : sdl->Start(error);
-    if (!started) {
+    if (!host.start(error)) {
         ReportError(error);
         return kBadUsage;
     }
     vt::user::Init();
-    if (sdl) sdl->PlacePointer();
+    host.afterUser();
 
     HINSTANCE hInstance = vt::kernel::ModuleInstance();
     // XScreenSaver runs one screen saver per monitor and starts the next
     // before the last has gone, so its mode keeps no single-instance rule.
-    HINSTANCE hPrev = !options.hack && vt::kernel::AnotherInstanceRuns() ? hInstance : 0;
+    HINSTANCE hPrev = !xscreensaverMode && vt::kernel::AnotherInstanceRuns() ? hInstance : 0;
     // WinMain may write into its command line, as a Win16 program may.
     std::vector<char> line(options.commandLine.begin(), options.commandLine.end());
     line.push_back('\0');

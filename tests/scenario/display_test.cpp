@@ -164,7 +164,8 @@ protected:
         ASSERT_EQ(screen_->Height(), kScreenH);
     }
 
-    std::map<std::string, std::string> Env() const { return {{"DISPLAY", display_}, {"SDL_VIDEODRIVER", "x11"}}; }
+    // The default host on a display: the X11 host.
+    std::map<std::string, std::string> Env() const { return {{"DISPLAY", display_}}; }
 
     // xdotool with these arguments; its output in `out` when given.
     void Xdo(std::vector<std::string> args, std::string* out = nullptr) const {
@@ -299,18 +300,28 @@ TEST_F(RealDisplay, PointerMovementOfMoreThanTenPixelsEndsTheSaver) {
     }
 }
 
-// The host keeps SDL off OpenGL even when the environment asks SDL for it:
-// no GL library is ever loaded into the process.
+// Neither host loads OpenGL, even when the environment asks SDL for it; the
+// SDL host (still the host on Wayland) covers the screen and ends on a key
+// on X11 too when named.
 TEST_F(RealDisplay, WindowSurfaceIsNeverBackedByOpenGL) {
+  for (const char* host : {"x11", "sdl"}) {
+    SCOPED_TRACE(host);
     Image before = Shot();
-    Running run = StartVantrel({"/s"}, {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}});
+    Running run = StartVantrel({"/s"}, {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}, {"VANTREL_HOST", host},
+                                        {"SDL_VIDEODRIVER", "x11"}});
     ASSERT_NO_FATAL_FAILURE(AwaitSaver(run, before));
     std::string maps = detail::Slurp("/proc/" + std::to_string(run.Pid()) + "/maps");
     ASSERT_FALSE(maps.empty());
     for (const char* lib : {"libGL", "libEGL", "swrast_dri", "llvmpipe", "libgallium"})
         EXPECT_EQ(maps.find(lib), std::string::npos) << lib << " is loaded";
     Xdo({"key", "Escape"});
-    EXPECT_EQ(run.Wait(10).status, 0);
+    RunResult r = run.Wait(10);
+    EXPECT_EQ(r.status, 0);
+    // Only the X11 host counts the pixels it sends.
+    EXPECT_EQ(r.Count("host-pixels"), std::string(host) == "x11" ? 1u : 0u) << "the wrong host runs";
+    // The next start finds the screen as the server left it.
+    WaitFor(5, [&] { return DiffCount(Shot(), before) == 0; });
+  }
 }
 
 TEST_F(RealDisplay, PasswordPromptAndInvalidPasswordBoxShowAsInTheHeadlessHost) {

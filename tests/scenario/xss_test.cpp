@@ -368,6 +368,39 @@ TEST_F(XScreenSaverMode, ScaleEnlargesWithSharpPixels) {
     }
 }
 
+// Run by hand with no window given, it draws in a window of its own, where
+// q and Escape end it, as in other hacks (keys reach nothing else).
+TEST_F(XScreenSaverMode, QAndEscapeEndItInItsOwnWindow) {
+    if (RunCommand({"sh", "-c", "command -v xdotool"}) != 0) GTEST_SKIP() << "xdotool is not installed";
+    std::map<std::string, std::string> env{{"DISPLAY", XServer::Get().Name()}};
+    for (const char* key : {"q", "Escape"}) {
+        SCOPED_TRACE(key);
+        Hack hack;
+        Start(hack, {"--setting-bears", "2", "--size", "320x240"});
+        std::string id;
+        ASSERT_TRUE(WaitFor([&] {
+            return hack.Ended() ||
+                   (RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Vantrel$"}, env, &id, 10) == 0 &&
+                    !id.empty());
+        })) << box_.ReadFile("err.txt");
+        ASSERT_FALSE(hack.Ended()) << box_.ReadFile("err.txt");
+        id = id.substr(0, id.find('\n'));
+        // Without a window manager the keyboard follows the pointer.
+        RunCommand({"xdotool", "mousemove", "--window", id, "100", "100"}, env);
+        RunCommand({"xdotool", "key", "x"}, env);  // any other key does nothing
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(hack.Ended());
+        RunCommand({"xdotool", "key", key}, env);
+        EXPECT_TRUE(WaitFor([&] { return hack.Ended(); }, 10));
+        ASSERT_TRUE(hack.status.has_value());
+        EXPECT_EQ(*hack.status, 0) << box_.ReadFile("err.txt");
+        std::vector<TraceEvent> t = Trace();
+        ASSERT_GE(t.size(), 2u);
+        EXPECT_EQ(t[t.size() - 2].ev, "host-stop");
+        EXPECT_EQ(t[t.size() - 2].Str("reason"), "key");
+    }
+}
+
 TEST_F(XScreenSaverMode, AWindowThatDoesNotExistIsRefused) {
     Hack hack;
     Start(hack, {"--window-id", "0x7ffffff0"});

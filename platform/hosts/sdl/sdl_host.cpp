@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/base/faults.h"
 #include "platform/hosts/fps.h"
 #include "platform/hosts/keys.h"
+#include "platform/hosts/stop_signals.h"
 #include "platform/hosts/sdl/xwindow.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
@@ -25,26 +27,12 @@ namespace {
 
 char** g_argv = nullptr;
 
-// The XScreenSaver mode's end: the signal's number, set by the handler and
-// read by the wait, which never sleeps longer than kSignalPollMs.
-volatile std::sig_atomic_t g_stopSignal = 0;
+// The wait looks at the stop signal at least this often (SDL's wait cannot
+// poll the signal's pipe).
 constexpr uint32_t kSignalPollMs = 100;
 // A resize is followed once the window's size has stood still this long.
 constexpr uint32_t kResizeSettleMs = 200;
 
-void OnStopSignal(int sig) { g_stopSignal = sig; }
-
-}  // namespace
-
-void InstallStopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = &OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a signal cuts a wait short
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
-
-namespace {
 
 // The screen for an area of `w` x `h` pixels shown `scale` times enlarged.
 void ScreenFor(int w, int h, int scale, int& cx, int& cy) {
@@ -110,6 +98,16 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a display (") + SDL_GetError() +
                 "); use --headless to run without one";
+        return nullptr;
+    }
+    // SDL falls back to drivers without a display when none opens; they
+    // run only when named, never as a silent substitute for a display.
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(named && std::strstr(named, driver))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "cannot open a display (no X11 or Wayland display answers); use --headless to run without one";
         return nullptr;
     }
     std::unique_ptr<SdlHost> host(new SdlHost(options, saverMode));
@@ -230,8 +228,8 @@ void SdlHost::Restart() {
 
 void SdlHost::CheckHackEnd() {
     if (!options_.hack) return;
-    if (g_stopSignal) {
-        trace::Emit("host-stop", {{"signal", static_cast<int>(g_stopSignal)}});
+    if (StopSignal()) {
+        trace::Emit("host-stop", {{"signal", StopSignal()}});
         ExitProcess(0);
     }
     if (x11::WindowGone()) {

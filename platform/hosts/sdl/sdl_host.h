@@ -86,10 +86,6 @@ private:
     RunOutputs outputs_;
 };
 
-// SIGTERM, SIGINT and SIGHUP end the XScreenSaver mode's run cleanly (the
-// wait looks at them at least every 100 ms).  Installed first thing.
-void InstallStopSignals();
-
 // SDL key codes to Win16 virtual-key codes; 0 for keys the system has none
 // for.
 uint16_t SdlKeyToVk(SDL_Keycode key);

@@ -1,0 +1,247 @@
+#include "platform/hosts/x11/x11_desktop.h"
+
+#include <unistd.h>
+#include <xcb/randr.h>
+#include <xcb/screensaver.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/hosts/sdl/sdl_host.h"
+
+namespace vt::host::x11 {
+namespace {
+
+// Grabs refused (another client holds one, the window is not yet viewable)
+// are asked for again this often.
+constexpr uint32_t kGrabRetryMs = 100;
+constexpr xcb_atom_t kNoAtom = 0;
+
+xcb_atom_t Intern(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookie, nullptr);
+    xcb_atom_t a = r ? r->atom : kNoAtom;
+    std::free(r);
+    return a;
+}
+
+xcb_intern_atom_cookie_t Ask(xcb_connection_t* c, const char* name) {
+    return xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+}
+
+}  // namespace
+
+Monitor PrimaryMonitor(xcb_connection_t* c, xcb_screen_t* screen) {
+    Monitor whole{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!ext || !ext->present) return whole;
+    auto* v = xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
+    bool monitors = v && (v->major_version > 1 || v->minor_version >= 5);
+    std::free(v);
+    if (!monitors) return whole;
+    auto* r = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr);
+    if (!r) return whole;
+    Monitor found = whole;
+    bool any = false;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem; xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t* m = it.data;
+        if (m->width == 0 || m->height == 0) continue;
+        if (!any || m->primary) found = Monitor{m->x, m->y, m->width, m->height};
+        any = true;
+        if (m->primary) break;
+    }
+    std::free(r);
+    return found;
+}
+
+Atoms InternAtoms(xcb_connection_t* c) {
+    auto p = Ask(c, "WM_PROTOCOLS"), d = Ask(c, "WM_DELETE_WINDOW"), n = Ask(c, "_NET_WM_NAME"),
+         u = Ask(c, "UTF8_STRING"), pid = Ask(c, "_NET_WM_PID");
+    Atoms a;
+    a.wmProtocols = Intern(c, p);
+    a.wmDeleteWindow = Intern(c, d);
+    a.netWmName = Intern(c, n);
+    a.utf8String = Intern(c, u);
+    a.netWmPid = Intern(c, pid);
+    return a;
+}
+
+xcb_cursor_t BlankCursor(xcb_connection_t* c, xcb_window_t root) {
+    xcb_pixmap_t bits = xcb_generate_id(c);
+    xcb_create_pixmap(c, 1, bits, root, 1, 1);
+    xcb_cursor_t cursor = xcb_generate_id(c);
+    xcb_create_cursor(c, cursor, bits, bits, 0, 0, 0, 0, 0, 0, 0, 0);
+    xcb_free_pixmap(c, bits);
+    return cursor;
+}
+
+void SetTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, const std::string& cp1252,
+              const std::string& utf8) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(cp1252.size()), cp1252.data());
+    if (atoms.netWmName && atoms.utf8String)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms.netWmName, atoms.utf8String, 8,
+                            static_cast<uint32_t>(utf8.size()), utf8.data());
+}
+
+namespace {
+
+// _NET_WM_ICON: the module's icon (decoded by the code the SDL host shares),
+// width, height, then ARGB rows.
+void SetIcon(xcb_connection_t* c, xcb_window_t w) {
+    SDL_Surface* icon = LoadModuleIcon();
+    if (!icon) return;
+    std::vector<uint32_t> data{static_cast<uint32_t>(icon->w), static_cast<uint32_t>(icon->h)};
+    for (int y = 0; y < icon->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(icon->pixels) + y * icon->pitch);
+        data.insert(data.end(), row, row + icon->w);
+    }
+    SDL_FreeSurface(icon);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, Ask(c, "_NET_WM_ICON"), nullptr);
+    if (r && r->atom)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, r->atom, XCB_ATOM_CARDINAL, 32,
+                            static_cast<uint32_t>(data.size()), data.data());
+    std::free(r);
+}
+
+}  // namespace
+
+void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, int x, int y, int cx,
+                           int cy) {
+    static const char kClass[] = "vantrel\0Vantrel";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass, kClass);
+    if (atoms.wmProtocols && atoms.wmDeleteWindow)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1,
+                            &atoms.wmDeleteWindow);
+    if (atoms.netWmPid) {
+        uint32_t pid = static_cast<uint32_t>(getpid());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    }
+    SetIcon(c, w);
+    // WM_NORMAL_HINTS: the program's position and size (PPosition | PSize).
+    uint32_t hints[18] = {};
+    hints[0] = 4 | 8;
+    hints[1] = static_cast<uint32_t>(x);
+    hints[2] = static_cast<uint32_t>(y);
+    hints[3] = static_cast<uint32_t>(cx);
+    hints[4] = static_cast<uint32_t>(cy);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+}
+
+void SaverHold::Init(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, xcb_cursor_t cursor) {
+    c_ = c;
+    screen_ = screen;
+    window_ = window;
+    cursor_ = cursor;
+}
+
+void SaverHold::Begin(uint32_t now) {
+    active_ = true;
+    // Every window another client maps, moves or restacks shows here.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, screen_->root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_query_extension_reply_t* ss = xcb_get_extension_data(c_, &xcb_screensaver_id);
+    if (ss && ss->present) {
+        xcb_screensaver_suspend(c_, 1);
+        suspended_ = true;
+    }
+    // The place where the desktop's input is taken: the keyboard and the
+    // pointer, asked for until granted.  (A fuller hold, with deadlines and
+    // what a protected saver does without them, plugs in here.)
+    retryAt_ = now;
+    Retry(now);
+}
+
+bool SaverHold::TryGrabs() {
+    if (!keyboard_) {
+        auto* r = xcb_grab_keyboard_reply(
+            c_, xcb_grab_keyboard(c_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        keyboard_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+    }
+    if (!pointer_) {
+        const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                XCB_EVENT_MASK_POINTER_MOTION;
+        auto* r = xcb_grab_pointer_reply(c_,
+                                         xcb_grab_pointer(c_, 0, window_, events, XCB_GRAB_MODE_ASYNC,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, cursor_, XCB_CURRENT_TIME),
+                                         nullptr);
+        pointer_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+    }
+    return keyboard_ && pointer_;
+}
+
+void SaverHold::Retry(uint32_t now) {
+    if (!active_ || grabbed_ || now < retryAt_) return;
+    grabbed_ = TryGrabs();
+    retryAt_ = grabbed_ ? UINT32_MAX : now + kGrabRetryMs;
+}
+
+void SaverHold::Raise() {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+}
+
+bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
+    if (!active_) return false;
+    switch (e->response_type & 0x7F) {
+        case XCB_MAP_NOTIFY: {
+            auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
+            if (m->window != window_) Raise();
+            return m->event == screen_->root;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* m = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+            if (m->window != window_) {
+                Raise();
+                return true;
+            }
+            if (m->x != 0 || m->y != 0 || m->width != screen_->width_in_pixels ||
+                m->height != screen_->height_in_pixels) {
+                // Moved or resized by another client: back over the screen.
+                const uint32_t g[] = {0, 0, screen_->width_in_pixels, screen_->height_in_pixels, XCB_STACK_MODE_ABOVE};
+                xcb_configure_window(c_, window_,
+                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                         XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
+                                     g);
+            }
+            return m->event == screen_->root;
+        }
+        case XCB_CIRCULATE_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CREATE_NOTIFY:
+            Raise();
+            return true;
+        case XCB_UNMAP_NOTIFY: {
+            auto* m = reinterpret_cast<const xcb_unmap_notify_event_t*>(e);
+            if (m->window == window_) {
+                xcb_map_window(c_, window_);
+                Raise();
+                // An unmap breaks the grabs: take them again.
+                keyboard_ = pointer_ = grabbed_ = false;
+                retryAt_ = now;
+            }
+            return m->event == screen_->root;
+        }
+        case XCB_VISIBILITY_NOTIFY: {
+            auto* v = reinterpret_cast<const xcb_visibility_notify_event_t*>(e);
+            if (v->window == window_ && v->state != XCB_VISIBILITY_UNOBSCURED) Raise();
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+void SaverHold::End() {
+    if (!active_) return;
+    if (suspended_) xcb_screensaver_suspend(c_, 0);
+    if (keyboard_) xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+    if (pointer_) xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+    active_ = false;
+}
+
+}  // namespace vt::host::x11

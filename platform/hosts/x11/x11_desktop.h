@@ -1,0 +1,70 @@
+// What the host asks of the X server around its windows: the monitors
+// (RandR), an invisible pointer, window properties (title, close request,
+// size hints), the full-screen saver's hold on the desktop (kept on top,
+// put back when moved or unmapped, keyboard and pointer grabbed) and the
+// server's own screen saver held off while the saver draws.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vt::host::x11 {
+
+struct Monitor {
+    int x = 0, y = 0, cx = 0, cy = 0;
+};
+
+// The primary monitor (RandR 1.5), else the first, else the whole screen.
+Monitor PrimaryMonitor(xcb_connection_t* c, xcb_screen_t* screen);
+
+struct Atoms {
+    xcb_atom_t wmProtocols = 0, wmDeleteWindow = 0, netWmName = 0, utf8String = 0, netWmPid = 0;
+};
+Atoms InternAtoms(xcb_connection_t* c);
+
+// A 1 x 1 cursor with nothing shown.
+xcb_cursor_t BlankCursor(xcb_connection_t* c, xcb_window_t root);
+
+// Sets the title (code page 1252 bytes and their UTF-8) of an own window.
+void SetTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, const std::string& cp1252,
+              const std::string& utf8);
+// WM_CLASS, WM_PROTOCOLS with WM_DELETE_WINDOW, _NET_WM_PID and the
+// position and size hints of an own top-level window.
+void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, int x, int y, int cx,
+                           int cy);
+
+// The full-screen saver's window on top of everything: raised above any
+// other window that appears or moves; put back when unmapped, moved or
+// resized.
+class SaverHold {
+public:
+    void Init(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, xcb_cursor_t cursor);
+    // After the window is mapped: the root's structure events, the grabs,
+    // the server's screen saver held off.
+    void Begin(uint32_t now);
+    // An event of the root's substructure or of the window; true when it
+    // was one of those.
+    bool OnEvent(const xcb_generic_event_t* e, uint32_t now);
+    // The next time the grabs are tried again, or UINT32_MAX.
+    uint32_t NextRetry() const { return grabbed_ ? UINT32_MAX : retryAt_; }
+    void Retry(uint32_t now);
+    bool Grabbed() const { return grabbed_; }
+    // The end of the run: the server's saver and the grabs given back.
+    void End();
+
+private:
+    void Raise();
+    bool TryGrabs();
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_window_t window_ = 0;
+    xcb_cursor_t cursor_ = 0;
+    bool active_ = false, keyboard_ = false, pointer_ = false, grabbed_ = false, suspended_ = false;
+    uint32_t retryAt_ = UINT32_MAX;
+};
+
+}  // namespace vt::host::x11

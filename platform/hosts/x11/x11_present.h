@@ -1,0 +1,114 @@
+// The screen's pixels on an X window.  A shadow of what the window shows
+// (in an MIT-SHM segment the server reads from, or in our memory for plain
+// PutImage on a remote display) is compared with each changed rectangle,
+// and only the spans of pixels that really changed are sent.  Each frame's
+// last SHM put asks for a completion event; the shadow is written again
+// only after it came, never after a round trip.  Enlarged (--scale) or
+// stretched (a window of another size), the pixels go into a pixmap of the
+// screen's size and RENDER copies them to the window through a
+// nearest-neighbour transform, so no enlarged copy exists on our side.
+#pragma once
+
+#include <xcb/render.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/region.h"
+
+namespace vt::host::x11 {
+
+struct Box {
+    int x0, y0, x1, y1;
+};
+
+// Whether a window of `depth` and `visual` is one the presenter fills:
+// 24-bit true colour, 32 bits a pixel, least significant byte first.
+bool CanDraw(const xcb_setup_t* setup, uint8_t depth, xcb_visualid_t visual);
+
+class Presenter {
+public:
+    // For `window` (of `depth` and `visual`) and a screen of sx x sy.  False
+    // with a message for a window format the host cannot fill.
+    bool Init(xcb_connection_t* c, const xcb_setup_t* setup, xcb_window_t window, uint8_t depth,
+              xcb_visualid_t visual, int sx, int sy, std::string& error);
+    ~Presenter();
+
+    // The screen is shown in the window at (ox, oy), vw x vh pixels large
+    // (sx x sy unscaled), in a window of winW x winH.
+    void SetView(int ox, int oy, int vw, int vh, int winW, int winH);
+    int ViewX() const { return ox_; }
+    int ViewY() const { return oy_; }
+    int ViewW() const { return vw_; }
+    int ViewH() const { return vh_; }
+
+    // Sends what changed in `damage` (screen coordinates).  The shadow must
+    // be free (!Busy()).
+    void Present(const gdi::Region& damage);
+    // The window's area (window coordinates) shown again from the shadow.
+    void Expose(const Box& area);
+    // Everything shown again: black around the view, the view itself.
+    void RedrawAll();
+
+    // A put still reads the shadow: it may not be written yet.
+    bool Busy() const { return busy_; }
+    // Takes the SHM completion (and an error on the last put); true when
+    // the event was the presenter's.
+    bool OnEvent(const xcb_generic_event_t* e);
+    // Gives up waiting for a completion that will not come.
+    void ForgetBusy() { busy_ = false; }
+
+    bool UsesShm() const { return shmSeg_ != 0; }
+    uint64_t SentPixels() const { return sent_; }
+    uint64_t DamagePixels() const { return damaged_; }
+    uint64_t Requests() const { return puts_; }
+
+private:
+    bool InitShm(std::string& error);
+    bool InitRender();
+    bool Identity() const { return vw_ == sx_ && vh_ == sy_; }
+    uint32_t* Row(int y) { return shadow_ + static_cast<size_t>(y) * sx_; }
+    void DiffBox(const Box& b);
+    void CloseRow(int y);
+    void Put(xcb_drawable_t target, const Box& r, bool notify);
+    void Composite(const Box& screenBox);
+    void FillBlack(const Box& area);
+    void UpdatePixmap();
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    uint8_t depth_ = 24;
+    xcb_visualid_t visual_ = 0;
+    int sx_ = 0, sy_ = 0;
+    int ox_ = 0, oy_ = 0, vw_ = 0, vh_ = 0, winW_ = 0, winH_ = 0;
+    uint32_t maxPutBytes_ = 0;
+
+    uint32_t* shadow_ = nullptr;       // sx_ x sy_, what the window shows
+    std::vector<uint32_t> ownShadow_;  // the shadow without SHM
+    std::vector<uint32_t> packed_;     // a rectangle's rows packed for PutImage
+    std::vector<uint32_t> row_;        // one row of the screen being compared
+    std::vector<uint32_t> screen_;     // the screen's own pixels, when attached
+    xcb_shm_seg_t shmSeg_ = 0;
+    void* shmAddr_ = nullptr;
+    bool busy_ = false;
+    uint32_t busySeq_ = 0;
+
+    // RENDER, for a view of another size than the screen.
+    bool render_ = false;
+    xcb_render_pictformat_t format_ = 0;
+    xcb_pixmap_t pixmap_ = 0;
+    xcb_render_picture_t srcPicture_ = 0, dstPicture_ = 0;
+    bool pixmapFresh_ = false;
+
+    // The spans of this present: rectangles still growing down (same x
+    // range on consecutive rows) and the finished ones.
+    std::vector<Box> open_, next_, done_;
+
+    uint64_t sent_ = 0, damaged_ = 0, puts_ = 0;
+};
+
+}  // namespace vt::host::x11

@@ -1,0 +1,336 @@
+// The X11 host on an Xvfb server of each test's own (-displayfd picks a
+// free number): the server shows exactly the screen's pixels, and only
+// pixels that changed are sent (with MIT-SHM, with plain images, enlarged);
+// a second instance creates and maps no window; the server's death ends the
+// run with its own status; the full-screen saver stays on top of a window
+// mapped after it and comes back when another client unmaps or moves it.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/scenario/run.h"
+
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+
+// After the test's own headers: Xlib's macros (None, Status) would clash.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vt::scenario {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WaitFor(const std::function<bool()>& ready, double seconds = 20) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!ready()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreIoError(Display*) { return 0; }
+
+class X11Host : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (RunCommand({"sh", "-c", "command -v Xvfb"}) != 0) GTEST_SKIP() << "Xvfb is not installed";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::fflush(nullptr);
+        xvfb_ = fork();
+        ASSERT_GE(xvfb_, 0);
+        if (xvfb_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(fds[0]);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        WaitFor([&] {
+            char c;
+            while (read(fds[0], &c, 1) == 1) {
+                if (c == '\n') return true;
+                number += c;
+            }
+            return false;
+        }, 15);
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        name_ = ":" + number;
+        dpy_ = XOpenDisplay(name_.c_str());
+        ASSERT_NE(dpy_, nullptr);
+        XSetErrorHandler(&IgnoreXError);
+        XSetIOErrorHandler(&IgnoreIoError);
+    }
+    void TearDown() override {
+        if (dpy_ && !serverKilled_) XCloseDisplay(dpy_);
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGKILL);
+            waitpid(xvfb_, nullptr, 0);
+        }
+    }
+
+    RunSpec OnDisplay() const {
+        return RunSpec().Headless(false).Timeout(60).Env("DISPLAY", name_).Env("VANTREL_HOST", "x11");
+    }
+
+    Window MakeWindow(int cx, int cy) {
+        Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, cx, cy, 0, 0, 0);
+        XMapWindow(dpy_, w);
+        XSync(dpy_, False);
+        return w;
+    }
+
+    Image Take(Window w, int cx, int cy) {
+        Image g;
+        XImage* img = XGetImage(dpy_, w, 0, 0, cx, cy, AllPlanes, ZPixmap);
+        if (!img) return g;
+        g.cx = cx;
+        g.cy = cy;
+        g.pixels.resize(static_cast<size_t>(cx) * cy);
+        for (int y = 0; y < cy; ++y)
+            for (int x = 0; x < cx; ++x) g.pixels[static_cast<size_t>(y) * cx + x] = XGetPixel(img, x, y) & 0xFFFFFF;
+        XDestroyImage(img);
+        return g;
+    }
+
+    static size_t Lit(const Image& g) {
+        size_t n = 0;
+        for (uint32_t p : g.pixels) n += p != 0xFFFFFF && p != 0;
+        return n;
+    }
+
+    Sandbox box_;
+    pid_t xvfb_ = -1;
+    std::string name_;
+    Display* dpy_ = nullptr;
+    bool serverKilled_ = false;
+};
+
+std::string Hex(Window w) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(w));
+    return buf;
+}
+
+// The run ends after its frames with its last picture shown; the window it
+// drew into stays, so the server's pixels can be compared with the screen's
+// own screenshot.  A host that sent whole rectangles sent as many pixels as
+// were damaged; one that lost a change differs from the screenshot.
+TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
+    struct Case {
+        const char* name;
+        int cx, cy, scale;
+        bool shm;
+    };
+    const Case cases[] = {
+        {"MIT-SHM", 320, 240, 1, true},
+        {"plain images", 320, 240, 1, false},
+        {"enlarged twice", 640, 480, 2, true},
+        {"enlarged three times, plain", 600, 450, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w = MakeWindow(c.cx, c.cy);
+        RunSpec how = OnDisplay();
+        if (!c.shm) how.Env("VANTREL_X11_NO_SHM", "1");
+        RunResult r = box_.Run({"--seed", "7", "--frames", "40", "--screenshot", "shot.png", "--scale",
+                                std::to_string(c.scale), "--window-id", Hex(w)},
+                               how);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        auto shot = box_.ReadPng("shot.png");
+        ASSERT_TRUE(shot);
+        ASSERT_EQ(shot->cx, c.cx / c.scale);
+        Image shown = Take(w, c.cx, c.cy);
+        ASSERT_EQ(shown.cx, c.cx);
+        size_t differ = 0;
+        for (int y = 0; y < shot->cy * c.scale; ++y)
+            for (int x = 0; x < shot->cx * c.scale; ++x) differ += shown.At(x, y) != shot->At(x / c.scale, y / c.scale);
+        EXPECT_EQ(differ, 0u) << "pixels on the server differ from the screen";
+        EXPECT_GT(Lit(*shot), static_cast<size_t>(shot->cx * shot->cy / 10));
+
+        const TraceEvent* counts = r.Last("host-pixels");
+        ASSERT_NE(counts, nullptr);
+        EXPECT_EQ(counts->Str("shm"), c.shm ? "true" : "false");  // Xlib took the name Bool
+        const int64_t damaged = counts->Int("damaged"), sent = counts->Int("sent");
+        EXPECT_GT(sent, 0);
+        // The snow and the bears rewrite many pixels with what they held:
+        // those stay home.
+        EXPECT_LT(sent, damaged * 9 / 10) << "sent " << sent << " of " << damaged << " damaged";
+        XDestroyWindow(dpy_, w);
+        XSync(dpy_, False);
+    }
+}
+
+// A second instance only exits: no window is created or mapped on the
+// server for it, not even for a moment.
+TEST_F(X11Host, SecondInstanceCreatesAndMapsNoWindow) {
+    Running first = box_.Start({"/s"}, OnDisplay());
+    Window root = DefaultRootWindow(dpy_);
+    ASSERT_TRUE(WaitFor([&] { return Lit(Take(root, 640, 480)) > 640 * 480 / 10 || !first.Alive(); }));
+    ASSERT_TRUE(first.Alive());
+    XSelectInput(dpy_, root, SubstructureNotifyMask);
+    XSync(dpy_, False);
+    while (XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+    }
+    RunSpec how = OnDisplay();
+    how.trace = false;
+    RunResult r = box_.Run({"/s"}, how);
+    EXPECT_EQ(r.status, 1) << r.err;
+    XSync(dpy_, False);
+    int created = 0, mapped = 0;
+    while (XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        created += e.type == CreateNotify;
+        mapped += e.type == MapNotify;
+    }
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(mapped, 0);
+    EXPECT_TRUE(first.Alive());
+}
+
+// The X server's death is not "another instance runs" (1) nor a clean end:
+// status 4, with a message, and the lock released for the next start.
+TEST_F(X11Host, XServerDeathEndsTheRunWithStatusFour) {
+    for (const char* line : {"/s", ""}) {
+        SCOPED_TRACE(std::string("command line '") + line + "'");
+        if (!dpy_) {
+            ASSERT_NO_FATAL_FAILURE(SetUp());
+        }
+        std::vector<std::string> args;
+        if (*line) args.push_back(line);
+        Running run = box_.Start(args, OnDisplay());
+        Window root = DefaultRootWindow(dpy_);
+        ASSERT_TRUE(WaitFor([&] { return Lit(Take(root, 640, 480)) > 1000 || !run.Alive(); }));
+        ASSERT_TRUE(run.Alive());
+        kill(xvfb_, SIGKILL);
+        waitpid(xvfb_, nullptr, 0);
+        xvfb_ = -1;
+        serverKilled_ = true;
+        RunResult r = run.Wait(10);
+        EXPECT_EQ(r.status, 4) << r.err;
+        EXPECT_NE(r.err.find("the connection to the X display was lost"), std::string::npos) << r.err;
+        const TraceEvent* stop = r.Last("host-stop");
+        ASSERT_NE(stop, nullptr);
+        EXPECT_EQ(stop->Str("reason"), "display lost");
+        dpy_ = nullptr;
+        serverKilled_ = false;
+    }
+}
+
+// The full-screen saver is an override-redirect window over the screen:
+// a window mapped after it stays below it; unmapped or moved by another
+// client, it is back at once.
+TEST_F(X11Host, FullScreenSaverStaysOnTopAndWhole) {
+    Running run = box_.Start({"/s"}, OnDisplay());
+    Window root = DefaultRootWindow(dpy_);
+    ASSERT_TRUE(WaitFor([&] { return Lit(Take(root, 640, 480)) > 640 * 480 / 10 || !run.Alive(); }));
+    ASSERT_TRUE(run.Alive()) << run.Wait(1).err;
+    // The saver's window: the top mapped child of the root.
+    Window saver = 0, parent = 0, rootRet = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy_, root, &rootRet, &parent, &children, &n);
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes at{};
+        if (XGetWindowAttributes(dpy_, children[i], &at) && at.map_state == IsViewable && at.width == 640)
+            saver = children[i];
+    }
+    if (children) XFree(children);
+    ASSERT_NE(saver, 0u);
+    XWindowAttributes at{};
+    XGetWindowAttributes(dpy_, saver, &at);
+    EXPECT_TRUE(at.override_redirect);
+
+    // A white window mapped later, over the middle.
+    Window late = XCreateSimpleWindow(dpy_, root, 200, 150, 240, 180, 0, 0, 0xFFFFFF);
+    XMapRaised(dpy_, late);
+    XSync(dpy_, False);
+    auto whiteInMiddle = [&] {
+        Image g = Take(root, 640, 480);
+        size_t white = 0;
+        for (int y = 160; y < 320; ++y)
+            for (int x = 210; x < 430; ++x) white += g.At(x, y) == 0xFFFFFF;
+        return white;
+    };
+    EXPECT_TRUE(WaitFor([&] { return whiteInMiddle() < 1000; }, 5)) << "the late window shows above the saver";
+
+    struct Attack {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Attack attacks[] = {
+        {"unmap", [&] { XUnmapWindow(dpy_, saver); }},
+        {"move", [&] { XMoveWindow(dpy_, saver, 300, 200); }},
+        {"resize", [&] { XResizeWindow(dpy_, saver, 100, 100); }},
+        {"lower", [&] { XLowerWindow(dpy_, saver); }},
+    };
+    for (const Attack& a : attacks) {
+        SCOPED_TRACE(a.name);
+        a.act();
+        XSync(dpy_, False);
+        EXPECT_TRUE(WaitFor([&] {
+            XWindowAttributes now{};
+            return XGetWindowAttributes(dpy_, saver, &now) && now.map_state == IsViewable && now.x == 0 &&
+                   now.y == 0 && now.width == 640 && now.height == 480 && whiteInMiddle() < 1000;
+        }, 5)) << "the saver window did not come back whole and on top";
+    }
+    EXPECT_TRUE(run.Alive());
+    kill(run.Pid(), SIGKILL);
+}
+
+// The X server's own screen saver (one second of idle time here) stays off
+// while the full-screen saver draws, and is left to fire in setup mode, where
+// a desktop that blanks or locks by it must still do so.
+TEST_F(X11Host, ServersScreenSaverIsHeldOffOnlyWhileTheSaverDraws) {
+    xcb_connection_t* c = xcb_connect(name_.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_set_screen_saver(c, 1, 1, XCB_BLANKING_PREFERRED, XCB_EXPOSURES_ALLOWED);
+    xcb_flush(c);
+    auto state = [&] {
+        auto* r = xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, screen->root), nullptr);
+        int s = r ? r->state : -1;
+        std::free(r);
+        return s;
+    };
+    struct Case {
+        const char* line;
+        bool heldOff;
+    };
+    for (const Case& k : {Case{"/s", true}, Case{"", false}}) {
+        SCOPED_TRACE(std::string("command line '") + k.line + "'");
+        xcb_force_screen_saver(c, XCB_SCREEN_SAVER_RESET);
+        xcb_flush(c);
+        std::vector<std::string> args;
+        if (*k.line) args.push_back(k.line);
+        Running run = box_.Start(args, OnDisplay());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // past the idle time
+        ASSERT_TRUE(run.Alive());
+        if (k.heldOff) EXPECT_EQ(state(), XCB_SCREENSAVER_STATE_OFF);
+        else EXPECT_EQ(state(), XCB_SCREENSAVER_STATE_ON);
+        kill(run.Pid(), SIGKILL);
+        run.Wait(5);
+    }
+    xcb_disconnect(c);
+}
+
+}  // namespace
+}  // namespace vt::scenario
