@@ -1,3 +1,4 @@
+#include "platform/hosts/fps.h"
 #include "platform/hosts/x11/x11_host.h"
 
 #include <fcntl.h>
@@ -230,6 +231,11 @@ void X11Host::Present() {
     if (closed_ || gone_) return;
     gdi::Region damage = gdi::TakeScreenDamage();
     if (!shown_) ShowWindow();
+    // --fps: the overlay is in the screen only while this present shows it.
+    DrawFpsOverlay(Now(), damage);
+    struct EraseOverlay {
+        ~EraseOverlay() { EraseFpsOverlay(); }
+    } erase;
     if (!damage.Empty()) {
         outputs_.Record(Now(), damage);
         WaitShadowFree();
