@@ -68,6 +68,9 @@ POINT ClampToScreen(POINT p) {
     return POINT{INT(std::clamp<int>(p.x, 0, cx)), INT(std::clamp<int>(p.y, 0, cy))};
 }
 
+// The window being moved, while a move runs; cleared to cancel the move.
+HWND g_moving = 0;
+
 bool WindowGone(HWND hwnd) {
     Wnd* w = FindWnd(hwnd);
     return !w || w->destroying || !w->Visible() || (w->dlg && w->dlg->ended);
@@ -141,7 +144,7 @@ void RunMoveLoop(HWND hwnd, Move& m) {
     auto& st = State();
     Outline outline;
     while (!m.done) {
-        if (WindowGone(hwnd)) return;
+        if (WindowGone(hwnd) || g_moving != hwnd) return;
         st.capture = hwnd;
         MSG msg;
         if (!NextMessage(msg, 0, 0, 0, true, false)) {
@@ -188,7 +191,12 @@ void MoveLoop(Wnd* w, bool mouse, POINT start) {
     HWND savedCapture = st.capture;
     HCURSOR savedCursor = st.hCursor;
     st.hCursor = HCURSOR(32640);  // IDC_SIZE, the four-headed arrow
+    HWND outer = g_moving;
+    g_moving = hwnd;
     RunMoveLoop(hwnd, m);
+    bool cancelled = g_moving != hwnd;
+    g_moving = outer;
+    if (cancelled) m.commit = false;
     if (st.capture == hwnd) st.capture = FindWnd(savedCapture) && savedCapture != hwnd ? savedCapture : 0;
     st.hCursor = savedCursor;
     Wnd* now = FindWnd(hwnd);
@@ -196,6 +204,12 @@ void MoveLoop(Wnd* w, bool mouse, POINT start) {
     RECT to = m.Target();
     if (EqualRect(&to, &now->rcWindow)) return;
     MoveWindowInternal(now, to.left, to.top, to.right - to.left, to.bottom - to.top, true);
+}
+
+void CancelMove() {
+    if (!g_moving) return;
+    if (State().capture == g_moving) State().capture = 0;
+    g_moving = 0;
 }
 
 }  // namespace vt::user

@@ -34,6 +34,7 @@ struct MenuTrack {
     std::vector<RECT> rows;  // client coordinates of each item
     int accelX = 0;          // where the accelerator column starts
     int highlight = -1;
+    bool cancelled = false;  // a modal loop started above the menu
     RECT shadowRight{}, shadowBottom{};  // screen coordinates
 };
 MenuTrack g_menu;
@@ -293,11 +294,11 @@ UINT RunMenuLoop(Wnd* w, MouseTrack& t) {
     HWND owner = w->hwnd;
     Outcome o;
     while (!o.done) {
-        if (OwnerGone(owner) || !FindWnd(g_menu.popup)) break;
+        if (g_menu.cancelled || OwnerGone(owner) || !FindWnd(g_menu.popup)) break;
         if (st.capture != g_menu.popup) st.capture = g_menu.popup;
         MSG msg;
         if (!NextMessage(msg, 0, 0, 0, true, false)) {
-            if (OwnerGone(owner)) break;
+            if (g_menu.cancelled || OwnerGone(owner)) break;
             if (!WorkReady()) {
                 DrawShadow();
                 WaitForWork();
@@ -318,7 +319,7 @@ UINT RunMenuLoop(Wnd* w, MouseTrack& t) {
             DispatchInternal(msg);
         }
     }
-    return o.cmd;
+    return g_menu.cancelled ? 0 : o.cmd;
 }
 
 }  // namespace
@@ -347,7 +348,18 @@ std::vector<SysMenuItem> SystemMenuItems(const Wnd* w) {
 
 bool IsMenuWindow(const Wnd* w) { return w && w->cls && w->cls->system && SameClassName(w->cls->name, kMenuClass); }
 
-bool SystemMenuOpenFor(const Wnd* w) { return w && g_menu.active && g_menu.owner == w->hwnd; }
+bool SystemMenuOpenFor(const Wnd* w) {
+    return w && g_menu.active && !g_menu.cancelled && g_menu.owner == w->hwnd;
+}
+
+void CancelMenu() {
+    if (!g_menu.active || g_menu.cancelled) return;
+    g_menu.cancelled = true;
+    auto& st = State();
+    if (st.capture == g_menu.popup) st.capture = 0;
+    if (Wnd* p = FindWnd(g_menu.popup)) ShowWindowInternal(p, false, false);
+    if (Wnd* o = FindWnd(g_menu.owner); o && ReallyVisible(o)) DrawNonClient(o);
+}
 
 UINT TrackSystemMenu(Wnd* w, bool mouse) {
     if (!w || g_menu.active || w->Child() || !(w->style & WS_SYSMENU)) return 0;
@@ -383,7 +395,7 @@ UINT TrackSystemMenu(Wnd* w, bool mouse) {
                               g_menu.shadowBottom.bottom});
     HWND popup = g_menu.popup;
     g_menu = MenuTrack{};
-    if (st.capture == popup) st.capture = FindWnd(savedCapture) ? savedCapture : 0;
+    if (st.capture == popup || st.capture == 0) st.capture = FindWnd(savedCapture) ? savedCapture : 0;
     st.hCursor = savedCursor;
     if (FindWnd(popup)) DestroyWindowInternal(popup);
     InvalidateScreenArea(shadow);

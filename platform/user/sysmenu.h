@@ -33,6 +33,11 @@ bool SystemMenuOpenFor(const Wnd* w);
 // Enter; Escape leaves the window where it was.
 void MoveLoop(Wnd* w, bool mouse, POINT start);
 
+// A modal loop (a dialog, a message box) starts above an open menu or a
+// move: they end, leaving the mouse and keys to the new loop.
+void CancelMenu();
+void CancelMove();
+
 // The system-menu box and caption bar of a window, in screen coordinates
 // (empty when it has none).
 RECT SystemMenuBoxRect(const Wnd* w);

@@ -17,6 +17,12 @@ BOOL CALLBACK TestDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_INITDIALOG: return TRUE;
         case WM_SYSCOMMAND: g_sysCommands.push_back(wParam); return FALSE;
+        case WM_TIMER:
+            // A box that the program shows on its own, as the saver's error
+            // reports do.
+            KillTimer(hDlg, wParam);
+            MessageBox(hDlg, "Inner", "Box", MB_OK);
+            return TRUE;
         case WM_COMMAND:
             if (wParam == IDOK || wParam == IDCANCEL || wParam == 104) EndDialog(hDlg, INT(wParam));
             return TRUE;
@@ -195,6 +201,41 @@ TEST_F(SysMenuTest, ADoubleClickOnTheBoxClosesAndAClickElsewhereOnlyClosesTheMen
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(r, IDOK) << "the dialog stayed up and took Enter";
     EXPECT_EQ(g_sysCommands.size(), 1u);
+}
+
+// A modal loop that starts while the menu is open (or a move runs) ends
+// them, so that the mouse reaches the new box instead of the menu.
+TEST_F(SysMenuTest, ABoxThatComesUpEndsTheMenuAndTheMoveAndTakesClicks) {
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "menu");
+        bool menuAfter = true, boxUp = false;
+        RECT before{}, after{};
+        int r = Run({[&] {
+                         before = WindowRectOf(Dialog());
+                         AltSpace();
+                         if (move) Key('M');
+                         SetTimer(Dialog(), 7, 10, nullptr);
+                         host_.now += 20;  // the timer is due at once
+                     },
+                     [&] {
+                         HWND boxWnd = GetActiveWindow();
+                         boxUp = IsMessageBoxUp();
+                         RECT ok{};
+                         GetWindowRect(GetDlgItem(boxWnd, IDOK), &ok);
+                         Click((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+                     },
+                     [&] {
+                         menuAfter = IsSystemMenuOpen(Dialog());
+                         after = WindowRectOf(Dialog());
+                         Key(VK_RIGHT);  // reaches no outline: the move has ended
+                         Key(VK_ESCAPE);
+                     }});
+        EXPECT_TRUE(boxUp);
+        EXPECT_FALSE(IsMessageBoxUp()) << "the click reached the box's OK";
+        EXPECT_FALSE(menuAfter);
+        EXPECT_EQ(r, IDCANCEL);
+        EXPECT_TRUE(EqualRect(&before, &after));
+    }
 }
 
 struct Drag {
