@@ -509,9 +509,6 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define SC_RESTORE 0xF120
 #define SC_TASKLIST 0xF130
 
-// WM_ENTERIDLE from a menu.
-#define MSGF_MENU 2
-
 // Mouse key state in wParam.
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
@@ -736,7 +733,6 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 
 // Cursors and icons.
 #define IDC_ARROW MAKEINTRESOURCE(32512)
-#define IDC_SIZE MAKEINTRESOURCE(32640)
 #define IDC_IBEAM MAKEINTRESOURCE(32513)
 #define IDC_WAIT MAKEINTRESOURCE(32514)
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)

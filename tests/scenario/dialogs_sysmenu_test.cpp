@@ -136,5 +136,25 @@ TEST(SystemMenu, TheSetupDialogIsDisabledWhileChangePasswordIsUp) {
     EXPECT_FALSE(IniValue(box.ReadFile("Control.Ini"), "ScreenSaver", "Password").empty());
 }
 
+// The password prompt's system menu is no way past the password: Close is
+// the prompt's Cancel, and a moved prompt still wants the password.
+TEST(SystemMenu, ThePasswordPromptsMenuLetsNobodyPast) {
+    const char* paths[] = {"key Alt+Space\nkey C\n", "key Alt+Space\nkey Down\nkey Enter\n",
+                           "key Alt+Space\nkey M\nkey Right\nkey Enter\nkey Escape\n"};
+    for (const char* keys : paths) {
+        SCOPED_TRACE(keys);
+        Sandbox box;
+        box.WriteFile("Control.Ini", ProtectedIni(kStoredAbc));
+        RunResult r = box.Run({"--frames", "20", "/s"},
+                              RunSpec().Script(std::string("frames 2\nkey A\nwindow \"Screen Saver Password\"\n") + keys +
+                                               "frames 5\n"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        const TraceEvent* end = EndOf(r, 200);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->Int("result"), 0);
+        EXPECT_FALSE(ProgramEnded(r)) << "the saver goes on";
+    }
+}
+
 }  // namespace
 }  // namespace vt::scenario::program
