@@ -87,7 +87,7 @@ TEST(SystemMenu, OneClickOnTheBoxNoLongerCancelsTheSetupDialog) {
     std::string boxAt = std::to_string(caption->first + 14) + " " + std::to_string(caption->second + 14);
 
     Sandbox box;
-    // Number of bears up by one, a click on the box, one on the desktop, OK.
+    // A click on the box, one on the desktop a second later, then OK.
     RunResult r = box.Run({}, RunSpec().Script(kSetupUp + "click left " + boxAt + "\nscreenshot open.png\n" +
                                                "wait 1000\nclick left 2 2\nscreenshot closed.png\nkey Alt+S\n"
                                                "key Alt+S\nkey Enter\n"));
