@@ -29,8 +29,12 @@ INT RunChangePassword(void)
     lpfnDlg = MAKEDLGPROCINSTANCE(SETPASSWORD_OLDDLGPROC, hInst);
     if (!lpfnDlg)
         REPORT(IDE_MAKEPROCINSTANCE, szSombrel);
-    // In setup mode hwndSaver is 0: no owner, so the setup dialog stays enabled.
-    nResult = DialogBox(hInst, MAKEINTRESOURCE(IDD_SETPASSWORD), hwndSaver, DLGPROCOF(lpfnDlg));
+    // In setup mode hwndSaver is 0 and the setup dialog, the active window,
+    // owns the dialog: it stays disabled until the dialog closes, so its OK
+    // cannot save the settings, or its Set Password open a second dialog,
+    // behind this one.
+    nResult = DialogBox(hInst, MAKEINTRESOURCE(IDD_SETPASSWORD), hwndSaver ? hwndSaver : GetActiveWindow(),
+                        DLGPROCOF(lpfnDlg));
     ClearSecret(szPassword, sizeof(szPassword));
     if (nResult == -1)
         REPORT(IDE_DIALOGBOX, szSombrel);

@@ -453,6 +453,9 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
 #define WM_NCLBUTTONDBLCLK 0x00A3
+#define WM_NCRBUTTONDOWN 0x00A4
+#define WM_NCRBUTTONUP 0x00A5
+#define WM_NCMBUTTONDBLCLK 0x00A9
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -496,7 +499,15 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define MSGF_MESSAGEBOX 1
 
 // WM_SYSCOMMAND.
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
+#define SC_MOUSEMENU 0xF090
+#define SC_KEYMENU 0xF100
+#define SC_RESTORE 0xF120
+#define SC_TASKLIST 0xF130
 
 // Mouse key state in wParam.
 #define MK_LBUTTON 0x0001

@@ -3,6 +3,7 @@
 
 #include "platform/gdi/wm.h"
 #include "platform/user/state.h"
+#include "platform/user/sysmenu.h"
 #include "platform/user/wnd.h"
 
 namespace vt::user {
@@ -17,6 +18,32 @@ void SetWindowTextInternal(Wnd* w, std::string_view text) {
     w->title.assign(text.data(), text.size());
     if ((w->style & WS_CAPTION) == WS_CAPTION && ReallyVisible(w)) DrawNonClient(w);
 }
+
+namespace {
+
+// What the system menu's commands do.  The choice is posted, as 3.1's menus
+// did, so that the window's procedure sees WM_SYSCOMMAND from its own queue.
+LRESULT SysCommand(Wnd* w, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = w->hwnd;
+    switch (wParam & 0xFFF0) {
+        case SC_CLOSE: PostMessageInternal(hwnd, WM_CLOSE, 0, 0); return 0;
+        case SC_MOVE:
+            MoveLoop(w, (wParam & 0x000F) == HTCAPTION,
+                     POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
+            return 0;
+        case SC_KEYMENU:
+        case SC_MOUSEMENU: {
+            if (w->Child() || !(w->style & WS_SYSMENU)) return 0;
+            if ((wParam & 0xFFF0) == SC_KEYMENU && LOWORD(lParam) != ' ') return 0;
+            UINT cmd = TrackSystemMenu(w, (wParam & 0xFFF0) == SC_MOUSEMENU);
+            if (cmd && FindWnd(hwnd)) PostMessageInternal(hwnd, WM_SYSCOMMAND, cmd, 0);
+            return 0;
+        }
+        default: return 0;  // no task list, no sizing: nothing to do
+    }
+}
+
+}  // namespace
 
 LRESULT DefWindowProcInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Wnd* w = FindWnd(hwnd);
@@ -61,13 +88,25 @@ LRESULT DefWindowProcInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return LRESULT(SysColorBrush(COLOR_WINDOW));
         }
         case WM_CLOSE: DestroyWindowInternal(hwnd); return 0;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) PostMessageInternal(hwnd, WM_CLOSE, 0, 0);
-            return 0;
+        case WM_SYSCOMMAND: return SysCommand(w, wParam, lParam);
         case WM_NCLBUTTONDOWN:
+            // The box opens the system menu; the caption moves the window.
+            if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
+                SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
+            else if (wParam == HTCAPTION && !w->Child())
+                SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            return 0;
         case WM_NCLBUTTONDBLCLK:
             if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+            return 0;
+        case WM_SYSCHAR:
+            // Alt+Space: the system menu of the window's top-level window.
+            if (wParam == ' ') {
+                Wnd* top = TopLevel(w);
+                if (top && top != Desktop() && (top->style & WS_SYSMENU))
+                    SendMessageInternal(top->hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+            }
             return 0;
         case WM_SYSKEYDOWN:
             // Alt+F4 closes the window as its system menu would.

@@ -114,6 +114,56 @@ void RestoreFocus(Wnd* d) {
     if (target) SetDialogFocus(hDlg, target);
 }
 
+bool IsPushButton(UINT code) { return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
+
+// The id of the default push button the dialog was made with (0 for none),
+// read once, before the focus first moves the border.
+WORD TemplateDefId(Wnd* d) {
+    if (!d->dlg->tmplDefKnown) {
+        d->dlg->tmplDefKnown = true;
+        std::vector<HWND> kids;
+        for (Wnd* k : d->children) kids.push_back(k->hwnd);
+        for (HWND k : kids)
+            if (DlgCode(k, nullptr) & DLGC_DEFPUSHBUTTON) {
+                if (Wnd* kw = FindWnd(k)) d->dlg->tmplDefId = kw->id;
+                break;
+            }
+    }
+    return d->dlg->tmplDefId;
+}
+
+WORD DialogDefId(Wnd* d) { return d->dlg->defIdSet ? d->dlg->defId : TemplateDefId(d); }
+
+void SetButtonType(HWND h, DWORD type) {
+    DWORD style = DWORD(GetWindowLong(h, GWL_STYLE));
+    SendMessageInternal(h, BM_SETSTYLE, WPARAM((style & 0xFFF0) | type), TRUE);
+}
+
+// Windows 3.1's rule: a push button with the focus is the default one and
+// draws the thick border; when the focus is elsewhere in the dialog the
+// dialog's default id has it.  At most one button carries the border.
+void CheckDefPushButton(Wnd* d, HWND focus) {
+    HWND hDlg = d->hwnd;
+    WORD defId = DialogDefId(d);
+    HWND ctl = ControlOf(d, focus);
+    HWND newDef = 0;
+    if (ctl && IsPushButton(DlgCode(ctl, nullptr))) {
+        newDef = ctl;
+    } else {
+        for (Wnd* k : d->children)
+            if (defId && k->id == defId) {
+                if (IsPushButton(DlgCode(k->hwnd, nullptr))) newDef = k->hwnd;
+                break;
+            }
+    }
+    std::vector<HWND> kids;
+    for (Wnd* k : d->children) kids.push_back(k->hwnd);
+    for (HWND k : kids)
+        if (k != newDef && FindWnd(k) && (DlgCode(k, nullptr) & DLGC_DEFPUSHBUTTON)) SetButtonType(k, BS_PUSHBUTTON);
+    if (newDef && FindWnd(hDlg) && FindWnd(newDef) && (DlgCode(newDef, nullptr) & DLGC_UNDEFPUSHBUTTON))
+        SetButtonType(newDef, BS_DEFPUSHBUTTON);
+}
+
 LRESULT CALLBACK DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefDlgProcInternal(hwnd, msg, wParam, lParam);
 }
@@ -224,22 +274,31 @@ LRESULT DefDlgProcInternal(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case DM_GETDEFID: {
-            if (w->dlg->defIdSet) return MAKELONG(w->dlg->defId, DC_HASDEFID);
-            std::vector<HWND> kids;
-            for (Wnd* k : w->children) kids.push_back(k->hwnd);
-            for (HWND k : kids)
-                if (DlgCode(k, nullptr) & DLGC_DEFPUSHBUTTON) {
-                    Wnd* kw = FindWnd(k);
-                    if (kw) return MAKELONG(kw->id, DC_HASDEFID);
-                }
-            return 0;
+            // The dialog's default id, not whichever button the focus made
+            // the default for the moment.
+            WORD id = DialogDefId(w);
+            return id ? MAKELONG(id, DC_HASDEFID) : 0;
         }
         case DM_SETDEFID:
+            TemplateDefId(w);
             w->dlg->defId = wParam;
             w->dlg->defIdSet = true;
+            CheckDefPushButton(w, FocusWindow());
             return TRUE;
         default: return DefWindowProcInternal(hDlg, msg, wParam, lParam);
     }
+}
+
+void DialogFocusChanged(HWND focus) {
+    Wnd* f = FindWnd(focus);
+    if (!f || !f->Child()) return;
+    // The dialog whose control took the focus (a dialog's own focus is not a
+    // control's).
+    Wnd* d = f->parent;
+    while (d && !d->dlg && d->Child()) d = d->parent;
+    if (!d || !d->dlg || d == f) return;
+    faults::PlatformScope platform;
+    CheckDefPushButton(d, focus);
 }
 
 bool DialogMessage(HWND hDlg, MSG& msg) {

@@ -88,6 +88,7 @@ void SetFocusInternal(HWND hwnd) {
             break;
         }
     SendMessageInternal(hwnd, WM_SETFOCUS, old, 0);
+    if (st.focus == hwnd) DialogFocusChanged(hwnd);
 }
 
 void ForgetWindow(Wnd* w) {

@@ -6,6 +6,7 @@
 #include "platform/gdi/screen.h"
 #include "platform/base/host.h"
 #include "platform/user/state.h"
+#include "platform/user/sysmenu.h"
 #include "platform/user/wnd.h"
 
 namespace vt::user {
@@ -128,7 +129,7 @@ void Mouse(const host::InputEvent& ev) {
     }
     if (isDown) {
         Wnd* top = TopLevel(target);
-        if (top && top->hwnd != st.active && top != Desktop()) {
+        if (top && top->hwnd != st.active && top != Desktop() && !IsMenuWindow(top)) {
             ActivateWindowInternal(top, WA_CLICKACTIVE);
             if ((target = FindWnd(hwnd)) == nullptr) return;
         }

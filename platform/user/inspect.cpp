@@ -6,6 +6,7 @@
 #include "platform/gdi/wm.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/state.h"
+#include "platform/user/sysmenu.h"
 #include "platform/user/wnd.h"
 
 namespace vt::user {
@@ -43,6 +44,7 @@ void Init() {
     wc.hCursor = HCURSOR(32512);
     RegisterSystemClass(wc);
     RegisterDialogClass();
+    RegisterMenuClass();
     CreateWindowInternal(0, kDesktopClass, "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, gdi::ScreenWidth(),
                          gdi::ScreenHeight(), 0, 0, 0, nullptr);
     RegisterControlClasses();

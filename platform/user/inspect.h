@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/host.h"
 #include "platform/win16.h"
@@ -31,5 +33,16 @@ HWND HostCloseTarget();
 // Whether the program hid the pointer (SetCursor(NULL)) for the window under
 // it: the SDL host hides the system's pointer then.
 bool CursorHidden();
+
+// The system menu as tests see it: a window's items, whether its menu is
+// open now, and where an item of the open menu is on the screen.
+struct SysMenuItemInfo {
+    std::string text, accel;
+    UINT cmd = 0;
+    bool grey = false;
+};
+std::vector<SysMenuItemInfo> SystemMenuOf(HWND hwnd);
+bool IsSystemMenuOpen(HWND hwnd);
+RECT SystemMenuItemRect(int index);
 
 }  // namespace vt::user

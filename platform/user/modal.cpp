@@ -3,6 +3,7 @@
 // manager the keys of their window, and tell the owner when they go idle.
 #include "platform/user/dialog_internal.h"
 #include "platform/user/state.h"
+#include "platform/user/sysmenu.h"
 #include "platform/user/wnd.h"
 
 namespace vt::user {
@@ -18,6 +19,8 @@ bool Ended(HWND hwnd) {
 
 void RunModalLoop(HWND hwnd, HWND owner, WPARAM msgf, bool noIdle, const bool*) {
     auto& st = State();
+    CancelMenu();
+    CancelMove();
     while (!Ended(hwnd)) {
         MSG msg;
         if (!NextMessage(msg, 0, 0, 0, true, false)) {

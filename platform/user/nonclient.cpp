@@ -5,6 +5,7 @@
 
 #include "platform/gdi/wm.h"
 #include "platform/user/state.h"
+#include "platform/user/sysmenu.h"
 #include "platform/user/wnd.h"
 
 namespace vt::user {
@@ -108,6 +109,8 @@ void DrawNonClient(Wnd* w) {
             Fill(hdc, bx + 1, by + 1, bx + bw + 1, by + bh + 1, kShadow);
             FrameBox(hdc, bx, by, bx + bw, by + bh, kBlack);
             Fill(hdc, bx + 1, by + 1, bx + bw - 1, by + bh - 1, kWhite);
+            // While its menu is open the box is shown inverted, as 3.1 did.
+            if (SystemMenuOpenFor(w)) PatBlt(hdc, s.left, s.top, s.right - s.left, s.bottom - s.top, DSTINVERT);
             textLeft = s.right + 1;
         }
         if (!w->title.empty()) {
@@ -125,6 +128,20 @@ void DrawNonClient(Wnd* w) {
         }
     }
     ReleaseDCInternal(hdc);
+}
+
+RECT SystemMenuBoxRect(const Wnd* w) {
+    RECT r = LayoutCaption(w).sysMenu;
+    if (r.right <= r.left) return RECT{};
+    OffsetRect(&r, w->rcWindow.left, w->rcWindow.top);
+    return r;
+}
+
+RECT CaptionBarRect(const Wnd* w) {
+    RECT r = LayoutCaption(w).bar;
+    if (r.right <= r.left) return RECT{};
+    OffsetRect(&r, w->rcWindow.left, w->rcWindow.top);
+    return r;
 }
 
 LRESULT NonClientHitTest(Wnd* w, POINT pt) {

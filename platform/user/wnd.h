@@ -58,6 +58,8 @@ struct DialogInfo {
     int baseX = 8, baseY = 16;  // pixels of 4 horizontal and 8 vertical units
     WORD defId = IDOK;
     bool defIdSet = false;
+    WORD tmplDefId = 0;        // the default push button the dialog was made with
+    bool tmplDefKnown = false; // tmplDefId has been read from the controls
     // Message boxes.
     bool msgBox = false;
     UINT mbStyle = 0;
@@ -237,6 +239,9 @@ HCURSOR CurrentCursor();
 
 // ---- dialogs ----
 bool IsDialog(const Wnd* w);
+// The focus moved to `focus`: the dialog that holds it moves its default
+// push button border (a focused push button is the default).
+void DialogFocusChanged(HWND focus);
 void RegisterDialogClass();
 void RegisterMessageBoxClass();
 // Runs a modal loop for `hwnd` until `*ended`; WM_ENTERIDLE to `owner` with

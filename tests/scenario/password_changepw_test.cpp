@@ -148,10 +148,11 @@ TEST(ChangePassword, CancelWritesNothingAlsoAfterAFailedOk) {
 
 TEST(ChangePassword, HelpOpensTheControlPanelTopicAndTheDialogStays) {
     Sandbox box;
-    // The help window takes the focus; a click on the dialog's caption brings
-    // it back.
+    // The help window takes the focus; a click on the dialog's caption (where
+    // the help window leaves it uncovered, the dialog placed in the setup
+    // dialog that owns it) brings it back.
     RunResult r = RunChange(box, kNoPassword,
-                            "key Alt+H\nclick left 100 34\ntype ab\nkey Tab\ntype ab\nkey Enter\n");
+                            "key Alt+H\nclick left 200 226\ntype ab\nkey Tab\ntype ab\nkey Enter\n");
     auto helps = r.Events("help");
     ASSERT_GE(helps.size(), 1u);
     EXPECT_EQ(helps[0]->Str("file"), "CONTROL.HLP");

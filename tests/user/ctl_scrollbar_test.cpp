@@ -73,6 +73,39 @@ TEST_F(ScrollBarTest, DraggingTheThumbTracksThenSetsThePosition) {
     EXPECT_EQ(Positions(SB_THUMBPOSITION), (std::vector<INT>{10}));
 }
 
+// Windows 3.1's rule, once missing here: a thumb dragged while the pointer
+// strays more than twice the bar's thickness to its side goes back to where
+// the drag began, follows the pointer again when it comes back, and a release
+// far away leaves the position as it was.
+TEST_F(ScrollBarTest, ADraggedThumbSnapsBackWhenThePointerStraysFar) {
+    int home = ThumbLeft();
+    ASSERT_GT(home, 0);
+    int grab = home + 4;
+    Down(bar_, grab, 8);
+    Move(bar_, grab + 30, 8);
+    int dragged = ThumbLeft();
+    std::vector<INT> track = Positions(SB_THUMBTRACK);
+    ASSERT_EQ(track.size(), 1u);
+    INT draggedPos = track[0];
+    EXPECT_GT(draggedPos, 5);
+    struct Step {
+        int y;
+        bool home;
+    };
+    // Rows below and above the bar: near enough follows, too far snaps back.
+    const Step steps[] = {{kCy + 2 * kCy - 1, false}, {kCy + 2 * kCy, true}, {8, false},
+                          {-2 * kCy, false},          {-2 * kCy - 1, true}, {8, false}};
+    for (const Step& st : steps) {
+        Move(bar_, grab + 30, st.y);
+        EXPECT_EQ(ThumbLeft(), st.home ? home : dragged) << "pointer at y = " << st.y;
+    }
+    EXPECT_EQ(Positions(SB_THUMBTRACK), (std::vector<INT>{draggedPos, 5, draggedPos, 5, draggedPos}));
+    Move(bar_, grab + 30, 200);
+    Up(bar_, grab + 30, 200);
+    EXPECT_EQ(Positions(SB_THUMBPOSITION), (std::vector<INT>{5})) << "released far away: where it began";
+    EXPECT_EQ(ScrollCodes().back(), SB_ENDSCROLL);
+}
+
 TEST_F(ScrollBarTest, TheThumbStandsWhereSetScrollPosPutsIt) {
     int middle = ThumbLeft();
     SetScrollPos(bar_, SB_CTL, 0, TRUE);

@@ -159,16 +159,20 @@ TEST_F(WindowTest, HitTestingFindsTheFrameParts) {
         EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELONG(c.x, c.y)), c.hit) << c.x << "," << c.y;
 }
 
-TEST_F(WindowTest, ClickingTheSystemMenuBoxClosesTheWindow) {
+// One click on the box once closed the window and lost the user's changes;
+// as in Windows 3.1 it opens the system menu, and a double click closes.
+TEST_F(WindowTest, DoubleClickingTheSystemMenuBoxClosesTheWindow) {
     HWND h = CreateWindowEx(0, kTestClass, "Close me", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 100, 100,
                             200, 100, 0, 0, 0, nullptr);
     Pump();
     Click(105, 105);
+    Click(105, 105);
     Pump();
     EXPECT_FALSE(IsWindow(h));
     auto sys = Log(WM_SYSCOMMAND);
-    ASSERT_EQ(sys.size(), 1u);
-    EXPECT_EQ(sys[0].wParam & 0xFFF0, SC_CLOSE);
+    ASSERT_EQ(sys.size(), 2u);
+    EXPECT_EQ(sys[0].wParam & 0xFFF0, SC_MOUSEMENU);
+    EXPECT_EQ(sys[1].wParam & 0xFFF0, SC_CLOSE);
     EXPECT_EQ(Log(WM_CLOSE).size(), 1u);
 }
 

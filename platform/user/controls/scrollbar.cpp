@@ -28,6 +28,8 @@ struct ScrollState {
     int dragOffset = 0;         // mouse minus thumb start while dragging
     int dragStart = 0;          // thumb start (pixels) while dragging
     INT dragPos = 0;            // position the drag has reached
+    int dragOrigin = 0;         // thumb start (pixels) when the drag began
+    INT dragOriginPos = 0;      // position when the drag began
 };
 ctl::StateTable<ScrollState> g_bars;
 
@@ -166,6 +168,19 @@ int AlongOf(HWND hwnd, LPARAM lParam) {
     return IsVertical(hwnd) ? INT(HIWORD(lParam)) : INT(LOWORD(lParam));
 }
 
+int AcrossOf(HWND hwnd, LPARAM lParam) {
+    return IsVertical(hwnd) ? INT(LOWORD(lParam)) : INT(HIWORD(lParam));
+}
+
+// Windows 3.1's rule for a dragged thumb: while the pointer is more than
+// twice the bar's thickness to either side of the bar, the thumb goes back to
+// where the drag began, and comes back to the pointer when it returns.  Along
+// the bar, beyond its ends, the thumb stays at the end.
+bool TooFarFromBar(const Geometry& g, int across) {
+    int margin = 2 * g.thickness;
+    return across < -margin || across >= g.thickness + margin;
+}
+
 void StopTimer(HWND hwnd, ScrollState& st) {
     if (st.timer) KillSystemTimer(hwnd, kRepeatTimer);
     st.timer = st.repeating = false;
@@ -187,6 +202,8 @@ void OnButtonDown(HWND hwnd, ScrollState& st, LPARAM lParam) {
         now->dragStart = start;
         now->dragOffset = along - start;
         now->dragPos = now->pos;
+        now->dragOrigin = start;
+        now->dragOriginPos = now->pos;
         now->inside = true;
         return;
     }
@@ -212,12 +229,25 @@ void OnDrag(HWND hwnd, ScrollState& st, int along) {
     }
 }
 
+void SnapBack(HWND hwnd, ScrollState& st) {
+    bool moved = st.dragStart != st.dragOrigin;
+    st.dragStart = st.dragOrigin;
+    if (moved) Redraw(hwnd);
+    if (st.dragPos != st.dragOriginPos) {
+        st.dragPos = st.dragOriginPos;
+        SendScroll(hwnd, SB_THUMBTRACK, st.dragPos);
+    }
+}
+
 void OnMouseMove(HWND hwnd, ScrollState& st, LPARAM lParam) {
     if (st.pressed == Part::None) return;
     int along = AlongOf(hwnd, lParam);
     st.mouse = along;
-    if (st.pressed == Part::Thumb) return OnDrag(hwnd, st, along);
     Geometry g = GeometryOf(hwnd);
+    if (st.pressed == Part::Thumb) {
+        if (TooFarFromBar(g, AcrossOf(hwnd, lParam))) return SnapBack(hwnd, st);
+        return OnDrag(hwnd, st, along);
+    }
     bool inside = HitTest(g, st, along) == st.pressed;
     if (inside != st.inside) {
         st.inside = inside;

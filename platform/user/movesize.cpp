@@ -1,0 +1,215 @@
+// Moving a window as Windows 3.1 did: a grey outline of the window's size,
+// drawn by inverting the screen through a halftone brush, follows the mouse
+// or the arrow keys; the window moves once, when the move is committed.
+#include <algorithm>
+
+#include "platform/gdi/screen.h"
+#include "platform/gdi/wm.h"
+#include "platform/user/dialog_internal.h"
+#include "platform/user/state.h"
+#include "platform/user/sysmenu.h"
+
+namespace vt::user {
+
+namespace {
+
+constexpr int kOutline = 4;   // the outline's width, that of a sizing frame
+constexpr int kKeyStep = 8;   // pixels per arrow key
+
+// Draws or removes (the same operation) the outline of `rc` on the screen.
+void InvertOutline(const RECT& rc) {
+    faults::PlatformScope platform;
+    HDC hdc = gdi::CreateScreenDC();
+    if (!hdc) return;
+    static const WORD kHalftone[8] = {0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555};
+    HBITMAP hbm = CreateBitmap(8, 8, 1, 1, kHalftone);
+    HBRUSH hbr = hbm ? CreatePatternBrush(hbm) : 0;
+    if (hbr) {
+        HGDIOBJ old = SelectObject(hdc, hbr);
+        int w = rc.right - rc.left, h = rc.bottom - rc.top;
+        int t = std::min({kOutline, w / 2, h / 2});
+        if (t > 0) {
+            PatBlt(hdc, rc.left, rc.top, w, t, PATINVERT);
+            PatBlt(hdc, rc.left, rc.bottom - t, w, t, PATINVERT);
+            PatBlt(hdc, rc.left, rc.top + t, t, h - 2 * t, PATINVERT);
+            PatBlt(hdc, rc.right - t, rc.top + t, t, h - 2 * t, PATINVERT);
+        }
+        if (old) SelectObject(hdc, old);
+        DeleteObject(hbr);
+    }
+    if (hbm) DeleteObject(hbm);
+    gdi::DestroyScreenDC(hdc);
+}
+
+class Outline {
+public:
+    ~Outline() { Hide(); }
+    void Show(const RECT& rc) {
+        if (shown_ && EqualRect(&rc, &rc_)) return;
+        Hide();
+        rc_ = rc;
+        InvertOutline(rc_);
+        shown_ = true;
+    }
+    void Hide() {
+        if (shown_) InvertOutline(rc_);
+        shown_ = false;
+    }
+    bool Shown() const { return shown_; }
+    const RECT& Where() const { return rc_; }
+
+private:
+    RECT rc_{};
+    bool shown_ = false;
+};
+
+POINT ClampToScreen(POINT p) {
+    int cx = std::max(0, gdi::ScreenWidth() - 1), cy = std::max(0, gdi::ScreenHeight() - 1);
+    return POINT{INT(std::clamp<int>(p.x, 0, cx)), INT(std::clamp<int>(p.y, 0, cy))};
+}
+
+// The window being moved, while a move runs; cleared to cancel the move.
+HWND g_moving = 0;
+
+bool WindowGone(HWND hwnd) {
+    Wnd* w = FindWnd(hwnd);
+    return !w || w->destroying || !w->Visible() || (w->dlg && w->dlg->ended);
+}
+
+struct Move {
+    RECT start{};     // the window where it was
+    POINT grab{};     // the point that the outline follows (screen)
+    POINT at{};       // where that point is now
+    bool mouse = false;
+    bool moved = false;
+    bool done = false;
+    bool commit = false;
+
+    RECT Target() const {
+        RECT r = start;
+        OffsetRect(&r, INT(at.x - grab.x), INT(at.y - grab.y));
+        return r;
+    }
+    void To(POINT p) {
+        p = ClampToScreen(p);
+        if (p.x != at.x || p.y != at.y) moved = true;
+        at = p;
+    }
+};
+
+void OnKey(Move& m, const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
+    switch (msg.wParam) {
+        case VK_LEFT: m.To(POINT{INT(m.at.x - kKeyStep), m.at.y}); break;
+        case VK_RIGHT: m.To(POINT{INT(m.at.x + kKeyStep), m.at.y}); break;
+        case VK_UP: m.To(POINT{m.at.x, INT(m.at.y - kKeyStep)}); break;
+        case VK_DOWN: m.To(POINT{m.at.x, INT(m.at.y + kKeyStep)}); break;
+        case VK_RETURN: m.done = m.commit = true; break;
+        case VK_ESCAPE: m.done = true; break;
+        default: break;
+    }
+}
+
+void OnMouse(Move& m, const MSG& msg) {
+    switch (msg.message) {
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE:
+            // A keyboard move ignores the pointer until a click commits it.
+            if (m.mouse) m.To(msg.pt);
+            break;
+        case WM_LBUTTONUP:
+        case WM_NCLBUTTONUP:
+            if (m.mouse) {
+                m.To(msg.pt);
+                m.done = m.commit = true;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+            if (!m.mouse) m.done = m.commit = true;
+            break;
+        default: break;
+    }
+}
+
+bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+bool IsMouseMessage(UINT m) {
+    return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+}
+
+// The outline is on the screen only while the loop waits: whatever paints
+// meanwhile (frames included, which paint outside any message) then paints
+// the screen as it is, and removing the outline leaves no trace.
+void RunMoveLoop(HWND hwnd, Move& m) {
+    auto& st = State();
+    Outline outline;
+    while (!m.done) {
+        if (WindowGone(hwnd) || g_moving != hwnd) return;
+        st.capture = hwnd;
+        MSG msg;
+        if (!NextMessage(msg, 0, 0, 0, true, false)) {
+            // The outline appears with the first movement of a drag, at once
+            // for the keyboard.
+            if (!WorkReady()) {
+                if (m.moved || !m.mouse) outline.Show(m.Target());
+                WaitForWork();
+                outline.Hide();
+            }
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            st.quit = true;
+            st.quitCode = int16_t(msg.wParam);
+            return;
+        }
+        if (IsKeyMessage(msg.message))
+            OnKey(m, msg);
+        else if (IsMouseMessage(msg.message))
+            OnMouse(m, msg);
+        else
+            DispatchInternal(msg);
+    }
+}
+
+}  // namespace
+
+void MoveLoop(Wnd* w, bool mouse, POINT start) {
+    if (!w || w->Child() || w == Desktop()) return;
+    auto& st = State();
+    HWND hwnd = w->hwnd;
+    Move m;
+    m.start = w->rcWindow;
+    m.mouse = mouse;
+    if (mouse) {
+        m.grab = m.at = ClampToScreen(start);
+    } else {
+        // The keyboard moves the window by the middle of its caption.
+        RECT bar = CaptionBarRect(w);
+        if (bar.right <= bar.left) bar = w->rcWindow;
+        m.grab = m.at = ClampToScreen(POINT{INT((bar.left + bar.right) / 2), INT((bar.top + bar.bottom) / 2)});
+    }
+    HWND savedCapture = st.capture;
+    HCURSOR savedCursor = st.hCursor;
+    st.hCursor = HCURSOR(32640);  // IDC_SIZE, the four-headed arrow
+    HWND outer = g_moving;
+    g_moving = hwnd;
+    RunMoveLoop(hwnd, m);
+    bool cancelled = g_moving != hwnd;
+    g_moving = outer;
+    if (cancelled) m.commit = false;
+    if (st.capture == hwnd) st.capture = FindWnd(savedCapture) && savedCapture != hwnd ? savedCapture : 0;
+    st.hCursor = savedCursor;
+    Wnd* now = FindWnd(hwnd);
+    if (!now || !m.commit || !m.moved) return;
+    RECT to = m.Target();
+    if (EqualRect(&to, &now->rcWindow)) return;
+    MoveWindowInternal(now, to.left, to.top, to.right - to.left, to.bottom - to.top, true);
+}
+
+void CancelMove() {
+    if (!g_moving) return;
+    if (State().capture == g_moving) State().capture = 0;
+    g_moving = 0;
+}
+
+}  // namespace vt::user

@@ -1,0 +1,50 @@
+// The system menu and the move loop of top-level windows: what DefWindowProc
+// does for WM_SYSCOMMAND's SC_KEYMENU, SC_MOUSEMENU and SC_MOVE.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/user/wnd.h"
+
+namespace vt::user {
+
+struct SysMenuItem {
+    std::string text;   // with its '&' mnemonic; empty for a separator
+    std::string accel;  // the key shown at the right ("Alt+F4"), or empty
+    UINT cmd = 0;       // the SC_ command; 0 for a separator
+    bool grey = false;
+};
+
+// The items Windows 3.1 showed for the window: a dialog's modal frame gets
+// the short menu (Move, Close, Switch To), other windows the full one.
+// Commands this window manager cannot carry out are grey.
+std::vector<SysMenuItem> SystemMenuItems(const Wnd* w);
+
+// Opens the system menu below the window's system-menu box and tracks it
+// until a choice or a cancel; returns the chosen SC_ command or 0.  `mouse`
+// when a press on the box opened it, else the keyboard did.
+UINT TrackSystemMenu(Wnd* w, bool mouse);
+// Whether `w`'s system menu is open now (its box is drawn pressed).
+bool SystemMenuOpenFor(const Wnd* w);
+
+// Moves the window by the 3.1 outline: with the mouse from the press at
+// `start` (screen) until the button comes up, or with the arrow keys until
+// Enter; Escape leaves the window where it was.
+void MoveLoop(Wnd* w, bool mouse, POINT start);
+
+// A modal loop (a dialog, a message box) starts above an open menu or a
+// move: they end, leaving the mouse and keys to the new loop.
+void CancelMenu();
+void CancelMove();
+
+// The system-menu box and caption bar of a window, in screen coordinates
+// (empty when it has none).
+RECT SystemMenuBoxRect(const Wnd* w);
+RECT CaptionBarRect(const Wnd* w);
+
+void RegisterMenuClass();
+// A menu popup: it never takes the activation from the window it belongs to.
+bool IsMenuWindow(const Wnd* w);
+
+}  // namespace vt::user
