@@ -353,8 +353,11 @@ bool ApplyXScreenSaverWindow(Options& options, const char* xssWindow, std::strin
 }
 
 int DefaultScale(int width) {
-    if (width < 2560) return 1;
-    return std::min(8, width / 1280);
+    // The displays of the program's own day keep their pixels as they were.
+    if (width <= kNativeWidth) return 1;
+    // The bear's path rises and falls again within about 850 pixels; wider,
+    // its right end drops out of the bottom of the screen.
+    return std::min(8, (width + kSceneWidth - 1) / kSceneWidth);
 }
 
 const char* UsageText() {

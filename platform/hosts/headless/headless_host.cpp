@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -42,7 +43,7 @@ bool HeadlessHost::PopPending(InputEvent& ev) {
 // delivered as a real user's would be: the first event through Wait, the rest
 // waiting in the queue when the program looks (Poll), so that what a handler
 // does with queued input (the saver's flush after a refused prompt) is seen.
-bool HeadlessHost::Poll(InputEvent& ev) { return PopPending(ev); }
+bool HeadlessHost::Poll(InputEvent& ev) { return TakeEndSessionEvent(ev) || PopPending(ev); }
 
 void HeadlessHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
@@ -52,8 +53,11 @@ void HeadlessHost::Present() {
 bool HeadlessHost::Wait(uint32_t deadline, InputEvent& ev) {
     // The Nth tick's frame has been drawn and presented by now.
     if (options_.frames && ticks_ >= *options_.frames) Stop("--frames");
-    if (PopPending(ev)) return true;
+    if (TakeEndSessionEvent(ev) || PopPending(ev)) return true;
     for (;;) {
+        // The virtual clock never sleeps, so a stop signal is looked at on
+        // every step of it.
+        if (TakeEndSessionEvent(ev)) return true;
         Step step = RunScript();
         if (PopPending(ev)) return true;
         // An action changed the program's state (a box answered, a file
@@ -168,6 +172,11 @@ bool HeadlessHost::RunAction(const ScriptCommand& c) {
         case Kind::Screenshot:
             if (!gdi::WriteScreenPng(c.text))
                 FailLine(c, "cannot write '" + c.text + "': " + std::strerror(errno));
+            break;
+        case Kind::Signal:
+            // The same path as a signal from outside: the handler, the pipe,
+            // and the end of the session at the next wait.
+            std::raise(static_cast<int>(c.n));
             break;
         default:
             break;

@@ -14,6 +14,7 @@
 #include "platform/gdi/screen.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/faults.h"
+#include "platform/base/signals.h"
 #include "platform/hosts/keys.h"
 #include "platform/hosts/sdl/xwindow.h"
 #include "platform/base/trace.h"
@@ -24,24 +25,43 @@ namespace {
 
 char** g_argv = nullptr;
 
-// The XScreenSaver mode's end: the signal's number, set by the handler and
-// read by the wait, which never sleeps longer than kSignalPollMs.
-volatile std::sig_atomic_t g_stopSignal = 0;
-constexpr uint32_t kSignalPollMs = 100;
+// The XScreenSaver mode's wait never sleeps longer than this, so that a
+// window that went away (seen by the X error handler) ends the run.
+constexpr uint32_t kHackPollMs = 100;
 // A resize is followed once the window's size has stood still this long.
 constexpr uint32_t kResizeSettleMs = 200;
 
-void OnStopSignal(int sig) { g_stopSignal = sig; }
+// A stop signal wakes SDL's event wait from the signal watcher's thread.
+void WakeForSignal() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
+
+// SDL's stand-ins for a display (off screen, nothing at all) run only when
+// SDL_VIDEODRIVER names them; otherwise SDL falls back to them silently
+// when no display opens, and the run would go on unseen.
+bool IsStandInDriver(const char* name) {
+    return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+                    SDL_strcasecmp(name, "evdev") == 0);
+}
+
+bool DriverRequested(const char* name) {
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (!wanted || !name) return false;
+    std::string list(wanted);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (SDL_strcasecmp(item.c_str(), name) == 0) return true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return false;
+}
 
 }  // namespace
-
-void InstallStopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = &OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a signal cuts a wait short
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
 
 namespace {
 
@@ -97,20 +117,31 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
     // ordinary hint would yield to SDL_FRAMEBUFFER_ACCELERATION in the
     // environment, so this one overrides it.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-    if (options.hack) {
-        // SIGTERM is XScreenSaver's only way to end a screen saver: it ends
-        // the run, never goes through the program's close handling.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        InstallStopSignals();
-    }
+    // Stop signals are the platform's (the end of the session), never SDL's
+    // quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     bool fullScreen = saverMode && !options.window && !options.hack;
     // A full-screen saver may bypass the compositor; a window must not.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, fullScreen ? "1" : "0");
+    // While the full-screen saver draws, the X server's own screen saver
+    // neither blanks over it nor fires an idle launcher again; the setup
+    // dialog, a windowed saver and XScreenSaver's hack leave it alone.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, fullScreen ? "0" : "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a display (") + SDL_GetError() +
                 "); use --headless to run without one";
         return nullptr;
     }
+    if (const char* driver = SDL_GetCurrentVideoDriver(); IsStandInDriver(driver) && !DriverRequested(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* display = std::getenv("DISPLAY");
+        error = display && *display ? std::string("cannot open a display (cannot open display \"") + display + "\")"
+                                    : std::string("cannot open a display (DISPLAY is not set)");
+        error += "; use --headless to run without one";
+        return nullptr;
+    }
+    signals::SetWakeHook(&WakeForSignal);
+    if (fullScreen) SDL_DisableScreenSaver();
     std::unique_ptr<SdlHost> host(new SdlHost(options, saverMode));
     if (options.hack) {
         if (!host->OpenHackWindow(cx, cy, error)) return nullptr;
@@ -221,6 +252,7 @@ void SdlHost::Restart() {
     frame_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);  // a foreign window stays
     window_ = nullptr;
+    signals::SetWakeHook(nullptr);
     SDL_Quit();
     if (g_argv) execv("/proc/self/exe", g_argv);
     ReportError(std::string("cannot restart for the new window size: ") + std::strerror(errno));
@@ -229,10 +261,6 @@ void SdlHost::Restart() {
 
 void SdlHost::CheckHackEnd() {
     if (!options_.hack) return;
-    if (g_stopSignal) {
-        trace::Emit("host-stop", {{"signal", static_cast<int>(g_stopSignal)}});
-        ExitProcess(0);
-    }
     if (x11::WindowGone()) {
         trace::Emit("host-stop", {{"reason", "window gone"}});
         ExitProcess(0);
@@ -271,6 +299,7 @@ void SdlHost::TranslateHack(const SDL_Event& e) {
 }
 
 SdlHost::~SdlHost() {
+    signals::SetWakeHook(nullptr);
     StopSharingWindowSurface();
     if (frame_) SDL_FreeSurface(frame_);
     if (window_) SDL_DestroyWindow(window_);
@@ -566,6 +595,7 @@ void SdlHost::Translate(const SDL_Event& e) {
 
 bool SdlHost::Poll(InputEvent& ev) {
     SDL_Event e;
+    if (TakeEndSessionEvent(ev)) return true;
     CheckHackEnd();
     while (queue_.empty() && SDL_PollEvent(&e)) Translate(e);
     CheckHackEnd();
@@ -581,6 +611,7 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
         ExitProcess(0);
     }
     for (;;) {
+        if (TakeEndSessionEvent(ev)) return true;
         CheckHackEnd();
         if (!queue_.empty()) {
             ev = queue_.front();
@@ -591,9 +622,9 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
         int got;
         uint32_t until = deadline;
         if (options_.hack) {
-            // Never asleep for long: the stop signal and a settled resize
-            // are looked at between waits.
-            until = std::min({deadline, restartAt_, Now() + kSignalPollMs});
+            // Never asleep for long: a window gone and a settled resize are
+            // looked at between waits.
+            until = std::min({deadline, restartAt_, Now() + kHackPollMs});
         }
         if (until == kNoDeadline) {
             got = SDL_WaitEvent(&e);
