@@ -532,7 +532,7 @@ void SdlHost::Translate(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             // The window's own close request usually comes first; a quit
-            // without one (a signal, the session ending) is a close request.
+            // without one (the desktop's, never a signal) is a close request.
             if (closeSent_) {
                 closeSent_ = false;
                 return;
