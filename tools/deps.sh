@@ -13,7 +13,7 @@ packages=(
   g++ cmake ninja-build make pkg-config
   libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
   xvfb x11-utils xdotool
-  xss-lock xautolock xsecurelock x11-xserver-utils dbus
+  xss-lock xautolock xsecurelock x11-xserver-utils libxss-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev

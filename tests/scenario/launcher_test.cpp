@@ -18,6 +18,11 @@
 #include "tests/scenario/xscreen.h"
 #include "tests/scenario/xvfb.h"
 
+// Xlib last: its macros (None, Status, Bool) stay out of the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+#include <dlfcn.h>
+
 namespace vt::scenario {
 namespace {
 
@@ -61,9 +66,12 @@ private:
     pid_t pid_ = -1;
 };
 
-// The savers started as `exe` on a display (never the headless runs other
-// tests start from the same binary at the same time).
-std::vector<pid_t> ProcessesOf(const std::string& exe) {
+// The processes whose command line begins with `argv` (a saver's own
+// /proc files are root's, since it is not dumpable, but its command line is
+// anyone's).  The runs other tests make of the same binary at the same time
+// carry --windir and --trace, so the launcher's bare "vantrel /s" and the
+// hack's path in a sandbox are this test's alone.
+std::vector<pid_t> ProcessesOf(const std::vector<std::string>& prefix) {
     std::vector<pid_t> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -72,12 +80,47 @@ std::vector<pid_t> ProcessesOf(const std::string& exe) {
         std::ifstream f(entry.path() / "cmdline", std::ios::binary);
         std::vector<std::string> argv;
         for (std::string a; std::getline(f, a, '\0');) argv.push_back(a);
-        if (argv.empty() || argv[0] != exe) continue;
-        if (std::find(argv.begin(), argv.end(), "--headless") != argv.end()) continue;
+        if (argv.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), argv.begin())) continue;
+        if (prefix.size() > 1 && argv.size() != prefix.size()) continue;
         found.push_back(static_cast<pid_t>(std::stoi(name)));
     }
     return found;
 }
+
+// The X server's own screen saver, asked through its MIT-SCREEN-SAVER
+// extension (libXss, loaded at run time): ScreenSaverOn, ScreenSaverOff or
+// ScreenSaverDisabled, or -1 when it cannot be asked.
+class XSaverState {
+public:
+    explicit XSaverState(const std::string& display) {
+        lib_ = dlopen("libXss.so.1", RTLD_NOW);
+        if (lib_) {
+            alloc_ = reinterpret_cast<Alloc>(dlsym(lib_, "XScreenSaverAllocInfo"));
+            query_ = reinterpret_cast<Query>(dlsym(lib_, "XScreenSaverQueryInfo"));
+        }
+        dpy_ = XOpenDisplay(display.c_str());
+    }
+    ~XSaverState() {
+        if (info_) XFree(info_);
+        if (dpy_) XCloseDisplay(dpy_);
+        if (lib_) dlclose(lib_);
+    }
+    int State() {
+        if (!dpy_ || !alloc_ || !query_) return -1;
+        if (!info_) info_ = alloc_();
+        if (!info_ || !query_(dpy_, DefaultRootWindow(dpy_), info_)) return -1;
+        return info_->state;
+    }
+
+private:
+    using Alloc = XScreenSaverInfo* (*)();
+    using Query = int (*)(Display*, Drawable, XScreenSaverInfo*);
+    void* lib_ = nullptr;
+    Alloc alloc_ = nullptr;
+    Query query_ = nullptr;
+    Display* dpy_ = nullptr;
+    XScreenSaverInfo* info_ = nullptr;
+};
 
 size_t LitPixels(const Image& img) {
     size_t n = 0;
@@ -101,12 +144,16 @@ TEST(Launchers, XautolockStartsTheSaverAtEachIdleTimeAndNeverTwice) {
     // The X server's own screen saver would blank the screen after 2 idle
     // seconds: the saver keeps it off while it runs, and leaves it set.
     ASSERT_EQ(RunCommand({"xset", "s", "2", "2"}, env), 0);
+    XSaverState saver(x.Name());
+    // With nothing running the server's screen saver comes on after 2 s.
+    ASSERT_TRUE(PollUntil([&] { return saver.State() == ScreenSaverOn; }, 10))
+        << "the X server's screen saver never came on (state " << saver.State() << ")";
 
     Child launcher({"xautolock", "-time", "1", "-locker", exe + " /s", "-nocloseout", "-nocloseerr"}, env);
     auto start = Clock::now();
     size_t most = 0;
     auto count = [&] {
-        size_t n = ProcessesOf(exe).size();
+        size_t n = ProcessesOf({exe, "/s"}).size();
         most = std::max(most, n);
         return n;
     };
@@ -117,9 +164,10 @@ TEST(Launchers, XautolockStartsTheSaverAtEachIdleTimeAndNeverTwice) {
         EXPECT_GE(idle, 50.0) << "started before the idle time";
         // Well past the X server's 2 seconds: still the scene, not blanked.
         PollUntil([&] { count(); return false; }, 4);
+        EXPECT_NE(saver.State(), ScreenSaverOn) << "the X server's screen saver came on over the saver";
         std::optional<Image> shot = screen->Capture();
         ASSERT_TRUE(shot);
-        EXPECT_GT(LitPixels(*shot), 500u) << "the X server's screen saver blanked over the saver";
+        EXPECT_GT(LitPixels(*shot), 500u) << "no scene on the screen";
         ASSERT_EQ(RunCommand({"xdotool", "key", "a"}, env), 0);
         EXPECT_TRUE(PollUntil([&] { return count() == 0; }, 15)) << "a key did not end the saver";
         start = Clock::now();
@@ -147,7 +195,7 @@ TEST(Launchers, XSecureLockShowsTheSceneAndNoSaverOutlivesIt) {
     auto screen = XScreen::Open(x.Name());
     ASSERT_NE(screen, nullptr);
     Child locker({"xsecurelock"}, env);
-    ASSERT_TRUE(PollUntil([&] { return ProcessesOf(hack.string()).size() == 1; }, 20)) << "the saver never started";
+    ASSERT_TRUE(PollUntil([&] { return ProcessesOf({hack.string()}).size() == 1; }, 20)) << "the saver never started";
     // The scene shows in XSecureLock's saver window: mostly the night's
     // black, with the lit bears, mountains, snow and logo.
     size_t lit = 0;
@@ -161,7 +209,7 @@ TEST(Launchers, XSecureLockShowsTheSceneAndNoSaverOutlivesIt) {
     if (const char* keep = std::getenv("VT_SHOT_DIR"))
         RunCommand({"import", "-display", x.Name(), "-window", "root", std::string(keep) + "/xsecurelock.png"});
     locker.Stop();
-    EXPECT_TRUE(PollUntil([&] { return ProcessesOf(hack.string()).empty(); }, 10)) << "the saver outlived XSecureLock";
+    EXPECT_TRUE(PollUntil([&] { return ProcessesOf({hack.string()}).empty(); }, 10)) << "the saver outlived XSecureLock";
 }
 
 }  // namespace
