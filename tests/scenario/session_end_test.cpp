@@ -62,6 +62,8 @@ TEST(SessionEnd, EverySignalInEveryStateEndsTheSession) {
          std::string("window \"") + kSetup + "\"\nkey Alt+W\nwindow \"Change Password\"\nsignal TERM\n", SIGTERM,
          {"Change Password", kSetup}},
         {"low-resource notice", "", {"/l"}, "frames 2\nsignal HUP\n", SIGHUP, {"Vantrel"}},
+        // Lines the end of the session leaves unrun do not fail the run.
+        {"script lines left", "", {"/s"}, "frames 2\nsignal TERM\nwindow \"Nothing\"\nkey A\n", SIGTERM, {"Vantrel"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

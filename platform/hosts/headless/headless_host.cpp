@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/gdi/screen.h"
+#include "platform/base/signals.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
 
@@ -242,7 +243,8 @@ void HeadlessHost::OnExit(int status) {
     while (ScriptLeft() && (script_.commands[line_].kind == ScriptCommand::Kind::Wait ||
                             script_.commands[line_].kind == ScriptCommand::Kind::Frames))
         ++line_;
-    if (failed_ || !ScriptLeft()) return;
+    // A stop signal ends the session whatever the script still waits for.
+    if (failed_ || !ScriptLeft() || signals::Pending()) return;
     // The program ended while the script still had lines to run.
     failed_ = true;
     ReportError(Describe(script_.commands[line_]) + ": not run, the program ended with status " +
