@@ -18,6 +18,7 @@ packages=(
   # The text faces, opened by path (bitmap strikes, outlines for other sizes);
   # DejaVu is the other default face the font test makes fontconfig prefer.
   xfonts-75dpi xfonts-100dpi fonts-liberation2 fonts-dejavu-core
+  xss-lock xautolock xsecurelock x11-xserver-utils libxss-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   debhelper dpkg-dev fakeroot lintian gifsicle xscreensaver

@@ -346,8 +346,11 @@ bool ApplyXScreenSaverWindow(Options& options, const char* xssWindow, std::strin
 }
 
 int DefaultScale(int width) {
-    if (width < 2560) return 1;
-    return std::min(8, width / 1280);
+    // The displays of the program's own day keep their pixels as they were.
+    if (width <= kNativeWidth) return 1;
+    // The bear's path rises and falls again within about 850 pixels; wider,
+    // its right end drops out of the bottom of the screen.
+    return std::min(8, (width + kSceneWidth - 1) / kSceneWidth);
 }
 
 const char* UsageText() {
@@ -378,7 +381,8 @@ const char* UsageText() {
            "  --free-memory BYTES   free global memory reported\n"
            "  --free-gdi PERCENT    free GDI resources reported\n"
            "  --scale N             show the screen enlarged N times (1 to 8; default 1\n"
-           "                        below 2560 pixels wide, else width / 1280)\n"
+           "                        up to 1024 pixels wide, else the smallest N that\n"
+           "                        brings the width to 800 or less)\n"
            "  --fps                 draw the frame rate and the process's load in a corner\n"
            "\n"
            "XScreenSaver mode (no command line; input is left to XScreenSaver):\n"

@@ -33,8 +33,11 @@ bool ApplyXScreenSaverWindow(Options& options, const char* xssWindow, std::strin
 // An X window id as XScreenSaver writes it: 0x... or decimal, nonzero.
 bool ParseWindowId(std::string_view text, uint64_t& id);
 
-// --scale's default for an area `width` pixels wide: 1 below 2560, else
-// width / 1280 (3840 gives 3), at most 8.
+// --scale's default for an area `width` pixels wide: 1 up to kNativeWidth,
+// else the smallest N that brings the screen to kSceneWidth pixels or less
+// (1366 gives 2, 1920 gives 3, 2560 gives 4, 3840 gives 5), at most 8.
+constexpr int kNativeWidth = 1024;
+constexpr int kSceneWidth = 800;
 int DefaultScale(int width);
 
 // The usage text for --help.

@@ -8,13 +8,19 @@
 namespace vt::host {
 
 struct InputEvent {
-    enum class Type : uint8_t { None, KeyDown, KeyUp, Char, MouseMove, ButtonDown, ButtonUp, Close };
+    enum class Type : uint8_t { None, KeyDown, KeyUp, Char, MouseMove, ButtonDown, ButtonUp, Close,
+                                EndSession };
     Type type = Type::None;
     uint16_t vk = 0;      // virtual-key code (KeyDown, KeyUp)
     uint8_t ch = 0;       // code page 1252 character (Char) that no key produces
     uint8_t button = 0;   // 0 left, 1 right, 2 middle (ButtonDown, ButtonUp)
     int16_t x = 0, y = 0; // screen position (mouse events)
+    int signal = 0;       // the stop signal that ends the session (EndSession)
 };
+
+// The end of the session for a stop signal that arrived (SIGTERM, SIGINT,
+// SIGHUP), once: hosts return it from Wait and Poll before any other input.
+bool TakeEndSessionEvent(InputEvent& ev);
 
 // A mouse event at a screen position.
 inline InputEvent MouseEvent(InputEvent::Type type, int button, int x, int y) {

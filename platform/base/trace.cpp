@@ -1,6 +1,7 @@
 #include "platform/base/trace.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "platform/base/codepage.h"
 #include "platform/base/host.h"
@@ -11,6 +12,8 @@ namespace {
 std::FILE* g_file = nullptr;
 bool g_capture = false;
 std::string g_captured;
+// The end of the run may be written from the signal watcher's thread.
+std::mutex g_mutex;
 
 void AppendJsonString(std::string& out, std::string_view s) {
     out += '"';
@@ -45,6 +48,7 @@ bool Open(const std::string& path) {
 }
 
 void Close() {
+    std::lock_guard<std::mutex> lock(g_mutex);
     if (g_file) std::fclose(g_file);
     g_file = nullptr;
 }
@@ -78,6 +82,7 @@ void Emit(std::string_view ev, std::initializer_list<Field> fields) {
         }
     }
     line += "}\n";
+    std::lock_guard<std::mutex> lock(g_mutex);
     if (g_capture) g_captured += line;
     if (g_file) {
         std::fputs(line.c_str(), g_file);

@@ -1,7 +1,9 @@
 // The process entry: reads the host options, sets up the platform (trace,
 // faults, KERNEL, the host, the screen, USER) and calls the program's
 // WinMain with the Win16 command line; its status ends the process.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,13 +12,14 @@
 #include "platform/gdi/screen.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/faults.h"
+#include "platform/base/signals.h"
+#include "platform/base/wayland.h"
 #include "platform/base/host.h"
 #include "platform/base/options.h"
 #include "platform/base/program_facts.h"
 #include "platform/hosts/outputs.h"
 #include "platform/hosts/host_table.h"
 #include "platform/hosts/script.h"
-#include "platform/hosts/stop_signals.h"
 #include "platform/base/trace.h"
 #include "platform/kernel/diag.h"
 #include "platform/kernel/profile.h"
@@ -42,9 +45,28 @@ bool IsSaverCommandLine(const std::string& line) {
     return c == 's' || c == 'S' || c == 'l' || c == 'L';
 }
 
+// Whether the saver will ask for a password before it closes: protection on
+// and a password stored.  The host's own look, not counted as program calls.
+bool SaverIsProtected() {
+    vt::faults::PlatformScope platform;
+    if (!GetPrivateProfileInt("Screen Saver.Vantrel", "PWProtected", 0, "Control.Ini")) return false;
+    char password[32] = {};
+    INT n = GetPrivateProfileString("ScreenSaver", "Password", "", password, sizeof password, "Control.Ini");
+    volatile char* p = password;
+    for (size_t i = 0; i < sizeof password; ++i) p[i] = 0;
+    return n > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: no core file may hold a typed password, and a stop
+    // signal from here on ends the run as the end of the session.
+    vt::signals::DisableCoreDumps();
+    if (!vt::signals::Install()) {
+        ReportError(std::string("cannot set up the stop signals: ") + std::strerror(errno));
+        return kBadUsage;
+    }
     // What the platform must know of the program: its frame timer (the
     // saver window's timer 1) and its secret (the shared password).
     vt::host::TheProgramFacts() = {1, "ScreenSaver", "Password"};
@@ -66,9 +88,6 @@ int main(int argc, char** argv) {
     }
     const bool xscreensaverMode = options.hack;
     if (xscreensaverMode) {
-        // SIGTERM is XScreenSaver's only way to end a screen saver: it ends
-        // the run, never goes through the program's close handling.
-        vt::host::InstallStopSignals();
         // XScreenSaver's screen saver is the saver itself; the settings it
         // passes are read as if they stood in the saver's section.
         options.commandLine = "/s";
@@ -114,6 +133,11 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     vt::kernel::Init();
+    // On Wayland no client holds the whole desktop's input: a protected
+    // saver says so and runs on.
+    if (!options.headless && !options.hack && IsSaverCommandLine(options.commandLine) &&
+        vt::host::InWaylandSession() && SaverIsProtected())
+        std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
 
     // The host, then the screen it shows.
     vt::host::HostRun host;

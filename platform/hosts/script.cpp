@@ -1,6 +1,7 @@
 #include "platform/hosts/script.h"
 
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -23,7 +24,7 @@ constexpr CommandName kCommands[] = {
     {"key", Kind::Key},         {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp},
     {"type", Kind::Type},       {"move", Kind::Move},     {"click", Kind::Click},
     {"down", Kind::Down},       {"up", Kind::Up},         {"answer", Kind::Answer},
-    {"close", Kind::Close},     {"screenshot", Kind::Screenshot},
+    {"close", Kind::Close},     {"screenshot", Kind::Screenshot}, {"signal", Kind::Signal},
 };
 
 std::string Lower(std::string_view s) {
@@ -204,6 +205,19 @@ bool ParseArgs(ScriptCommand& cmd, std::string_view rest, std::string& why) {
             }
             cmd.text = std::string(args);
             return true;
+        case Kind::Signal: {
+            if (!count(1, 1, "one signal (TERM, INT or HUP)")) return false;
+            std::string name = Lower(w[0]);
+            if (name.rfind("sig", 0) == 0) name = name.substr(3);
+            if (name == "term") cmd.n = SIGTERM;
+            else if (name == "int") cmd.n = SIGINT;
+            else if (name == "hup") cmd.n = SIGHUP;
+            else {
+                why = "unknown signal '" + std::string(w[0]) + "' (TERM, INT or HUP)";
+                return false;
+            }
+            return true;
+        }
     }
     return true;
 }

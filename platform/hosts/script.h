@@ -28,6 +28,7 @@ struct ScriptCommand {
         Answer,      // n = IDOK, IDCANCEL, IDYES or IDNO
         Close,
         Screenshot,  // text = file name (as written)
+        Signal,      // n = SIGTERM, SIGINT or SIGHUP, raised on the process
     };
     Kind kind = Kind::Wait;
     int line = 0;          // 1-based line number in the file

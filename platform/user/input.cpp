@@ -184,6 +184,7 @@ void HandleInputEvent(const host::InputEvent& ev) {
             Key(VK_ESCAPE, true);
             Key(VK_ESCAPE, false);
             break;
+        case T::EndSession: EndSession(ev.signal); break;
         case T::None: break;
     }
 }

@@ -205,6 +205,10 @@ void PurgeWindowMessages(HWND hwnd);
 void PollHostInput();
 void PollHostInputFor(HWND hwnd, UINT first, UINT last);
 void HandleInputEvent(const host::InputEvent& ev);
+// The session ends (a stop signal): WM_QUERYENDSESSION and WM_ENDSESSION to
+// the top-level windows, then the process ends with status 0 (a nested call
+// returns at once).
+void EndSession(int signal);
 uint32_t Now();
 // A message stamped with the time and the pointer's place, as the queue
 // keeps it.

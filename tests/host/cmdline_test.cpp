@@ -292,8 +292,9 @@ TEST(XScreenSaverCommandLine, TheEnvironmentsWindow) {
 }
 
 TEST(XScreenSaverCommandLine, DefaultScaleGrowsWithTheWidth) {
-    const std::pair<int, int> cases[] = {{640, 1}, {1920, 1}, {2559, 1}, {2560, 2}, {3840, 3},
-                                         {5120, 4}, {7680, 6}, {20000, 8}};
+    const std::pair<int, int> cases[] = {{640, 1},  {1024, 1}, {1025, 2}, {1366, 2}, {1600, 2},
+                                         {1601, 3}, {1920, 3}, {2560, 4}, {3840, 5}, {7680, 8},
+                                         {20000, 8}};
     for (auto [width, scale] : cases) EXPECT_EQ(DefaultScale(width), scale) << width;
 }
 

@@ -341,8 +341,9 @@ TEST_F(XScreenSaverMode, ScaleEnlargesWithSharpPixels) {
         {640, 480, {"--scale", "2"}, 320, 240, 2},
         {600, 450, {"--scale", "3"}, 200, 150, 3},
         {641, 481, {"--scale", "2"}, 320, 240, 0},  // the odd column and row stay black
-        {2600, 300, {}, 1300, 150, 0},              // 2560 and wider: width / 1280 by default
-        {2559, 300, {}, 2559, 300, 0},
+        {2600, 300, {}, 650, 75, 0},                // wider than 1024: the smallest N to 800 or less
+        {1600, 300, {}, 800, 150, 0},
+        {1024, 300, {}, 1024, 300, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cx) + "x" + std::to_string(c.cy));

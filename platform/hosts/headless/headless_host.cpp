@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
 #include "platform/gdi/screen.h"
+#include "platform/base/signals.h"
 #include "platform/hosts/fps.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
@@ -43,7 +45,7 @@ bool HeadlessHost::PopPending(InputEvent& ev) {
 // delivered as a real user's would be: the first event through Wait, the rest
 // waiting in the queue when the program looks (Poll), so that what a handler
 // does with queued input (the saver's flush after a refused prompt) is seen.
-bool HeadlessHost::Poll(InputEvent& ev) { return PopPending(ev); }
+bool HeadlessHost::Poll(InputEvent& ev) { return TakeEndSessionEvent(ev) || PopPending(ev); }
 
 void HeadlessHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
@@ -55,8 +57,11 @@ void HeadlessHost::Present() {
 bool HeadlessHost::Wait(uint32_t deadline, InputEvent& ev) {
     // The Nth tick's frame has been drawn and presented by now.
     if (options_.frames && ticks_ >= *options_.frames) Stop("--frames");
-    if (PopPending(ev)) return true;
+    if (TakeEndSessionEvent(ev) || PopPending(ev)) return true;
     for (;;) {
+        // The virtual clock never sleeps, so a stop signal is looked at on
+        // every step of it.
+        if (TakeEndSessionEvent(ev)) return true;
         Step step = RunScript();
         if (PopPending(ev)) return true;
         // An action changed the program's state (a box answered, a file
@@ -172,6 +177,11 @@ bool HeadlessHost::RunAction(const ScriptCommand& c) {
             if (!gdi::WriteScreenPng(c.text))
                 FailLine(c, "cannot write '" + c.text + "': " + std::strerror(errno));
             break;
+        case Kind::Signal:
+            // The same path as a signal from outside: the handler, the pipe,
+            // and the end of the session at the next wait.
+            std::raise(static_cast<int>(c.n));
+            break;
         default:
             break;
     }
@@ -241,7 +251,8 @@ void HeadlessHost::OnExit(int status) {
     while (ScriptLeft() && (script_.commands[line_].kind == ScriptCommand::Kind::Wait ||
                             script_.commands[line_].kind == ScriptCommand::Kind::Frames))
         ++line_;
-    if (failed_ || !ScriptLeft()) return;
+    // A stop signal ends the session whatever the script still waits for.
+    if (failed_ || !ScriptLeft() || signals::Pending()) return;
     // The program ended while the script still had lines to run.
     failed_ = true;
     ReportError(Describe(script_.commands[line_]) + ": not run, the program ended with status " +

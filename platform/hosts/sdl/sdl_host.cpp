@@ -16,8 +16,8 @@
 #include "platform/base/cmdline.h"
 #include "platform/base/faults.h"
 #include "platform/hosts/fps.h"
+#include "platform/base/signals.h"
 #include "platform/hosts/keys.h"
-#include "platform/hosts/stop_signals.h"
 #include "platform/hosts/sdl/xwindow.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
@@ -27,12 +27,45 @@ namespace {
 
 char** g_argv = nullptr;
 
-// The wait looks at the stop signal at least this often (SDL's wait cannot
-// poll the signal's pipe).
-constexpr uint32_t kSignalPollMs = 100;
+// The XScreenSaver mode's wait never sleeps longer than this, so that a
+// window that went away (seen by the X error handler) ends the run.
+constexpr uint32_t kHackPollMs = 100;
 // A resize is followed once the window's size has stood still this long.
 constexpr uint32_t kResizeSettleMs = 200;
 
+// A stop signal wakes SDL's event wait from the signal watcher's thread.
+void WakeForSignal() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
+
+// SDL's stand-ins for a display (off screen, nothing at all) run only when
+// SDL_VIDEODRIVER names them; otherwise SDL falls back to them silently
+// when no display opens, and the run would go on unseen.
+bool IsStandInDriver(const char* name) {
+    return name && (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+                    SDL_strcasecmp(name, "evdev") == 0);
+}
+
+bool DriverRequested(const char* name) {
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (!wanted || !name) return false;
+    std::string list(wanted);
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (SDL_strcasecmp(item.c_str(), name) == 0) return true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
 
 // The screen for an area of `w` x `h` pixels shown `scale` times enlarged.
 void ScreenFor(int w, int h, int scale, int& cx, int& cy) {
@@ -86,30 +119,31 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
     // ordinary hint would yield to SDL_FRAMEBUFFER_ACCELERATION in the
     // environment, so this one overrides it.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-    if (options.hack) {
-        // SIGTERM is XScreenSaver's only way to end a screen saver: it ends
-        // the run, never goes through the program's close handling.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        InstallStopSignals();
-    }
+    // Stop signals are the platform's (the end of the session), never SDL's
+    // quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     bool fullScreen = saverMode && !options.window && !options.hack;
     // A full-screen saver may bypass the compositor; a window must not.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, fullScreen ? "1" : "0");
+    // While the full-screen saver draws, the X server's own screen saver
+    // neither blanks over it nor fires an idle launcher again; the setup
+    // dialog, a windowed saver and XScreenSaver's hack leave it alone.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, fullScreen ? "0" : "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a display (") + SDL_GetError() +
                 "); use --headless to run without one";
         return nullptr;
     }
-    // SDL falls back to drivers without a display when none opens; they
-    // run only when named, never as a silent substitute for a display.
-    const char* named = std::getenv("SDL_VIDEODRIVER");
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !(named && std::strstr(named, driver))) {
+    if (const char* driver = SDL_GetCurrentVideoDriver(); IsStandInDriver(driver) && !DriverRequested(driver)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        error = "cannot open a display (no X11 or Wayland display answers); use --headless to run without one";
+        const char* display = std::getenv("DISPLAY");
+        error = display && *display ? std::string("cannot open a display (cannot open display \"") + display + "\")"
+                                    : std::string("cannot open a display (DISPLAY is not set)");
+        error += "; use --headless to run without one";
         return nullptr;
     }
+    signals::SetWakeHook(&WakeForSignal);
+    if (fullScreen) SDL_DisableScreenSaver();
     std::unique_ptr<SdlHost> host(new SdlHost(options, saverMode));
     if (options.hack) {
         if (!host->OpenHackWindow(cx, cy, error)) return nullptr;
@@ -220,6 +254,7 @@ void SdlHost::Restart() {
     frame_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);  // a foreign window stays
     window_ = nullptr;
+    signals::SetWakeHook(nullptr);
     SDL_Quit();
     if (g_argv) execv("/proc/self/exe", g_argv);
     ReportError(std::string("cannot restart for the new window size: ") + std::strerror(errno));
@@ -228,10 +263,6 @@ void SdlHost::Restart() {
 
 void SdlHost::CheckHackEnd() {
     if (!options_.hack) return;
-    if (StopSignal()) {
-        trace::Emit("host-stop", {{"signal", StopSignal()}});
-        ExitProcess(0);
-    }
     if (x11::WindowGone()) {
         trace::Emit("host-stop", {{"reason", "window gone"}});
         ExitProcess(0);
@@ -270,6 +301,7 @@ void SdlHost::TranslateHack(const SDL_Event& e) {
 }
 
 SdlHost::~SdlHost() {
+    signals::SetWakeHook(nullptr);
     StopSharingWindowSurface();
     if (frame_) SDL_FreeSurface(frame_);
     if (window_) SDL_DestroyWindow(window_);
@@ -507,7 +539,7 @@ void SdlHost::Translate(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             // The window's own close request usually comes first; a quit
-            // without one (a signal, the session ending) is a close request.
+            // without one (the desktop's, never a signal) is a close request.
             if (closeSent_) {
                 closeSent_ = false;
                 return;
@@ -570,6 +602,7 @@ void SdlHost::Translate(const SDL_Event& e) {
 
 bool SdlHost::Poll(InputEvent& ev) {
     SDL_Event e;
+    if (TakeEndSessionEvent(ev)) return true;
     CheckHackEnd();
     while (queue_.empty() && SDL_PollEvent(&e)) Translate(e);
     CheckHackEnd();
@@ -585,6 +618,7 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
         ExitProcess(0);
     }
     for (;;) {
+        if (TakeEndSessionEvent(ev)) return true;
         CheckHackEnd();
         if (!queue_.empty()) {
             ev = queue_.front();
@@ -595,9 +629,9 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
         int got;
         uint32_t until = deadline;
         if (options_.hack) {
-            // Never asleep for long: the stop signal and a settled resize
-            // are looked at between waits.
-            until = std::min({deadline, restartAt_, Now() + kSignalPollMs});
+            // Never asleep for long: a window gone and a settled resize are
+            // looked at between waits.
+            until = std::min({deadline, restartAt_, Now() + kHackPollMs});
         }
         if (until == kNoDeadline) {
             got = SDL_WaitEvent(&e);

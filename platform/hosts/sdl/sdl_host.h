@@ -7,8 +7,8 @@
 //
 // The XScreenSaver mode (options.hack) draws into a window it is given (or
 // the root window, or a window of its own), delivers no input to the program
-// (XScreenSaver handles input and locking), ends with status 0 on SIGTERM,
-// SIGINT or SIGHUP and when the window goes away, and follows a resize by
+// (XScreenSaver handles input and locking), ends with status 0 when the
+// window goes away, and follows a resize by
 // starting itself again (exec) on the window's new size.
 #pragma once
 

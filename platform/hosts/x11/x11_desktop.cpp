@@ -146,6 +146,9 @@ void SaverHold::Begin(uint32_t now) {
         xcb_screensaver_suspend(c_, 1);
         suspended_ = true;
     }
+    // Suspending keeps the server's screen saver from starting; one that is
+    // already on (the launcher started us after it blanked) is turned off.
+    xcb_force_screen_saver(c_, XCB_SCREEN_SAVER_RESET);
     // The place where the desktop's input is taken: the keyboard and the
     // pointer, asked for until granted.  (A fuller hold, with deadlines and
     // what a protected saver does without them, plugs in here.)

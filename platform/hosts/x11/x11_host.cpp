@@ -17,7 +17,7 @@
 #include "platform/base/faults.h"
 #include "platform/base/trace.h"
 #include "platform/gdi/screen.h"
-#include "platform/hosts/stop_signals.h"
+#include "platform/base/signals.h"
 #include "platform/user/inspect.h"
 
 namespace vt::host {
@@ -465,8 +465,15 @@ void X11Host::EmitPixelCounts() {
                                 {"shm", presenter_.UsesShm()}});
 }
 
+// The end of the session goes to USER, which ends the run with its
+// host-stop: the pixel counts come before it, as before any other stop.
+bool X11Host::TakeEndSession(InputEvent& ev) {
+    if (!TakeEndSessionEvent(ev)) return false;
+    EmitPixelCounts();
+    return true;
+}
+
 void X11Host::CheckEnds() {
-    if (int sig = StopSignal()) Stop(0, {{"signal", sig}});
     if (gone_) Stop(0, {{"reason", "window gone"}});
     if (restartAt_ != kNoDeadline && Now() >= restartAt_) Restart();
 }
@@ -474,6 +481,7 @@ void X11Host::CheckEnds() {
 // The socket is read when it was last found empty a while ago: a program
 // that peeks for input between frames costs no read a peek.
 bool X11Host::Poll(InputEvent& ev) {
+    if (TakeEndSession(ev)) return true;
     CheckEnds();
     if (queue_.empty()) Drain(Now() - checkedAt_ >= kPeekReadMs);
     CheckEnds();
@@ -487,19 +495,16 @@ bool X11Host::Poll(InputEvent& ev) {
 // when the connection has something to read.
 bool X11Host::SleepUntil(uint32_t until) {
     xcb_flush(c_);
-    pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
-    const nfds_t n = StopSignalFd() >= 0 ? 2 : 1;
+    // The signal's pipe stays readable once a signal came: it is watched
+    // only until then, and the end of the session is handed to USER once.
+    pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {signals::Fd(), POLLIN, 0}};
+    const nfds_t n = signals::Fd() >= 0 && !signals::Pending() ? 2 : 1;
     int timeout = -1;
     if (until != kNoDeadline) {
         uint32_t now = Now();
         timeout = until > now ? static_cast<int>(std::min<uint32_t>(until - now, 1u << 30)) : 0;
     }
     int ready = poll(fds, n, timeout);
-    if (ready > 0 && n == 2 && (fds[1].revents & POLLIN)) {
-        char buf[16];
-        while (read(StopSignalFd(), buf, sizeof buf) > 0) {
-        }
-    }
     const bool readable = ready > 0 && fds[0].revents != 0;
     if (ready == 0) checkedAt_ = Now();
     return readable;
@@ -511,6 +516,7 @@ bool X11Host::Wait(uint32_t deadline, InputEvent& ev) {
     // once, so the queue alone is looked at first.
     bool readable = false;
     for (;;) {
+        if (TakeEndSession(ev)) return true;
         CheckEnds();
         Drain(readable);
         CheckEnds();

@@ -62,6 +62,7 @@ private:
     void HandleError(const xcb_generic_error_t* e);
     void HandleInput(const xcb_generic_event_t* e);
     void WindowResized(int w, int h);
+    bool TakeEndSession(InputEvent& ev);
     void CheckEnds();
     [[noreturn]] void Lost();
     [[noreturn]] void Stop(int status, std::initializer_list<trace::Field> fields);

@@ -1,0 +1,24 @@
+#include "platform/base/wayland.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+
+namespace vt::host {
+
+bool IsWaylandSession(const char* waylandDisplay, const char* sessionType) {
+    if (waylandDisplay && *waylandDisplay) return true;
+    return sessionType && strcasecmp(sessionType, "wayland") == 0;
+}
+
+bool InWaylandSession() {
+    return IsWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
+}
+
+const char* WaylandWarning() {
+    return "vantrel: warning: this is a Wayland session, where no program can hold the whole "
+           "desktop's input, so the saver's password cannot protect it; lock the desktop with "
+           "its own lock instead (loginctl lock-session)";
+}
+
+}  // namespace vt::host
