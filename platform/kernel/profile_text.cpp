@@ -1,6 +1,7 @@
 #include "platform/kernel/profile_text.h"
 
 #include <cassert>
+#include <optional>
 
 #include "platform/kernel/strings.h"
 
@@ -14,51 +15,54 @@ std::string_view Trim(std::string_view s) {
     return s.substr(a, b - a + 1);
 }
 
+// A UTF-8 byte-order mark, which many editors put at the start of a file.
+// It is no part of the first line's meaning but stays in the file.
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// One line of the text, found on demand: a profile may be tens of megabytes,
+// so nothing here holds all its lines at once.
 struct Line {
     enum class Kind { Blank, Comment, Section, Key, Other };
-    std::string_view text;  // without its line ending
-    std::string_view eol;   // "\r\n", "\n" or "" for a last line without one
+    size_t begin = 0;        // offset of the line's first byte
+    size_t next = 0;         // offset of the following line (or the text's size)
+    std::string_view text;   // without its line ending, a leading mark included
+    std::string_view eol;    // "\r\n", "\n" or "" for a last line without one
     Kind kind = Kind::Blank;
     std::string_view name;   // section name or key, trimmed
     std::string_view value;  // trimmed
 };
 
-Line Classify(std::string_view text, std::string_view eol) {
-    Line l;
-    l.text = text;
-    l.eol = eol;
-    std::string_view t = Trim(text);
-    if (t.empty()) return l;
-    if (t[0] == ';') { l.kind = Line::Kind::Comment; return l; }
+void Classify(Line& l, std::string_view body) {
+    std::string_view t = Trim(body);
+    if (t.empty()) return;
+    if (t[0] == ';') { l.kind = Line::Kind::Comment; return; }
     if (t[0] == '[') {
         l.kind = Line::Kind::Section;
         size_t close = t.find(']');
         l.name = Trim(t.substr(1, close == t.npos ? t.npos : close - 1));
-        return l;
+        return;
     }
-    size_t eq = text.find('=');
-    if (eq == text.npos) { l.kind = Line::Kind::Other; return l; }
+    size_t eq = body.find('=');
+    if (eq == body.npos) { l.kind = Line::Kind::Other; return; }
     l.kind = Line::Kind::Key;
-    l.name = Trim(text.substr(0, eq));
-    l.value = Trim(text.substr(eq + 1));
-    return l;
+    l.name = Trim(body.substr(0, eq));
+    l.value = Trim(body.substr(eq + 1));
 }
 
-std::vector<Line> Split(std::string_view text) {
-    std::vector<Line> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        if (nl == text.npos) {
-            lines.push_back(Classify(text.substr(at), {}));
-            break;
-        }
-        size_t end = nl;
-        if (end > at && text[end - 1] == '\r') --end;
-        lines.push_back(Classify(text.substr(at, end - at), text.substr(end, nl + 1 - end)));
-        at = nl + 1;
-    }
-    return lines;
+// The line that starts at `at` (< text.size()).
+Line LineAt(std::string_view text, size_t at) {
+    Line l;
+    l.begin = at;
+    size_t nl = text.find('\n', at);
+    size_t end = nl == text.npos ? text.size() : nl;
+    l.next = nl == text.npos ? text.size() : nl + 1;
+    if (nl != text.npos && end > at && text[end - 1] == '\r') --end;
+    l.text = text.substr(at, end - at);
+    l.eol = text.substr(end, l.next - end);
+    std::string_view body = l.text;
+    if (at == 0 && body.substr(0, kBom.size()) == kBom) body.remove_prefix(kBom.size());
+    Classify(l, body);
+    return l;
 }
 
 std::string_view LineEnding(std::string_view text) {
@@ -75,49 +79,56 @@ std::string_view Terminator(const Line& last, std::string_view eol) {
     return eol;
 }
 
-// Index of the first section line named `section`, or lines.size().
-size_t FindSection(const std::vector<Line>& lines, std::string_view section, size_t from = 0) {
-    for (size_t i = from; i < lines.size(); ++i)
-        if (lines[i].kind == Line::Kind::Section && EqualNoCase(lines[i].name, section)) return i;
-    return lines.size();
-}
-
-// One past the last line of the section whose header is at `header`.
-size_t SectionEnd(const std::vector<Line>& lines, size_t header) {
-    size_t i = header + 1;
-    while (i < lines.size() && lines[i].kind != Line::Kind::Section) ++i;
-    return i;
-}
-
-std::string Join(const std::vector<Line>& lines, const std::vector<std::string>* replaced = nullptr) {
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        // A replaced line is never empty: it holds at least "key=".
-        out += replaced && !(*replaced)[i].empty() ? std::string_view((*replaced)[i]) : lines[i].text;
-        out += lines[i].eol;
+// The first section line named `section` at or after `from`, or nothing.
+std::optional<Line> FindSection(std::string_view text, std::string_view section, size_t from = 0) {
+    for (size_t at = from; at < text.size();) {
+        Line l = LineAt(text, at);
+        if (l.kind == Line::Kind::Section && EqualNoCase(l.name, section)) return l;
+        at = l.next;
     }
-    return out;
+    return std::nullopt;
+}
+
+// Calls `f` for each line of the section whose header is `header`, and
+// returns the offset one past the section's last line.
+template <typename F>
+size_t ForEachInSection(std::string_view text, const Line& header, F&& f) {
+    size_t at = header.next;
+    while (at < text.size()) {
+        Line l = LineAt(text, at);
+        if (l.kind == Line::Kind::Section) break;
+        f(l);
+        at = l.next;
+    }
+    return at;
+}
+
+// The text's last line; call only for a text that is not empty.
+Line LastLine(std::string_view text) {
+    size_t at = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : text.npos;
+    return LineAt(text, at == text.npos ? 0 : at + 1);
 }
 
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
-    std::vector<Line> lines = Split(text);
-    size_t s = FindSection(lines, Trim(section));
-    if (s == lines.size()) return std::nullopt;
+    auto s = FindSection(text, Trim(section));
+    if (!s) return std::nullopt;
     std::string_view k = Trim(key);
-    for (size_t i = s + 1, end = SectionEnd(lines, s); i < end; ++i)
-        if (lines[i].kind == Line::Kind::Key && EqualNoCase(lines[i].name, k)) return std::string(lines[i].value);
-    return std::nullopt;
+    std::optional<std::string> found;
+    ForEachInSection(text, *s, [&](const Line& l) {
+        if (!found && l.kind == Line::Kind::Key && EqualNoCase(l.name, k)) found = std::string(l.value);
+    });
+    return found;
 }
 
 std::vector<std::string> ListKeys(std::string_view text, std::string_view section) {
-    std::vector<Line> lines = Split(text);
     std::vector<std::string> keys;
-    size_t s = FindSection(lines, Trim(section));
-    if (s == lines.size()) return keys;
-    for (size_t i = s + 1, end = SectionEnd(lines, s); i < end; ++i)
-        if (lines[i].kind == Line::Kind::Key) keys.emplace_back(lines[i].name);
+    auto s = FindSection(text, Trim(section));
+    if (!s) return keys;
+    ForEachInSection(text, *s, [&](const Line& l) {
+        if (l.kind == Line::Kind::Key) keys.emplace_back(l.name);
+    });
     return keys;
 }
 
@@ -144,61 +155,65 @@ bool ValidWrite(std::string_view section, const char* key, const char* value) {
 std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value) {
     assert(ValidWrite(section, key, value));
     std::string_view sec = Trim(section);
-    std::vector<Line> lines = Split(text);
     std::string_view eol = LineEnding(text);
-    size_t s = FindSection(lines, sec);
 
     if (!key) {  // Deletes every section of that name with all its lines.
-        std::vector<Line> kept;
-        for (size_t i = 0; i < lines.size();) {
-            if (lines[i].kind == Line::Kind::Section && EqualNoCase(lines[i].name, sec)) {
-                i = SectionEnd(lines, i);
-                continue;
-            }
-            kept.push_back(lines[i++]);
+        std::string out;
+        size_t kept = 0;  // start of the bytes not yet copied
+        for (auto s = FindSection(text, sec); s; s = FindSection(text, sec, kept)) {
+            out.append(text.substr(kept, s->begin - kept));
+            kept = ForEachInSection(text, *s, [](const Line&) {});
         }
-        return Join(kept);
+        out.append(text.substr(kept));
+        return out;
     }
     std::string_view k = Trim(key);
+    auto s = FindSection(text, sec);
     if (!value) {  // Deletes the key, every copy of it, from the section reads use.
-        if (s == lines.size()) return std::string(text);
-        std::vector<Line> kept(lines.begin(), lines.begin() + static_cast<ptrdiff_t>(s) + 1);
-        size_t end = SectionEnd(lines, s);
-        for (size_t i = s + 1; i < end; ++i)
-            if (!(lines[i].kind == Line::Kind::Key && EqualNoCase(lines[i].name, k))) kept.push_back(lines[i]);
-        kept.insert(kept.end(), lines.begin() + static_cast<ptrdiff_t>(end), lines.end());
-        return Join(kept);
+        if (!s) return std::string(text);
+        std::string out(text.substr(0, s->next));
+        size_t end = ForEachInSection(text, *s, [&](const Line& l) {
+            if (!(l.kind == Line::Kind::Key && EqualNoCase(l.name, k))) out.append(text.substr(l.begin, l.next - l.begin));
+        });
+        out.append(text.substr(end));
+        return out;
     }
     std::string entry = std::string(k) + "=" + value;
-    if (s == lines.size()) {  // A new section at the end, after a blank line.
+    if (!s) {  // A new section at the end, after a blank line.
         std::string out(text);
-        if (!lines.empty() && lines.back().eol.empty()) out += Terminator(lines.back(), eol);
-        if (!lines.empty() && lines.back().kind != Line::Kind::Blank) out += eol;
+        if (!text.empty()) {
+            Line last = LastLine(text);
+            if (last.eol.empty()) out += Terminator(last, eol);
+            if (last.kind != Line::Kind::Blank) out += eol;
+        }
         out += "[" + std::string(sec) + "]" + std::string(eol) + entry + std::string(eol);
         return out;
     }
-    size_t end = SectionEnd(lines, s);
-    for (size_t i = s + 1; i < end; ++i) {
-        if (lines[i].kind != Line::Kind::Key || !EqualNoCase(lines[i].name, k)) continue;
-        // Replaced where it stands: the key as written, '=', the blanks after it.
-        std::string_view t = lines[i].text;
+    // The first copy of the key is replaced where it stands: the key as
+    // written, '=', the blanks after it.  Else the key goes after the
+    // section's last entry (comments and blank lines that follow it belong to
+    // what comes next).
+    std::optional<Line> match;
+    Line after = *s;
+    ForEachInSection(text, *s, [&](const Line& l) {
+        if (match) return;
+        if (l.kind == Line::Kind::Key && EqualNoCase(l.name, k)) match = l;
+        else if (l.kind == Line::Kind::Key || l.kind == Line::Kind::Other) after = l;
+    });
+    if (match) {
+        std::string_view t = match->text;
         size_t eq = t.find('=');
         size_t v = t.find_first_not_of(" \t", eq + 1);
-        std::vector<std::string> replaced(lines.size());
-        replaced[i] = std::string(t.substr(0, v == t.npos ? t.size() : v)) + value;
-        return Join(lines, &replaced);
+        std::string out(text.substr(0, match->begin));
+        out.append(t.substr(0, v == t.npos ? t.size() : v));
+        out.append(value);
+        out.append(text.substr(match->begin + t.size()));
+        return out;
     }
-    // A new key after the section's last entry (comments and blank lines that
-    // follow it belong to what comes next).
-    size_t after = s;
-    for (size_t i = s + 1; i < end; ++i)
-        if (lines[i].kind == Line::Kind::Key || lines[i].kind == Line::Kind::Other) after = i;
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i].text;
-        out += lines[i].eol.empty() && i == after ? Terminator(lines[i], eol) : lines[i].eol;
-        if (i == after) out += entry + std::string(eol);
-    }
+    std::string out(text.substr(0, after.begin + after.text.size()));
+    out += after.eol.empty() ? Terminator(after, eol) : after.eol;
+    out += entry + std::string(eol);
+    out.append(text.substr(after.next));
     return out;
 }
 

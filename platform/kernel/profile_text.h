@@ -1,7 +1,8 @@
 // The text of an initialization file, read and edited the way Windows 3.1
 // reads it: "[section]" lines, "key=value" lines, ';' comments.  Sections and
 // keys match without regard to case (code page 1252), the first match wins,
-// blanks around keys and values are dropped.  Edits change only the lines
+// blanks around keys and values are dropped.  A UTF-8 byte-order mark at the
+// start reads as nothing and is kept.  Edits change only the lines
 // they must; every other byte stays as it was.
 #pragma once
 

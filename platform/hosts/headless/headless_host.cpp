@@ -226,8 +226,11 @@ void HeadlessHost::FailLine(const ScriptCommand& c, const std::string& why) {
 
 void HeadlessHost::OnExit(int status) {
     Present();
-    bool outputsOk = outputs_.Finish(now_);
-    (void)outputsOk;
+    if (!outputs_.Finish(now_) && status == 0 && !failed_) {
+        trace::Emit("exit", {{"status", kOutputFailedStatus}});
+        trace::Close();
+        ExitProcess(kOutputFailedStatus);  // already exiting: only the status changes
+    }
     // Lines that only let time pass are satisfied by the program's end: a
     // script may give a closing saver a few frames without failing the run.
     while (ScriptLeft() && (script_.commands[line_].kind == ScriptCommand::Kind::Wait ||
