@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -159,46 +160,48 @@ Identity IdentityOf(const struct stat& st) { return Identity{st.st_dev, st.st_in
 struct Cache {
     std::string path;
     Identity id;
-    std::string text;
+    std::shared_ptr<const std::string> text;
 };
 Cache g_cache;
+
+using Text = std::shared_ptr<const std::string>;
 
 // The whole file at `t` (already resolved), or nothing when it cannot be
 // read.  Opened without following a link and without blocking, and checked
 // again on the descriptor, so a file swapped for a FIFO or a link meanwhile
 // is refused too.
-std::optional<std::string> ReadTarget(const Target& t, struct stat* out = nullptr) {
+Text ReadTarget(const Target& t, struct stat* out = nullptr) {
     Fd fd(::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) return std::nullopt;
+    if (fd.get() < 0) return nullptr;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes)
-        return std::nullopt;
+        return nullptr;
     if (out) *out = info;
     Identity id = IdentityOf(info);
     if (g_cache.path == t.path.string() && g_cache.id == id) return g_cache.text;
-    std::string text;
-    text.reserve(static_cast<size_t>(info.st_size));
+    auto text = std::make_shared<std::string>();
+    text->reserve(static_cast<size_t>(info.st_size));
     char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0) return nullptr;
         if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-        if (text.size() > static_cast<size_t>(kMaxProfileBytes)) return std::nullopt;
+        text->append(buf, static_cast<size_t>(n));
+        if (text->size() > static_cast<size_t>(kMaxProfileBytes)) return nullptr;
     }
     g_cache = Cache{t.path.string(), id, text};
     return text;
 }
 
 // The file a read sees: its text, or nothing (told once) when it cannot be used.
-std::optional<std::string> ReadWhole(const fs::path& named) {
+Text ReadWhole(const fs::path& named) {
     Target t = Resolve(named);
     if (!t.problem.empty()) {
         Warn(named, t.problem + "; read as empty");
-        return std::nullopt;
+        return nullptr;
     }
-    if (!t.exists) return std::nullopt;
+    if (!t.exists) return nullptr;
     return ReadTarget(t);
 }
 
@@ -265,7 +268,7 @@ int g_failWrites = 0;
 
 // Writes `text` beside `target`, flushes it to disk and renames it over the
 // target, so a crash leaves either the old file or the new one.
-bool ReplaceFile(const fs::path& target, const std::string& text, const struct stat* old) {
+bool ReplaceFile(const fs::path& target, const std::string& text, const struct stat* old, ino_t* written) {
     std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     int raw = ::mkstemp(tmpl.data());
     if (raw < 0) return false;
@@ -278,6 +281,9 @@ bool ReplaceFile(const fs::path& target, const std::string& text, const struct s
     }
     if (ok && old) ok = ::fchmod(fd.get(), old->st_mode & 07777) == 0;
     ok = ok && ::fsync(fd.get()) == 0;
+    struct stat mine {};
+    ok = ok && ::fstat(fd.get(), &mine) == 0;
+    *written = mine.st_ino;
     ok = ok && ::close(fd.release()) == 0;
     ok = ok && g_rename(tmpl.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -327,11 +333,12 @@ struct Held {
 Held g_held;
 
 // The file after the edits: the write's view of the text.
-std::string ApplyEdits(std::string text, const std::vector<Edit>& edits) {
+bool ApplyEdits(std::string& text, const std::vector<Edit>& edits) {
+    bool changed = false;
     for (const Edit& e : edits)
-        text = profile::ApplyWrite(text, e.section, e.key ? e.key->c_str() : nullptr,
-                                   e.value ? e.value->c_str() : nullptr);
-    return text;
+        changed |= profile::EditInPlace(text, e.section, e.key ? e.key->c_str() : nullptr,
+                                        e.value ? e.value->c_str() : nullptr);
+    return changed;
 }
 
 // Why a write to `named` cannot be made, or empty; fills `t`.
@@ -359,18 +366,27 @@ bool Commit(const fs::path& named, const std::vector<Edit>& edits) {
     }
     RemoveStaleTemporaries(t.path);
     struct stat old {};
-    std::optional<std::string> text;
+    std::string text;
     if (t.exists) {
-        text = ReadTarget(t, &old);
-        if (!text) return false;  // unreadable: never overwrite what we cannot keep
+        Text current = ReadTarget(t, &old);
+        if (!current) return false;  // unreadable: never overwrite what we cannot keep
+        // The cache gives up its copy when nothing else reads it.
+        if (g_cache.text == current) g_cache = Cache{};
+        if (current.use_count() == 1)
+            text = std::move(const_cast<std::string&>(*current));  // made non-const by ReadTarget
+        else
+            text = *current;
     }
-    std::string before = text.value_or("");
-    std::string after = ApplyEdits(before, edits);
-    if (after == before) return true;  // nothing to change, nothing created
-    if (!ReplaceFile(t.path, after, t.exists ? &old : nullptr)) {
+    if (!ApplyEdits(text, edits)) return true;  // nothing to change, nothing created
+    ino_t written = 0;
+    if (!ReplaceFile(t.path, text, t.exists ? &old : nullptr, &written)) {
         Warn(named, std::string("cannot write it: ") + std::strerror(errno));
         return false;
     }
+    // What was written is what the next call reads, while the file stays as we left it.
+    struct stat now {};
+    if (::lstat(t.path.c_str(), &now) == 0 && now.st_ino == written)
+        g_cache = Cache{t.path.string(), IdentityOf(now), std::make_shared<std::string>(std::move(text))};
     return true;
 }
 
@@ -401,11 +417,15 @@ void SetProfileOverlay(std::string file, std::string section,
     g_overlay = Overlay{std::move(file), std::move(section), std::move(values)};
 }
 
-std::optional<std::string> ReadProfileText(const char* file) {
+std::shared_ptr<const std::string> ReadProfileText(const char* file) {
     auto path = FileInWindowsDirectory(file);
-    if (!path) return std::nullopt;
+    if (!path) return nullptr;
     auto text = ReadWhole(*path);
-    if (!g_held.edits.empty() && *path == g_held.named) return ApplyEdits(text.value_or(""), g_held.edits);
+    if (!g_held.edits.empty() && *path == g_held.named) {
+        std::string edited = text ? *text : std::string();
+        ApplyEdits(edited, g_held.edits);
+        return std::make_shared<std::string>(std::move(edited));
+    }
     return text;
 }
 

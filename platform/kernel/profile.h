@@ -1,6 +1,7 @@
 // Private profile files in the Windows directory.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,7 +15,7 @@ namespace vt::kernel {
 // of another user, a file above 256 MB) reads as empty and is never written.
 std::optional<std::string> ReadProfileValue(const char* file, const char* section, const char* key);
 // The whole text reads see, held writes included; nothing for no file.
-std::optional<std::string> ReadProfileText(const char* file);
+std::shared_ptr<const std::string> ReadProfileText(const char* file);
 // A write; `held` tells that it waits in memory for the flush (see profile.cpp).
 // All of section, key and value null: the flush of `file`'s held writes.
 bool WriteProfile(const char* file, const char* section, const char* key, const char* value,

@@ -79,12 +79,25 @@ std::string_view Terminator(const Line& last, std::string_view eol) {
     return eol;
 }
 
-// The first section line named `section` at or after `from`, or nothing.
+// The start of the line holding `pos` when only blanks (or the leading
+// mark) stand before `pos` on it, else npos.
+size_t SectionLineStart(std::string_view text, size_t pos) {
+    size_t i = pos;
+    while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t')) --i;
+    if (i == 0 || text[i - 1] == '\n') return i;
+    if (i == kBom.size() && text.substr(0, kBom.size()) == kBom) return 0;
+    return std::string_view::npos;
+}
+
+// The first section line named `section` starting at or after `from` (a
+// line's start), or nothing.  It looks only at the '[' characters, so a scan
+// of a large file runs at the speed of memchr.
 std::optional<Line> FindSection(std::string_view text, std::string_view section, size_t from = 0) {
-    for (size_t at = from; at < text.size();) {
+    for (size_t pos = text.find('[', from); pos != text.npos; pos = text.find('[', pos + 1)) {
+        size_t at = SectionLineStart(text, pos);
+        if (at == text.npos || at < from) continue;
         Line l = LineAt(text, at);
         if (l.kind == Line::Kind::Section && EqualNoCase(l.name, section)) return l;
-        at = l.next;
     }
     return std::nullopt;
 }
@@ -152,42 +165,44 @@ bool ValidWrite(std::string_view section, const char* key, const char* value) {
     return !value || noBreaks(value);
 }
 
-std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value) {
+bool EditInPlace(std::string& text, std::string_view section, const char* key, const char* value) {
     assert(ValidWrite(section, key, value));
     std::string_view sec = Trim(section);
-    std::string_view eol = LineEnding(text);
+    const std::string eol(LineEnding(text));
+    std::string_view view = text;
+    // Byte ranges to remove, found first and removed from the back, so the
+    // offsets found stay right.
+    std::vector<std::pair<size_t, size_t>> cuts;
+    auto cut = [&] {
+        for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) text.erase(it->first, it->second - it->first);
+        return !cuts.empty();
+    };
 
     if (!key) {  // Deletes every section of that name with all its lines.
-        std::string out;
-        size_t kept = 0;  // start of the bytes not yet copied
-        for (auto s = FindSection(text, sec); s; s = FindSection(text, sec, kept)) {
-            out.append(text.substr(kept, s->begin - kept));
-            kept = ForEachInSection(text, *s, [](const Line&) {});
-        }
-        out.append(text.substr(kept));
-        return out;
+        for (auto s = FindSection(view, sec); s; s = FindSection(view, sec, cuts.back().second))
+            cuts.emplace_back(s->begin, ForEachInSection(view, *s, [](const Line&) {}));
+        return cut();
     }
     std::string_view k = Trim(key);
-    auto s = FindSection(text, sec);
+    auto s = FindSection(view, sec);
     if (!value) {  // Deletes the key, every copy of it, from the section reads use.
-        if (!s) return std::string(text);
-        std::string out(text.substr(0, s->next));
-        size_t end = ForEachInSection(text, *s, [&](const Line& l) {
-            if (!(l.kind == Line::Kind::Key && EqualNoCase(l.name, k))) out.append(text.substr(l.begin, l.next - l.begin));
+        if (!s) return false;
+        ForEachInSection(view, *s, [&](const Line& l) {
+            if (l.kind == Line::Kind::Key && EqualNoCase(l.name, k)) cuts.emplace_back(l.begin, l.next);
         });
-        out.append(text.substr(end));
-        return out;
+        return cut();
     }
     std::string entry = std::string(k) + "=" + value;
     if (!s) {  // A new section at the end, after a blank line.
-        std::string out(text);
+        std::string add;
         if (!text.empty()) {
-            Line last = LastLine(text);
-            if (last.eol.empty()) out += Terminator(last, eol);
-            if (last.kind != Line::Kind::Blank) out += eol;
+            Line last = LastLine(view);
+            if (last.eol.empty()) add += Terminator(last, eol);
+            if (last.kind != Line::Kind::Blank) add += eol;
         }
-        out += "[" + std::string(sec) + "]" + std::string(eol) + entry + std::string(eol);
-        return out;
+        add += "[" + std::string(sec) + "]" + eol + entry + eol;
+        text += add;
+        return true;
     }
     // The first copy of the key is replaced where it stands: the key as
     // written, '=', the blanks after it.  Else the key goes after the
@@ -195,7 +210,7 @@ std::string ApplyWrite(std::string_view text, std::string_view section, const ch
     // what comes next).
     std::optional<Line> match;
     Line after = *s;
-    ForEachInSection(text, *s, [&](const Line& l) {
+    ForEachInSection(view, *s, [&](const Line& l) {
         if (match) return;
         if (l.kind == Line::Kind::Key && EqualNoCase(l.name, k)) match = l;
         else if (l.kind == Line::Kind::Key || l.kind == Line::Kind::Other) after = l;
@@ -204,16 +219,23 @@ std::string ApplyWrite(std::string_view text, std::string_view section, const ch
         std::string_view t = match->text;
         size_t eq = t.find('=');
         size_t v = t.find_first_not_of(" \t", eq + 1);
-        std::string out(text.substr(0, match->begin));
-        out.append(t.substr(0, v == t.npos ? t.size() : v));
-        out.append(value);
-        out.append(text.substr(match->begin + t.size()));
-        return out;
+        size_t from = match->begin + (v == t.npos ? t.size() : v);
+        size_t to = match->begin + t.size();
+        if (std::string_view(text).substr(from, to - from) == value) return false;
+        text.replace(from, to - from, value);
+        return true;
     }
-    std::string out(text.substr(0, after.begin + after.text.size()));
-    out += after.eol.empty() ? Terminator(after, eol) : after.eol;
-    out += entry + std::string(eol);
-    out.append(text.substr(after.next));
+    if (after.eol.empty()) {  // the file's last line, which had no line break
+        text += std::string(Terminator(after, eol)) + entry + eol;
+    } else {
+        text.insert(after.next, entry + eol);
+    }
+    return true;
+}
+
+std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value) {
+    std::string out(text);
+    EditInPlace(out, section, key, value);
     return out;
 }
 

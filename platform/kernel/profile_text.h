@@ -32,5 +32,8 @@ bool ValidWrite(std::string_view section, const char* key, const char* value);
 // the key (and its section) is added.  The file's line endings are kept; a
 // file without any gets CRLF.  Call only with a ValidWrite request.
 std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value);
+// The same edit made on `text` itself, without copying the rest of a large
+// file; true when a byte changed.
+bool EditInPlace(std::string& text, std::string_view section, const char* key, const char* value);
 
 }  // namespace vt::kernel::profile
