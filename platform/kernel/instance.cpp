@@ -26,6 +26,12 @@ HINSTANCE ModuleInstance() { return 0x0100; }
 
 void Init() { InitCrt(); }
 
+void ForgetInstanceLockForTests() {
+    if (g_lockFd >= 0) ::close(g_lockFd);
+    g_lockFd = -1;
+    g_lock = LockState::Unknown;
+}
+
 bool AnotherInstanceRuns() {
     if (g_lock == LockState::Unknown) {
         // A read-only Windows directory moves the lock, never drops it.
