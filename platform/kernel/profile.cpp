@@ -335,9 +335,14 @@ Held g_held;
 // The file after the edits: the write's view of the text.
 bool ApplyEdits(std::string& text, const std::vector<Edit>& edits) {
     bool changed = false;
-    for (const Edit& e : edits)
+    size_t hint = std::string::npos;  // the section's place, while edits stay in one section
+    const std::string* hintSection = nullptr;
+    for (const Edit& e : edits) {
+        if (!hintSection || *hintSection != e.section) hint = std::string::npos;
+        hintSection = &e.section;
         changed |= profile::EditInPlace(text, e.section, e.key ? e.key->c_str() : nullptr,
-                                        e.value ? e.value->c_str() : nullptr);
+                                        e.value ? e.value->c_str() : nullptr, &hint);
+    }
     return changed;
 }
 

@@ -165,7 +165,8 @@ bool ValidWrite(std::string_view section, const char* key, const char* value) {
     return !value || noBreaks(value);
 }
 
-bool EditInPlace(std::string& text, std::string_view section, const char* key, const char* value) {
+bool EditInPlace(std::string& text, std::string_view section, const char* key, const char* value,
+                 size_t* hint) {
     assert(ValidWrite(section, key, value));
     std::string_view sec = Trim(section);
     const std::string eol(LineEnding(text));
@@ -179,12 +180,21 @@ bool EditInPlace(std::string& text, std::string_view section, const char* key, c
     };
 
     if (!key) {  // Deletes every section of that name with all its lines.
+        if (hint) *hint = std::string_view::npos;
         for (auto s = FindSection(view, sec); s; s = FindSection(view, sec, cuts.back().second))
             cuts.emplace_back(s->begin, ForEachInSection(view, *s, [](const Line&) {}));
         return cut();
     }
     std::string_view k = Trim(key);
-    auto s = FindSection(view, sec);
+    // The hint is the section's header from the edit before, which changed
+    // only bytes after it, so it is still the first header of that name.
+    std::optional<Line> s;
+    if (hint && *hint < view.size()) {
+        Line l = LineAt(view, *hint);
+        if (l.kind == Line::Kind::Section && EqualNoCase(l.name, sec)) s = l;
+    }
+    if (!s) s = FindSection(view, sec);
+    if (hint) *hint = s ? s->begin : std::string_view::npos;
     if (!value) {  // Deletes the key, every copy of it, from the section reads use.
         if (!s) return false;
         ForEachInSection(view, *s, [&](const Line& l) {
@@ -201,6 +211,7 @@ bool EditInPlace(std::string& text, std::string_view section, const char* key, c
             if (last.kind != Line::Kind::Blank) add += eol;
         }
         add += "[" + std::string(sec) + "]" + eol + entry + eol;
+        if (hint) *hint = text.size() + add.find('[');
         text += add;
         return true;
     }
@@ -235,7 +246,7 @@ bool EditInPlace(std::string& text, std::string_view section, const char* key, c
 
 std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value) {
     std::string out(text);
-    EditInPlace(out, section, key, value);
+    EditInPlace(out, section, key, value, nullptr);
     return out;
 }
 

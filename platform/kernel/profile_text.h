@@ -33,7 +33,9 @@ bool ValidWrite(std::string_view section, const char* key, const char* value);
 // file without any gets CRLF.  Call only with a ValidWrite request.
 std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value);
 // The same edit made on `text` itself, without copying the rest of a large
-// file; true when a byte changed.
-bool EditInPlace(std::string& text, std::string_view section, const char* key, const char* value);
+// file; true when a byte changed.  `hint` (or null) carries the section's
+// place from one edit to the next of the same section: npos to start.
+bool EditInPlace(std::string& text, std::string_view section, const char* key, const char* value,
+                 size_t* hint);
 
 }  // namespace vt::kernel::profile
