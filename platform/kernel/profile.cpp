@@ -545,7 +545,7 @@ INT WINAPI GetPrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR 
 BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCSTR lpszFile) {
     // The injected failure is traced like a real one, so tests see the attempt.
     if (vt::faults::Hit("WritePrivateProfileString")) {
-        vt::kernel::TraceWrite(lpszFile, lpszSection, lpszEntry, lpszString, false);
+        if (lpszSection) vt::kernel::TraceWrite(lpszFile, lpszSection, lpszEntry, lpszString, false);
         return FALSE;
     }
     bool held = false;
