@@ -37,14 +37,20 @@ test-sanitize: deps
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 ctest --output-on-failure -j $(JOBS)
 
-# The profile fuzzer, for a bounded time (FUZZ_SECONDS), starting from the
-# inputs of earlier findings in tests/fuzz/corpus.
+# Every fuzzer of tests/fuzz, each for a bounded time (FUZZ_SECONDS), the
+# profile fuzzer starting from the inputs of earlier findings in
+# tests/fuzz/corpus.
 FUZZ_SECONDS ?= 60
+FUZZERS := $(basename $(notdir $(wildcard tests/fuzz/*.cpp)))
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DVT_FUZZ=ON -DVT_BENCH=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_profile
-	mkdir -p $(BUILD_FUZZ)/corpus
-	$(BUILD_FUZZ)/fuzz_profile -max_total_time=$(FUZZ_SECONDS) -max_len=4096 $(BUILD_FUZZ)/corpus tests/fuzz/corpus
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) $(addprefix --target fuzz_,$(FUZZERS))
+	@for f in $(FUZZERS); do \
+		mkdir -p $(BUILD_FUZZ)/corpus-$$f; \
+		seeds=; [ $$f = profile ] && seeds=tests/fuzz/corpus; \
+		echo "== fuzz_$$f for $(FUZZ_SECONDS) s"; \
+		$(BUILD_FUZZ)/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -max_len=4096 $(BUILD_FUZZ)/corpus-$$f $$seeds || exit 1; \
+	done
 
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done

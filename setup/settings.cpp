@@ -50,17 +50,25 @@ void LoadSettings(void)
                                                          (INT)aSettingInfo[i].nDefault, szIniFile);
 }
 
-// All seven keys are written every time, as signed numbers.  Their failures
-// go unnoticed: the protection flag written just before has been checked.
+// All seven keys are written every time, as signed numbers.  A failed write
+// does not stop the others, and what was written stays; the flush then puts
+// out what the platform held of the burst.  Any failure is reported once, and
+// the report ends the program, so the dialog never closes as if saved.
 void SaveSettings(void)
 {
     char szValue[16];
+    BOOL bFailed = FALSE;
     INT i;
 
     for (i = 0; i < NUM_SETTINGS; i++) {
         wsprintf(szValue, "%d", (int)(INT)aSettings[i].nValue);
-        WritePrivateProfileString(szSection, aSettings[i].szKey, szValue, szIniFile);
+        if (!WritePrivateProfileString(szSection, aSettings[i].szKey, szValue, szIniFile))
+            bFailed = TRUE;
     }
+    if (!WritePrivateProfileString(NULL, NULL, NULL, szIniFile))
+        bFailed = TRUE;
+    if (bFailed)
+        REPORT(IDE_WRITEPRIVATEPROFILESTRING, szVantrel);
 }
 
 // The 286 test comes first, so a flag set that claims both is a 286.

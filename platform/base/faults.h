@@ -6,13 +6,20 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vt::faults {
 
-// "CALL[#N][,CALL[#N]...]"; false with a message for a malformed list.
-bool Configure(std::string_view list, std::string* error = nullptr);
+// "CALL[#N][,CALL[#N]...]"; a call may be named several times, with one N
+// each.  False with a message for a malformed list or, with
+// `onlyProgramCalls`, for a name that is not one of ProgramCalls().
+bool Configure(std::string_view list, std::string* error = nullptr, bool onlyProgramCalls = false);
+// The Win16 functions that the program calls and that can be made to fail.
+bool IsProgramCall(std::string_view name);
+std::vector<std::string_view> ProgramCalls();
 void Reset();
-// Counts one call of `call`; true when this is the call that must fail.
+// Counts one call of `call`; true when this is a call that must fail (and
+// then a "fault" event is traced).
 bool Hit(std::string_view call);
 
 // While a PlatformScope lives, Win16 calls are the platform's own (a system
@@ -35,8 +42,16 @@ public:
 
 private:
     int saved_;
+    unsigned savedTurn_;
 };
 bool InPlatformScope();
+
+// Each ProgramScope is one turn of the program (its handling of one
+// message); turns nest.  The innermost turn's number, 0 outside any.
+unsigned CurrentProgramTurn();
+// Called as each turn ends, so work held for a turn (profile writes) is
+// finished before control goes back to the platform.  One hook.
+void SetProgramTurnEndHook(void (*hook)());
 
 }  // namespace vt::faults
 

@@ -34,7 +34,11 @@ void ExitProcess(int status) {
             for (;;) ::pause();
         if (g_host) g_host->OnExit(status);
         trace::Emit("exit", {{"status", status}});
-        trace::Close();
+        if (!trace::Close()) {
+            // A trace that lost lines is a failed output (status 6).
+            std::fprintf(stderr, "vantrel: --trace: cannot write the whole trace (disk full?)\n");
+            if ((status & 0xFF) == 0) status = 6;
+        }
     }
     std::fflush(nullptr);
     std::exit(status & 0xFF);

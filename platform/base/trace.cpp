@@ -11,6 +11,7 @@ namespace {
 
 std::FILE* g_file = nullptr;
 bool g_capture = false;
+bool g_writeFailed = false;  // a line of the open trace file was lost
 std::string g_captured;
 // The end of the run may be written from the signal watcher's thread.
 std::mutex g_mutex;
@@ -44,13 +45,17 @@ void AppendJsonString(std::string& out, std::string_view s) {
 bool Open(const std::string& path) {
     Close();
     g_file = std::fopen(path.c_str(), "w");
+    g_writeFailed = false;
     return g_file != nullptr;
 }
 
-void Close() {
+bool Close() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_file) std::fclose(g_file);
+    bool ok = !g_writeFailed;
+    if (g_file && std::fclose(g_file) != 0) ok = false;
     g_file = nullptr;
+    g_writeFailed = false;
+    return ok;
 }
 
 bool Enabled() { return g_file != nullptr || g_capture; }
@@ -85,8 +90,8 @@ void Emit(std::string_view ev, std::initializer_list<Field> fields) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_capture) g_captured += line;
     if (g_file) {
-        std::fputs(line.c_str(), g_file);
-        std::fflush(g_file);
+        // A full disk must not pass unnoticed: the run's end reports it.
+        if (std::fputs(line.c_str(), g_file) < 0 || std::fflush(g_file) != 0) g_writeFailed = true;
     }
 }
 

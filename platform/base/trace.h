@@ -31,7 +31,8 @@ struct Field {
 
 // Opens the trace file; false (with errno) when it cannot be created.
 bool Open(const std::string& path);
-void Close();
+// Closes the trace file; false when a line could not be written to it.
+bool Close();
 bool Enabled();
 // Writes one event line at once (flushed, so a crash keeps what came before).
 void Emit(std::string_view ev, std::initializer_list<Field> fields = {});

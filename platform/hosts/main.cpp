@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     std::string faultError;
-    if (!vt::faults::Configure(options.faults, &faultError)) {
+    if (!vt::faults::Configure(options.faults, &faultError, true)) {
         ReportError((parsed.faultsFromEnvironment ? "VANTREL_FAULTS: " : "option --fail: ") +
                     faultError);
         return kBadUsage;

@@ -1,5 +1,7 @@
 #include "platform/hosts/outputs.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,11 @@ void ReportError(const std::string& message) {
 bool RunOutputs::Start(const std::string& recordPath, const std::string& screenshotPath,
                        std::string& error) {
     screenshot_ = screenshotPath;
+    struct stat st {};
+    if (!screenshotPath.empty() && ::stat(screenshotPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "--screenshot: '" + screenshotPath + "' is not a regular file";
+        return false;
+    }
     if (recordPath.empty()) return true;
     recorder_ = GifRecorder::Create(recordPath, gdi::ScreenWidth(), gdi::ScreenHeight(), error);
     if (!recorder_) error = "--record: " + error;

@@ -13,7 +13,8 @@ namespace vt::host {
 
 class RunOutputs {
 public:
-    // Opens the recording when one is asked for; false with a message.
+    // Opens the recording when one is asked for, and refuses a screenshot
+    // path that can never be written (a directory); false with a message.
     bool Start(const std::string& recordPath, const std::string& screenshotPath,
                std::string& error);
     bool Recording() const { return recorder_ != nullptr; }
@@ -29,6 +30,10 @@ private:
     std::vector<uint32_t> buffer_;
     bool finished_ = false;
 };
+
+// The exit status of a run whose screenshot, recording or trace could not be
+// written (when the run would otherwise end with 0).
+constexpr int kOutputFailedStatus = 6;
 
 // Prints "vantrel: <message>" on one line of stderr.
 void ReportError(const std::string& message);

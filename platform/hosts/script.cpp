@@ -1,5 +1,9 @@
 #include "platform/hosts/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <charconv>
@@ -289,15 +293,40 @@ bool ParseScript(std::string_view text, Script& out, std::string& error) {
     return true;
 }
 
+// A script is a regular file: a directory would read as nothing and a FIFO
+// or device could block the start for ever, so both are refused unopened.
 bool LoadScript(const std::string& path, Script& out, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         error = "cannot read '" + path + "': " + std::strerror(errno);
         return false;
     }
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    if (!ParseScript(ss.str(), out, error)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "cannot read '" + path + "': not a regular file";
+        return false;
+    }
+    std::string text;
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read '" + path + "': " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > (16u << 20)) {
+            ::close(fd);
+            error = "cannot read '" + path + "': larger than 16 MB";
+            return false;
+        }
+    }
+    ::close(fd);
+    if (!ParseScript(text, out, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -14,6 +14,8 @@ void Init();
 // Whether another instance of the module holds the instance lock.  The first
 // call tries to take it.
 bool AnotherInstanceRuns();
+// For tests (in a forked child): forgets the answer, as a new process would.
+void ForgetInstanceLockForTests();
 
 // The module definition as `vantrel --module-info` prints it: name,
 // description, heap and stack sizes, and the exports with their ordinals.

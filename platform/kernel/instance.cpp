@@ -26,19 +26,19 @@ HINSTANCE ModuleInstance() { return 0x0100; }
 
 void Init() { InitCrt(); }
 
+void ForgetInstanceLockForTests() {
+    if (g_lockFd >= 0) ::close(g_lockFd);
+    g_lockFd = -1;
+    g_lock = LockState::Unknown;
+}
+
 bool AnotherInstanceRuns() {
     if (g_lock == LockState::Unknown) {
-        if (!EnsureWindowsDirectory()) {
-            std::fprintf(stderr, "vantrel: cannot create the Windows directory %s; running without the instance lock\n",
-                         WindowsDirectory().c_str());
-            g_lock = LockState::Unavailable;
-            return false;
-        }
-        std::string path = (WindowsDirectory() / "vantrel.lock").string();
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // A read-only Windows directory moves the lock, never drops it.
+        int fd = OpenLockFile("vantrel.lock");
         if (fd < 0) {
-            std::fprintf(stderr, "vantrel: cannot open %s: %s; running without the instance lock\n", path.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "vantrel: cannot open the instance lock for %s: %s; running without it\n",
+                         WindowsDirectory().c_str(), std::strerror(errno));
             g_lock = LockState::Unavailable;
             return false;
         }
@@ -46,8 +46,9 @@ bool AnotherInstanceRuns() {
             g_lockFd = fd;
             g_lock = LockState::Held;
         } else {
+            int err = errno;
             ::close(fd);
-            g_lock = errno == EWOULDBLOCK ? LockState::Busy : LockState::Unavailable;
+            g_lock = err == EWOULDBLOCK ? LockState::Busy : LockState::Unavailable;
         }
     }
     return g_lock == LockState::Busy;

@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <thread>
 
 #include "platform/base/faults.h"
@@ -63,24 +66,144 @@ private:
     int fd_;
 };
 
-// The whole file, or nothing when it does not exist or cannot be read.
-std::optional<std::string> ReadWhole(const fs::path& path, struct stat* st = nullptr) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
+// The largest profile read: a text file of settings is far smaller, and
+// editing one needs a few copies of it in memory.
+constexpr off_t kMaxProfileBytes = off_t(256) << 20;
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
+
+// Says once per file and reason why a profile is not used as it stands.
+void Warn(const fs::path& path, const std::string& why) {
+    static std::set<std::string> told;
+    if (!told.insert(path.string() + '\n' + why).second) return;
+    std::fprintf(stderr, "vantrel: profile %s: %s\n", path.c_str(), why.c_str());
+    std::fflush(stderr);
+    vt::trace::Emit("profile-refused", {{"file", path.string()}, {"why", why}});
+}
+
+// Where a profile's bytes are: the named file, or what its symbolic links
+// lead to.  A link is followed only when it belongs to the user who runs the
+// program (the kernel's rule for links in sticky directories), so nobody can
+// point another user's settings somewhere.
+struct Target {
+    fs::path path;       // the file itself, never a link
+    bool exists = false;
+    struct stat st {};
+    std::string problem;  // empty: usable
+};
+
+Target Resolve(const fs::path& named) {
+    Target t;
+    fs::path p = named;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            t.path = p;
+            if (errno != ENOENT) t.problem = std::string("cannot look at it: ") + std::strerror(errno);
+            return t;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            t.path = p;
+            t.exists = true;
+            t.st = st;
+            if (!S_ISREG(st.st_mode)) t.problem = "not a regular file";
+            else if (st.st_size > kMaxProfileBytes) t.problem = "larger than the 256 MB a profile may hold";
+            return t;
+        }
+        if (st.st_uid != ::geteuid()) {
+            t.path = p;
+            t.problem = "a symbolic link owned by another user";
+            return t;
+        }
+        std::error_code ec;
+        fs::path to = fs::read_symlink(p, ec);
+        if (ec) {
+            t.path = p;
+            t.problem = "cannot read the symbolic link: " + ec.message();
+            return t;
+        }
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    t.path = named;
+    t.problem = "too many symbolic links";
+    return t;
+}
+
+// Whether the mode bits let this user write the file.  Checked by hand, not
+// with access(2), because root may write anything: a profile its bits make
+// read-only is never written, as Windows never writes a read-only file.
+bool ModeAllowsWriting(const struct stat& st) {
+    uid_t uid = ::geteuid();
+    if (uid == 0) return (st.st_mode & 0222) != 0;
+    if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
+    if (st.st_gid == ::getegid()) return (st.st_mode & S_IWGRP) != 0;
+    gid_t groups[256];
+    int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] == st.st_gid) return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
+// What identifies one version of a file: a change by anyone changes it.
+struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec mtime {}, ctime {};
+    bool operator==(const Identity& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+Identity IdentityOf(const struct stat& st) { return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+// The last profile text read, kept while the file stays the same version,
+// so a burst of calls on a large profile reads it once.
+struct Cache {
+    std::string path;
+    Identity id;
+    std::shared_ptr<const std::string> text;
+};
+Cache g_cache;
+
+using Text = std::shared_ptr<const std::string>;
+
+// The whole file at `t` (already resolved), or nothing when it cannot be
+// read.  Opened without following a link and without blocking, and checked
+// again on the descriptor, so a file swapped for a FIFO or a link meanwhile
+// is refused too.
+Text ReadTarget(const Target& t, struct stat* out = nullptr) {
+    Fd fd(::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return nullptr;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (st) *st = info;
-    std::string text;
-    char buf[8192];
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes)
+        return nullptr;
+    if (out) *out = info;
+    Identity id = IdentityOf(info);
+    if (g_cache.path == t.path.string() && g_cache.id == id) return g_cache.text;
+    auto text = std::make_shared<std::string>();
+    text->reserve(static_cast<size_t>(info.st_size));
+    char buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0) return nullptr;
         if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-        if (text.size() > (64u << 20)) return std::nullopt;  // no profile is this large
+        text->append(buf, static_cast<size_t>(n));
+        if (text->size() > static_cast<size_t>(kMaxProfileBytes)) return nullptr;
     }
+    g_cache = Cache{t.path.string(), id, text};
     return text;
+}
+
+// The file a read sees: its text, or nothing (told once) when it cannot be used.
+Text ReadWhole(const fs::path& named) {
+    Target t = Resolve(named);
+    if (!t.problem.empty()) {
+        Warn(named, t.problem + "; read as empty");
+        return nullptr;
+    }
+    if (!t.exists) return nullptr;
+    return ReadTarget(t);
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -95,14 +218,14 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // The exclusive lock that serialises writers of one profile, held on a lock
-// file beside it.  Waits up to five seconds for another writer, never forever.
+// file of the Windows directory named after it.  Waits up to five seconds
+// for another writer, never forever.
 class WriteLock {
 public:
-    explicit WriteLock(const fs::path& target) {
-        std::string name = "." + target.filename().string();
+    explicit WriteLock(const fs::path& named) {
+        std::string name = "." + named.filename().string();
         for (char& c : name) c = LowerChar(c);
-        fs::path lockPath = target.parent_path() / (name + ".lock");
-        fd_ = Fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)).release();
+        fd_ = OpenLockFile(name + ".lock");
         if (fd_ < 0) return;
         for (int tries = 0; tries < 500; ++tries) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
@@ -136,24 +259,38 @@ void RemoveStaleTemporaries(const fs::path& target) {
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
         bool tempName = std::all_of(name.begin() + long(prefix.size()), name.end(),
                                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-        if (tempName && entry.is_regular_file(ec)) ::unlink(entry.path().c_str());
+        if (tempName && entry.is_symlink(ec) == false && entry.is_regular_file(ec)) ::unlink(entry.path().c_str());
     }
 }
 
+// A failed write of the file, injected by tests (--fail=profile-write, or
+// SetProfileWriteFailureForTests) where a full disk cannot be made.
+int g_failWrites = 0;
+
 // Writes `text` beside `target`, flushes it to disk and renames it over the
 // target, so a crash leaves either the old file or the new one.
-bool ReplaceFile(const fs::path& target, const std::string& text, const struct stat* old) {
+bool ReplaceFile(const fs::path& target, const std::string& text, const struct stat* old, ino_t* written) {
     std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     int raw = ::mkstemp(tmpl.data());
     if (raw < 0) return false;
     Fd fd(raw);
     bool ok = WriteAll(fd.get(), text);
+    if (g_failWrites > 0) {
+        --g_failWrites;
+        ok = false;
+        errno = ENOSPC;
+    }
     if (ok && old) ok = ::fchmod(fd.get(), old->st_mode & 07777) == 0;
     ok = ok && ::fsync(fd.get()) == 0;
+    struct stat mine {};
+    ok = ok && ::fstat(fd.get(), &mine) == 0;
+    *written = mine.st_ino;
     ok = ok && ::close(fd.release()) == 0;
     ok = ok && g_rename(tmpl.c_str(), target.c_str()) == 0;
     if (!ok) {
+        int err = errno;
         ::unlink(tmpl.c_str());
+        errno = err;
         return false;
     }
     // The rename itself is made durable through the directory.
@@ -162,7 +299,8 @@ bool ReplaceFile(const fs::path& target, const std::string& text, const struct s
     return true;
 }
 
-void TraceWrite(const char* file, const char* section, const char* key, const char* value, bool ok) {
+void TraceWrite(const char* file, const char* section, const char* key, const char* value, bool ok,
+                bool held = false) {
     if (!vt::trace::Enabled()) return;
     std::string shown = value ? value : "";
     // The program's secret (the shared password) is never written to the
@@ -171,50 +309,187 @@ void TraceWrite(const char* file, const char* section, const char* key, const ch
     if (section && key && value && !facts.secretKey.empty() && EqualNoCase(section, facts.secretSection) &&
         EqualNoCase(key, facts.secretKey))
         shown.assign(std::strlen(value), '*');
-    vt::trace::Emit("profile", {{"file", file}, {"section", section}, {"key", key}, {"value", shown}, {"ok", ok}});
+    if (held)
+        vt::trace::Emit("profile", {{"file", file}, {"section", section}, {"key", key}, {"value", shown}, {"ok", ok},
+                                    {"held", true}});
+    else
+        vt::trace::Emit("profile", {{"file", file}, {"section", section}, {"key", key}, {"value", shown}, {"ok", ok}});
 }
+
+// One write request, kept to be made again on the file as it is when held
+// writes are written out.
+struct Edit {
+    std::string section;
+    std::optional<std::string> key, value;
+};
+
+// Writes held in memory.  Within one turn of the program (its handling of
+// one message, such as the setup dialog's OK), the first write to a file
+// goes to disk at once; the ones after it are checked and held, and are
+// written out in one rewrite by the flush call (all null arguments), at the
+// end of the turn, or at exit.  They are made again on the file as it is
+// then, so what other programs changed meanwhile stays.
+struct Held {
+    fs::path named;           // the profile as the Windows directory names it
+    unsigned lastTurn = 0;    // the turn of the latest write to it
+    std::vector<Edit> edits;  // not yet on disk
+};
+Held g_held;
+
+// The file after the edits: the write's view of the text.
+bool ApplyEdits(std::string& text, const std::vector<Edit>& edits) {
+    bool changed = false;
+    size_t hint = std::string::npos;  // the section's place, while edits stay in one section
+    const std::string* hintSection = nullptr;
+    for (const Edit& e : edits) {
+        if (!hintSection || *hintSection != e.section) hint = std::string::npos;
+        hintSection = &e.section;
+        changed |= profile::EditInPlace(text, e.section, e.key ? e.key->c_str() : nullptr,
+                                        e.value ? e.value->c_str() : nullptr, &hint);
+    }
+    return changed;
+}
+
+// Why a write to `named` cannot be made, or empty; fills `t`.
+std::string CheckWritable(const fs::path& named, Target& t) {
+    t = Resolve(named);
+    if (!t.problem.empty()) return t.problem;
+    if (t.exists && !ModeAllowsWriting(t.st)) return "read-only (its mode bits allow no writing)";
+    return {};
+}
+
+// Makes `edits` on the file under its lock: one rewrite, or none when
+// nothing changes.
+bool Commit(const fs::path& named, const std::vector<Edit>& edits) {
+    if (!EnsureWindowsDirectory()) return false;
+    WriteLock lock(named);
+    if (!lock.Locked()) {
+        Warn(named, "cannot take its lock; not written");
+        return false;
+    }
+    Target t;
+    std::string problem = CheckWritable(named, t);
+    if (!problem.empty()) {
+        Warn(named, problem + "; not written");
+        return false;
+    }
+    RemoveStaleTemporaries(t.path);
+    struct stat old {};
+    std::string text;
+    if (t.exists) {
+        Text current = ReadTarget(t, &old);
+        if (!current) return false;  // unreadable: never overwrite what we cannot keep
+        // The cache gives up its copy when nothing else reads it.
+        if (g_cache.text == current) g_cache = Cache{};
+        if (current.use_count() == 1)
+            text = std::move(const_cast<std::string&>(*current));  // made non-const by ReadTarget
+        else
+            text = *current;
+    }
+    if (!ApplyEdits(text, edits)) return true;  // nothing to change, nothing created
+    ino_t written = 0;
+    if (!ReplaceFile(t.path, text, t.exists ? &old : nullptr, &written)) {
+        Warn(named, std::string("cannot write it: ") + std::strerror(errno));
+        return false;
+    }
+    // What was written is what the next call reads, while the file stays as we left it.
+    struct stat now {};
+    if (::lstat(t.path.c_str(), &now) == 0 && now.st_ino == written)
+        g_cache = Cache{t.path.string(), IdentityOf(now), std::make_shared<std::string>(std::move(text))};
+    return true;
+}
+
+bool FlushHeldNow() {
+    if (g_held.edits.empty()) return true;
+    std::vector<Edit> edits = std::move(g_held.edits);
+    g_held.edits.clear();
+    bool ok = Commit(g_held.named, edits);
+    vt::trace::Emit("profile-flush", {{"file", g_held.named.filename().string()},
+                                      {"writes", static_cast<int64_t>(edits.size())}, {"ok", ok}});
+    return ok;
+}
+
+void FlushAtTurnEnd() {
+    if (!g_held.edits.empty()) FlushHeldNow();
+    g_held.lastTurn = 0;
+}
+
+void FlushAtExit() { FlushHeldNow(); }
 
 }  // namespace
 
 void SetProfileRenameForTests(RenameFunction rename) { g_rename = rename ? rename : &std::rename; }
+void SetProfileWriteFailuresForTests(int count) { g_failWrites = count; }
 
 void SetProfileOverlay(std::string file, std::string section,
                        std::vector<std::pair<std::string, std::string>> values) {
     g_overlay = Overlay{std::move(file), std::move(section), std::move(values)};
 }
 
+std::shared_ptr<const std::string> ReadProfileText(const char* file) {
+    auto path = FileInWindowsDirectory(file);
+    if (!path) return nullptr;
+    auto text = ReadWhole(*path);
+    if (!g_held.edits.empty() && *path == g_held.named) {
+        std::string edited = text ? *text : std::string();
+        ApplyEdits(edited, g_held.edits);
+        return std::make_shared<std::string>(std::move(edited));
+    }
+    return text;
+}
+
 std::optional<std::string> ReadProfileValue(const char* file, const char* section, const char* key) {
     if (!section || !key) return std::nullopt;
     if (const std::string* v = OverlayValue(file, section, key)) return *v;
-    auto path = FileInWindowsDirectory(file);
-    if (!path) return std::nullopt;
-    auto text = ReadWhole(*path);
+    auto text = ReadProfileText(file);
     if (!text) return std::nullopt;
     return profile::FindValue(*text, section, key);
 }
 
-bool WriteProfile(const char* file, const char* section, const char* key, const char* value) {
-    if (!section) return !key && !value;  // all null: flush the cache there is none of
+bool FlushProfile(const char* file) {
+    if (g_held.edits.empty()) return true;
+    if (file) {
+        auto path = FileInWindowsDirectory(file);
+        if (!path || *path != g_held.named) return true;
+    }
+    return FlushHeldNow();
+}
+
+bool WriteProfile(const char* file, const char* section, const char* key, const char* value, bool* held) {
+    if (held) *held = false;
+    if (!section) return !key && !value && FlushProfile(file);
     if (!profile::ValidWrite(section, key, value)) return false;
-    if (!FileInWindowsDirectory(file)) return false;
-    if (!EnsureWindowsDirectory()) return false;
-    auto target = FileInWindowsDirectory(file);
-    if (!target) return false;
-    WriteLock lock(*target);
-    if (!lock.Locked()) return false;
-    // Looked up again under the lock: another writer may have created it.
-    target = FileInWindowsDirectory(file);
-    if (!target) return false;
-    RemoveStaleTemporaries(*target);
-    struct stat old {};
-    std::error_code ec;
-    bool exists = fs::exists(*target, ec);
-    auto text = ReadWhole(*target, &old);
-    if (exists && !text) return false;  // unreadable: never overwrite what we cannot keep
-    std::string before = text.value_or("");
-    std::string after = profile::ApplyWrite(before, section, key, value);
-    if (after == before) return true;  // nothing to change, nothing created
-    return ReplaceFile(*target, after, exists ? &old : nullptr);
+    auto named = FileInWindowsDirectory(file);
+    if (!named) return false;
+    // Held writes of another file go out first: only one file is held.
+    if (!g_held.edits.empty() && *named != g_held.named && !FlushHeldNow()) return false;
+    Edit edit{section, key ? std::optional<std::string>(key) : std::nullopt,
+              value ? std::optional<std::string>(value) : std::nullopt};
+    unsigned turn = vt::faults::CurrentProgramTurn();
+    if (turn != 0 && g_held.lastTurn == turn && *named == g_held.named) {
+        // Held, but refused now if it could never be written.
+        Target t;
+        std::string problem = CheckWritable(*named, t);
+        if (!problem.empty()) {
+            Warn(*named, problem + "; not written");
+            return false;
+        }
+        static bool registered = [] {
+            std::atexit(FlushAtExit);
+            vt::faults::SetProgramTurnEndHook(FlushAtTurnEnd);
+            return true;
+        }();
+        (void)registered;
+        g_held.edits.push_back(std::move(edit));
+        if (held) *held = true;
+        return true;
+    }
+    bool ok = Commit(*named, {edit});
+    if (ok) {
+        g_held.named = *named;
+        g_held.lastTurn = turn;
+    }
+    return ok;
 }
 
 }  // namespace vt::kernel
@@ -262,7 +537,7 @@ INT WINAPI GetPrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR 
         auto path = vt::kernel::FileInWindowsDirectory(lpszFile);
         std::vector<std::string> keys;
         if (path) {
-            auto text = vt::kernel::ReadWhole(*path);
+            auto text = vt::kernel::ReadProfileText(lpszFile);
             if (text) keys = vt::kernel::profile::ListKeys(*text, lpszSection);
         }
         return CopyKeys(keys, lpszReturnBuffer, cbReturnBuffer);
@@ -274,10 +549,11 @@ INT WINAPI GetPrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR 
 BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCSTR lpszFile) {
     // The injected failure is traced like a real one, so tests see the attempt.
     if (vt::faults::Hit("WritePrivateProfileString")) {
-        vt::kernel::TraceWrite(lpszFile, lpszSection, lpszEntry, lpszString, false);
+        if (lpszSection) vt::kernel::TraceWrite(lpszFile, lpszSection, lpszEntry, lpszString, false);
         return FALSE;
     }
-    bool ok = vt::kernel::WriteProfile(lpszFile, lpszSection, lpszEntry, lpszString);
-    vt::kernel::TraceWrite(lpszFile, lpszSection, lpszEntry, lpszString, ok);
+    bool held = false;
+    bool ok = vt::kernel::WriteProfile(lpszFile, lpszSection, lpszEntry, lpszString, &held);
+    if (lpszSection) vt::kernel::TraceWrite(lpszFile, lpszSection, lpszEntry, lpszString, ok, held);
     return ok ? TRUE : FALSE;
 }

@@ -1,6 +1,7 @@
 // Private profile files in the Windows directory.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,8 +11,17 @@ namespace vt::kernel {
 
 // The inner reads and write behind the Win16 calls, for the platform's own use.
 // Reads of a missing or unreadable file see an empty file.
+// A profile that is not a regular file of ours (a FIFO, a directory, a link
+// of another user, a file above 256 MB) reads as empty and is never written.
 std::optional<std::string> ReadProfileValue(const char* file, const char* section, const char* key);
-bool WriteProfile(const char* file, const char* section, const char* key, const char* value);
+// The whole text reads see, held writes included; nothing for no file.
+std::shared_ptr<const std::string> ReadProfileText(const char* file);
+// A write; `held` tells that it waits in memory for the flush (see profile.cpp).
+// All of section, key and value null: the flush of `file`'s held writes.
+bool WriteProfile(const char* file, const char* section, const char* key, const char* value,
+                  bool* held = nullptr);
+// Writes out the held writes of `file` (null: of any file); false when that failed.
+bool FlushProfile(const char* file);
 
 // Values that reads of one section of one profile see instead of the file's:
 // the XScreenSaver mode's settings.  Only reads see them; nothing is ever
@@ -22,5 +32,7 @@ void SetProfileOverlay(std::string file, std::string section,
 // For tests: replaces the final rename(2) of a write, to simulate its failure.
 using RenameFunction = int (*)(const char* from, const char* to);
 void SetProfileRenameForTests(RenameFunction rename);
+// For tests: the next `count` rewrites fail as on a full disk.
+void SetProfileWriteFailuresForTests(int count);
 
 }  // namespace vt::kernel

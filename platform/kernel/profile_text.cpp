@@ -1,6 +1,7 @@
 #include "platform/kernel/profile_text.h"
 
 #include <cassert>
+#include <optional>
 
 #include "platform/kernel/strings.h"
 
@@ -14,51 +15,54 @@ std::string_view Trim(std::string_view s) {
     return s.substr(a, b - a + 1);
 }
 
+// A UTF-8 byte-order mark, which many editors put at the start of a file.
+// It is no part of the first line's meaning but stays in the file.
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// One line of the text, found on demand: a profile may be tens of megabytes,
+// so nothing here holds all its lines at once.
 struct Line {
     enum class Kind { Blank, Comment, Section, Key, Other };
-    std::string_view text;  // without its line ending
-    std::string_view eol;   // "\r\n", "\n" or "" for a last line without one
+    size_t begin = 0;        // offset of the line's first byte
+    size_t next = 0;         // offset of the following line (or the text's size)
+    std::string_view text;   // without its line ending, a leading mark included
+    std::string_view eol;    // "\r\n", "\n" or "" for a last line without one
     Kind kind = Kind::Blank;
     std::string_view name;   // section name or key, trimmed
     std::string_view value;  // trimmed
 };
 
-Line Classify(std::string_view text, std::string_view eol) {
-    Line l;
-    l.text = text;
-    l.eol = eol;
-    std::string_view t = Trim(text);
-    if (t.empty()) return l;
-    if (t[0] == ';') { l.kind = Line::Kind::Comment; return l; }
+void Classify(Line& l, std::string_view body) {
+    std::string_view t = Trim(body);
+    if (t.empty()) return;
+    if (t[0] == ';') { l.kind = Line::Kind::Comment; return; }
     if (t[0] == '[') {
         l.kind = Line::Kind::Section;
         size_t close = t.find(']');
         l.name = Trim(t.substr(1, close == t.npos ? t.npos : close - 1));
-        return l;
+        return;
     }
-    size_t eq = text.find('=');
-    if (eq == text.npos) { l.kind = Line::Kind::Other; return l; }
+    size_t eq = body.find('=');
+    if (eq == body.npos) { l.kind = Line::Kind::Other; return; }
     l.kind = Line::Kind::Key;
-    l.name = Trim(text.substr(0, eq));
-    l.value = Trim(text.substr(eq + 1));
-    return l;
+    l.name = Trim(body.substr(0, eq));
+    l.value = Trim(body.substr(eq + 1));
 }
 
-std::vector<Line> Split(std::string_view text) {
-    std::vector<Line> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        if (nl == text.npos) {
-            lines.push_back(Classify(text.substr(at), {}));
-            break;
-        }
-        size_t end = nl;
-        if (end > at && text[end - 1] == '\r') --end;
-        lines.push_back(Classify(text.substr(at, end - at), text.substr(end, nl + 1 - end)));
-        at = nl + 1;
-    }
-    return lines;
+// The line that starts at `at` (< text.size()).
+Line LineAt(std::string_view text, size_t at) {
+    Line l;
+    l.begin = at;
+    size_t nl = text.find('\n', at);
+    size_t end = nl == text.npos ? text.size() : nl;
+    l.next = nl == text.npos ? text.size() : nl + 1;
+    if (nl != text.npos && end > at && text[end - 1] == '\r') --end;
+    l.text = text.substr(at, end - at);
+    l.eol = text.substr(end, l.next - end);
+    std::string_view body = l.text;
+    if (at == 0 && body.substr(0, kBom.size()) == kBom) body.remove_prefix(kBom.size());
+    Classify(l, body);
+    return l;
 }
 
 std::string_view LineEnding(std::string_view text) {
@@ -75,49 +79,69 @@ std::string_view Terminator(const Line& last, std::string_view eol) {
     return eol;
 }
 
-// Index of the first section line named `section`, or lines.size().
-size_t FindSection(const std::vector<Line>& lines, std::string_view section, size_t from = 0) {
-    for (size_t i = from; i < lines.size(); ++i)
-        if (lines[i].kind == Line::Kind::Section && EqualNoCase(lines[i].name, section)) return i;
-    return lines.size();
+// The start of the line holding `pos` when only blanks (or the leading
+// mark) stand before `pos` on it, else npos.
+size_t SectionLineStart(std::string_view text, size_t pos) {
+    size_t i = pos;
+    while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t')) --i;
+    if (i == 0 || text[i - 1] == '\n') return i;
+    if (i == kBom.size() && text.substr(0, kBom.size()) == kBom) return 0;
+    return std::string_view::npos;
 }
 
-// One past the last line of the section whose header is at `header`.
-size_t SectionEnd(const std::vector<Line>& lines, size_t header) {
-    size_t i = header + 1;
-    while (i < lines.size() && lines[i].kind != Line::Kind::Section) ++i;
-    return i;
-}
-
-std::string Join(const std::vector<Line>& lines, const std::vector<std::string>* replaced = nullptr) {
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        // A replaced line is never empty: it holds at least "key=".
-        out += replaced && !(*replaced)[i].empty() ? std::string_view((*replaced)[i]) : lines[i].text;
-        out += lines[i].eol;
+// The first section line named `section` starting at or after `from` (a
+// line's start), or nothing.  It looks only at the '[' characters, so a scan
+// of a large file runs at the speed of memchr.
+std::optional<Line> FindSection(std::string_view text, std::string_view section, size_t from = 0) {
+    for (size_t pos = text.find('[', from); pos != text.npos; pos = text.find('[', pos + 1)) {
+        size_t at = SectionLineStart(text, pos);
+        if (at == text.npos || at < from) continue;
+        Line l = LineAt(text, at);
+        if (l.kind == Line::Kind::Section && EqualNoCase(l.name, section)) return l;
     }
-    return out;
+    return std::nullopt;
+}
+
+// Calls `f` for each line of the section whose header is `header`, and
+// returns the offset one past the section's last line.
+template <typename F>
+size_t ForEachInSection(std::string_view text, const Line& header, F&& f) {
+    size_t at = header.next;
+    while (at < text.size()) {
+        Line l = LineAt(text, at);
+        if (l.kind == Line::Kind::Section) break;
+        f(l);
+        at = l.next;
+    }
+    return at;
+}
+
+// The text's last line; call only for a text that is not empty.
+Line LastLine(std::string_view text) {
+    size_t at = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : text.npos;
+    return LineAt(text, at == text.npos ? 0 : at + 1);
 }
 
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
-    std::vector<Line> lines = Split(text);
-    size_t s = FindSection(lines, Trim(section));
-    if (s == lines.size()) return std::nullopt;
+    auto s = FindSection(text, Trim(section));
+    if (!s) return std::nullopt;
     std::string_view k = Trim(key);
-    for (size_t i = s + 1, end = SectionEnd(lines, s); i < end; ++i)
-        if (lines[i].kind == Line::Kind::Key && EqualNoCase(lines[i].name, k)) return std::string(lines[i].value);
-    return std::nullopt;
+    std::optional<std::string> found;
+    ForEachInSection(text, *s, [&](const Line& l) {
+        if (!found && l.kind == Line::Kind::Key && EqualNoCase(l.name, k)) found = std::string(l.value);
+    });
+    return found;
 }
 
 std::vector<std::string> ListKeys(std::string_view text, std::string_view section) {
-    std::vector<Line> lines = Split(text);
     std::vector<std::string> keys;
-    size_t s = FindSection(lines, Trim(section));
-    if (s == lines.size()) return keys;
-    for (size_t i = s + 1, end = SectionEnd(lines, s); i < end; ++i)
-        if (lines[i].kind == Line::Kind::Key) keys.emplace_back(lines[i].name);
+    auto s = FindSection(text, Trim(section));
+    if (!s) return keys;
+    ForEachInSection(text, *s, [&](const Line& l) {
+        if (l.kind == Line::Kind::Key) keys.emplace_back(l.name);
+    });
     return keys;
 }
 
@@ -141,64 +165,88 @@ bool ValidWrite(std::string_view section, const char* key, const char* value) {
     return !value || noBreaks(value);
 }
 
-std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value) {
+bool EditInPlace(std::string& text, std::string_view section, const char* key, const char* value,
+                 size_t* hint) {
     assert(ValidWrite(section, key, value));
     std::string_view sec = Trim(section);
-    std::vector<Line> lines = Split(text);
-    std::string_view eol = LineEnding(text);
-    size_t s = FindSection(lines, sec);
+    const std::string eol(LineEnding(text));
+    std::string_view view = text;
+    // Byte ranges to remove, found first and removed from the back, so the
+    // offsets found stay right.
+    std::vector<std::pair<size_t, size_t>> cuts;
+    auto cut = [&] {
+        for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) text.erase(it->first, it->second - it->first);
+        return !cuts.empty();
+    };
 
     if (!key) {  // Deletes every section of that name with all its lines.
-        std::vector<Line> kept;
-        for (size_t i = 0; i < lines.size();) {
-            if (lines[i].kind == Line::Kind::Section && EqualNoCase(lines[i].name, sec)) {
-                i = SectionEnd(lines, i);
-                continue;
-            }
-            kept.push_back(lines[i++]);
-        }
-        return Join(kept);
+        if (hint) *hint = std::string_view::npos;
+        for (auto s = FindSection(view, sec); s; s = FindSection(view, sec, cuts.back().second))
+            cuts.emplace_back(s->begin, ForEachInSection(view, *s, [](const Line&) {}));
+        return cut();
     }
     std::string_view k = Trim(key);
+    // The hint is the section's header from the edit before, which changed
+    // only bytes after it, so it is still the first header of that name.
+    std::optional<Line> s;
+    if (hint && *hint < view.size()) {
+        Line l = LineAt(view, *hint);
+        if (l.kind == Line::Kind::Section && EqualNoCase(l.name, sec)) s = l;
+    }
+    if (!s) s = FindSection(view, sec);
+    if (hint) *hint = s ? s->begin : std::string_view::npos;
     if (!value) {  // Deletes the key, every copy of it, from the section reads use.
-        if (s == lines.size()) return std::string(text);
-        std::vector<Line> kept(lines.begin(), lines.begin() + static_cast<ptrdiff_t>(s) + 1);
-        size_t end = SectionEnd(lines, s);
-        for (size_t i = s + 1; i < end; ++i)
-            if (!(lines[i].kind == Line::Kind::Key && EqualNoCase(lines[i].name, k))) kept.push_back(lines[i]);
-        kept.insert(kept.end(), lines.begin() + static_cast<ptrdiff_t>(end), lines.end());
-        return Join(kept);
+        if (!s) return false;
+        ForEachInSection(view, *s, [&](const Line& l) {
+            if (l.kind == Line::Kind::Key && EqualNoCase(l.name, k)) cuts.emplace_back(l.begin, l.next);
+        });
+        return cut();
     }
     std::string entry = std::string(k) + "=" + value;
-    if (s == lines.size()) {  // A new section at the end, after a blank line.
-        std::string out(text);
-        if (!lines.empty() && lines.back().eol.empty()) out += Terminator(lines.back(), eol);
-        if (!lines.empty() && lines.back().kind != Line::Kind::Blank) out += eol;
-        out += "[" + std::string(sec) + "]" + std::string(eol) + entry + std::string(eol);
-        return out;
+    if (!s) {  // A new section at the end, after a blank line.
+        std::string add;
+        if (!text.empty()) {
+            Line last = LastLine(view);
+            if (last.eol.empty()) add += Terminator(last, eol);
+            if (last.kind != Line::Kind::Blank) add += eol;
+        }
+        add += "[" + std::string(sec) + "]" + eol + entry + eol;
+        if (hint) *hint = text.size() + add.find('[');
+        text += add;
+        return true;
     }
-    size_t end = SectionEnd(lines, s);
-    for (size_t i = s + 1; i < end; ++i) {
-        if (lines[i].kind != Line::Kind::Key || !EqualNoCase(lines[i].name, k)) continue;
-        // Replaced where it stands: the key as written, '=', the blanks after it.
-        std::string_view t = lines[i].text;
+    // The first copy of the key is replaced where it stands: the key as
+    // written, '=', the blanks after it.  Else the key goes after the
+    // section's last entry (comments and blank lines that follow it belong to
+    // what comes next).
+    std::optional<Line> match;
+    Line after = *s;
+    ForEachInSection(view, *s, [&](const Line& l) {
+        if (match) return;
+        if (l.kind == Line::Kind::Key && EqualNoCase(l.name, k)) match = l;
+        else if (l.kind == Line::Kind::Key || l.kind == Line::Kind::Other) after = l;
+    });
+    if (match) {
+        std::string_view t = match->text;
         size_t eq = t.find('=');
         size_t v = t.find_first_not_of(" \t", eq + 1);
-        std::vector<std::string> replaced(lines.size());
-        replaced[i] = std::string(t.substr(0, v == t.npos ? t.size() : v)) + value;
-        return Join(lines, &replaced);
+        size_t from = match->begin + (v == t.npos ? t.size() : v);
+        size_t to = match->begin + t.size();
+        if (std::string_view(text).substr(from, to - from) == value) return false;
+        text.replace(from, to - from, value);
+        return true;
     }
-    // A new key after the section's last entry (comments and blank lines that
-    // follow it belong to what comes next).
-    size_t after = s;
-    for (size_t i = s + 1; i < end; ++i)
-        if (lines[i].kind == Line::Kind::Key || lines[i].kind == Line::Kind::Other) after = i;
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i].text;
-        out += lines[i].eol.empty() && i == after ? Terminator(lines[i], eol) : lines[i].eol;
-        if (i == after) out += entry + std::string(eol);
+    if (after.eol.empty()) {  // the file's last line, which had no line break
+        text += std::string(Terminator(after, eol)) + entry + eol;
+    } else {
+        text.insert(after.next, entry + eol);
     }
+    return true;
+}
+
+std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value) {
+    std::string out(text);
+    EditInPlace(out, section, key, value, nullptr);
     return out;
 }
 

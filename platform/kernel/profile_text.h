@@ -1,7 +1,8 @@
 // The text of an initialization file, read and edited the way Windows 3.1
 // reads it: "[section]" lines, "key=value" lines, ';' comments.  Sections and
 // keys match without regard to case (code page 1252), the first match wins,
-// blanks around keys and values are dropped.  Edits change only the lines
+// blanks around keys and values are dropped.  A UTF-8 byte-order mark at the
+// start reads as nothing and is kept.  Edits change only the lines
 // they must; every other byte stays as it was.
 #pragma once
 
@@ -31,5 +32,10 @@ bool ValidWrite(std::string_view section, const char* key, const char* value);
 // the key (and its section) is added.  The file's line endings are kept; a
 // file without any gets CRLF.  Call only with a ValidWrite request.
 std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value);
+// The same edit made on `text` itself, without copying the rest of a large
+// file; true when a byte changed.  `hint` (or null) carries the section's
+// place from one edit to the next of the same section: npos to start.
+bool EditInPlace(std::string& text, std::string_view section, const char* key, const char* value,
+                 size_t* hint);
 
 }  // namespace vt::kernel::profile

@@ -1,7 +1,13 @@
 #include "platform/kernel/windir.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +33,50 @@ fs::path HomeDirectory() {
     return fs::path("/tmp");
 }
 
+// A directory only this user can use, for locks that cannot live in the
+// Windows directory: $XDG_RUNTIME_DIR when it is absolute, else one made in
+// /tmp.  One that exists must be ours and closed to others, since anyone may
+// create names in /tmp.
+std::optional<fs::path> PrivateLockDirectory() {
+    if (const char* run = NonEmptyEnv("XDG_RUNTIME_DIR"); run && run[0] == '/') return fs::path(run);
+    fs::path dir = "/tmp/vantrel-" + std::to_string(geteuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+        (st.st_mode & 077) != 0)
+        return std::nullopt;
+    return dir;
+}
+
+// FNV-1a: a stable short name for a directory's path.
+std::string PathKey(const fs::path& dir) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : dir.string()) h = (h ^ c) * 1099511628211ull;
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
 }  // namespace
+
+int OpenLockFile(const std::string& name) {
+    fs::path dir = WindowsDirectory();
+    int fd = -1;
+    if (EnsureWindowsDirectory()) {
+        fd = ::open((dir / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM)) return fd;
+    }
+    auto privateDir = PrivateLockDirectory();
+    if (!privateDir) {
+        errno = EACCES;
+        return -1;
+    }
+    std::error_code ec;
+    fs::path key = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+    if (ec) key = fs::absolute(dir, ec).lexically_normal();
+    fs::path path = *privateDir / ("vantrel-" + PathKey(key) + "-" + name);
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+}
 
 fs::path WindowsDirectory() {
     const std::string& option = vt::host::TheOptions().windir;

@@ -116,14 +116,22 @@ void RunSystemTimers() {
 using namespace vt::user;
 
 UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc) {
-    VT_USER_ENTRY("SetTimer", 0);
+    if (vt::faults::Hit("SetTimer")) {
+        vt::trace::Emit("timer", {{"op", "set"}, {"id", idTimer}, {"ms", uTimeout}, {"result", 0}, {"injected", true}});
+        return 0;
+    }
+    vt::faults::PlatformScope platform;
     UINT result = SetTimerInternal(hwnd, idTimer, uTimeout, tmprc);
     vt::trace::Emit("timer", {{"op", "set"}, {"id", hwnd ? idTimer : result}, {"ms", uTimeout}, {"result", result}});
     return result;
 }
 
 BOOL WINAPI KillTimer(HWND hwnd, UINT idTimer) {
-    VT_USER_ENTRY("KillTimer", FALSE);
+    if (vt::faults::Hit("KillTimer")) {
+        vt::trace::Emit("timer", {{"op", "kill"}, {"id", idTimer}, {"result", 0}, {"injected", true}});
+        return FALSE;
+    }
+    vt::faults::PlatformScope platform;
     auto& timers = State().timers;
     BOOL ok = FALSE;
     for (auto it = timers.begin(); it != timers.end(); ++it) {

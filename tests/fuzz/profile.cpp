@@ -119,6 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "another entry changed");
         }
     }
+    // Two edits of one section chained through the section's place, as held
+    // writes are made, give what two separate edits give.
+    if (op <= 2) {
+        std::string chained = before;
+        size_t hint = std::string::npos;
+        profile::EditInPlace(chained, section, k, v, &hint);
+        if (profile::ValidWrite(section, "Second", value.c_str())) {
+            profile::EditInPlace(chained, section, "Second", value.c_str(), &hint);
+            Check(chained == profile::ApplyWrite(after, section, "Second", value.c_str()),
+                  "chained edits differ from separate ones");
+        }
+    }
     (void)profile::ParseInt(value);
     return 0;
 }

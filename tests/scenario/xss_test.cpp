@@ -7,6 +7,7 @@
 // setpriv as the user nobody, since the daemon refuses root).
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -287,6 +288,18 @@ TEST_F(XScreenSaverMode, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
         EXPECT_EQ(ScreenSize(), std::make_pair(int64_t{320}, int64_t{240}));
         ExpectEndsOnSigterm(hack);
     }
+}
+
+// Regression: a FIFO named Control.Ini hung the start in open(2) for ever.
+// It now reads as no file: the scene draws and SIGTERM still ends the run.
+TEST_F(XScreenSaverMode, FifoProfileNeitherHangsNorStopsSigterm) {
+    ASSERT_EQ(mkfifo(box_.Path("Control.Ini").c_str(), 0644), 0);
+    Window w = MakeWindow(320, 240);
+    Hack hack;
+    Start(hack, {"--window-id", Hex(w)});
+    ExpectDrawn(w, hack, 320 * 240 / 10);
+    ExpectEndsOnSigterm(hack);
+    EXPECT_TRUE(fs::is_fifo(box_.Path("Control.Ini")));
 }
 
 TEST_F(XScreenSaverMode, FollowsTheWindowsNewSize) {

@@ -243,9 +243,13 @@ void HeadlessHost::OnExit(int status) {
     gdi::Region damage = gdi::TakeScreenDamage();
     DrawFpsOverlay(now_, damage);
     if (!damage.Empty()) outputs_.Record(now_, damage);
-    bool outputsOk = outputs_.Finish(now_);
-    (void)outputsOk;
+    const bool outputsOk = outputs_.Finish(now_);
     EraseFpsOverlay();
+    if (!outputsOk && status == 0 && !failed_) {
+        trace::Emit("exit", {{"status", kOutputFailedStatus}});
+        trace::Close();
+        ExitProcess(kOutputFailedStatus);  // already exiting: only the status changes
+    }
     // Lines that only let time pass are satisfied by the program's end: a
     // script may give a closing saver a few frames without failing the run.
     while (ScriptLeft() && (script_.commands[line_].kind == ScriptCommand::Kind::Wait ||

@@ -651,7 +651,11 @@ void SdlHost::OnFrameTick() { ++ticks_; }
 
 void SdlHost::OnExit(int status) {
     if (!x11::DisplayLost() && !x11::WindowGone()) Present();
-    outputs_.Finish(Now());
+    if (!outputs_.Finish(Now()) && status == 0) {
+        trace::Emit("exit", {{"status", kOutputFailedStatus}});
+        trace::Close();
+        ExitProcess(kOutputFailedStatus);  // already exiting: only the status changes
+    }
 }
 
 }  // namespace vt::host
