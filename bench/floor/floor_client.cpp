@@ -141,6 +141,14 @@ Frame FrameOf(const std::vector<uint32_t>& was, const std::vector<uint32_t>& now
     return f;
 }
 
+// What a screen holding `px` holds after frame `f`.
+void ApplyFrame(std::vector<uint32_t>& px, int cx, const Frame& f) {
+    if (f.scroll) px = Scrolled(px, cx, f.band);
+    const uint32_t* src = f.pixels.data();
+    for (const Rect& r : f.rects)
+        for (int y = r.y; y < r.y + r.h; ++y, src += r.w) std::memcpy(&px[size_t(y) * cx + r.x], src, size_t(r.w) * 4);
+}
+
 std::vector<uint32_t> ReadScreen(int cx, int cy) {
     std::vector<uint32_t> px(size_t(cx) * cy);
     vt::gdi::ReadScreenRgb(vt::gdi::IntRect{0, 0, cx, cy}, px.data(), cx);
@@ -178,6 +186,9 @@ int Record(const std::string& path, int cx, int cy, int frames) {
         band.w = std::min<int32_t>(rc.right, cx) - band.x;
         band.h = std::min<int32_t>(rc.bottom, cy) - band.y;
         Frame f = FrameOf(was, now, cx, cy, band);
+        // The frame must bring the screen it follows to the scene's picture exactly.
+        ApplyFrame(was, cx, f);
+        if (was != now) Fail("frame " + std::to_string(i) + " does not reproduce the scene's screen");
         if (i > 0) sent += f.pixels.size();
         Put(out, f.scroll);
         Put(out, f.band);
@@ -351,14 +362,8 @@ private:
 // them.
 std::vector<uint32_t> Expected(const Recording& rec, long n) {
     std::vector<uint32_t> px(size_t(rec.cx) * rec.cy, 0);
-    for (long i = 0; i < n; ++i) {
-        const Frame& f = rec.frames[i == 0 ? 0 : size_t(1 + (i - 1) % long(rec.frames.size() - 1))];
-        if (f.scroll) px = Scrolled(px, rec.cx, f.band);
-        const uint32_t* src = f.pixels.data();
-        for (const Rect& r : f.rects)
-            for (int y = r.y; y < r.y + r.h; ++y, src += r.w)
-                std::memcpy(&px[size_t(y) * rec.cx + r.x], src, size_t(r.w) * 4);
-    }
+    for (long i = 0; i < n; ++i)
+        ApplyFrame(px, rec.cx, rec.frames[i == 0 ? 0 : size_t(1 + (i - 1) % long(rec.frames.size() - 1))]);
     return px;
 }
 
