@@ -4,12 +4,14 @@
 // scrolled by the server).  Its CPU, and the X server's while it runs, is
 // what the saver's own total is held against in bench/run_host_bench.sh.
 //
-//   bench_floor_client --record FILE [--size WxH] [--frames N]
+//   bench_floor_client --record FILE [--size WxH] [--frames N] [--merge PIXELS]
 //       runs the scene in the process (default settings, past its first 200
 //       frames) and writes, frame by frame, what changed on its screen: the
-//       whole screen first, then for each frame whether the band moved one
-//       pixel left and the rectangles of pixels that differ from what the
-//       screen held (after that move), with their pixels;
+//       whole screen first, then for each frame the band's move, if moving it
+//       leaves fewer pixels to send, and the rectangles of pixels that differ
+//       from what the screen held (after that move), with their pixels; two
+//       rectangles become one where that adds at most PIXELS (256) unchanged
+//       pixels, since each is a request;
 //   bench_floor_client --play FILE [--frames N] [--verify]
 //       puts the recording on the root window of $DISPLAY, the first frame
 //       once and the others in a loop (or N frames, then exits); --verify
@@ -41,7 +43,7 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'T', 'F', 'L', 'O', 'O', 'R', '1'};
+constexpr char kMagic[8] = {'V', 'T', 'F', 'L', 'O', 'O', 'R', '2'};
 constexpr int64_t kFrameNs = 54'000'000;  // the saver's timer
 constexpr int kWarmUpFrames = 200;     // past the start, where sprites enter the screen
 
@@ -49,11 +51,13 @@ struct Rect {
     int32_t x = 0, y = 0, w = 0, h = 0;
 };
 
-// One recorded frame: the band's one-pixel move (when `scroll`), then the
-// rectangles, whose pixels follow one another, rows top down.
+// One recorded frame: a move of the band by (mx, my) on the server (when
+// `scroll`), which lands on `band`, then the rectangles, whose pixels follow
+// one another, rows top down.
 struct Frame {
     int32_t scroll = 0;
     Rect band;
+    int32_t mx = 0, my = 0;
     std::vector<Rect> rects;
     std::vector<uint32_t> pixels;
 };
@@ -109,29 +113,76 @@ size_t PixelCount(const std::vector<Rect>& rects) {
     return n;
 }
 
-// `screen` with the band moved one pixel left, as XCopyArea would move it:
-// its rightmost column stays.
-std::vector<uint32_t> Scrolled(const std::vector<uint32_t>& screen, int cx, const Rect& band) {
+// `screen` with the pixels that land on `dst` brought from (mx, my) away,
+// as XCopyArea would move them; the rest stays.
+std::vector<uint32_t> Scrolled(const std::vector<uint32_t>& screen, int cx, const Rect& dst, int mx, int my) {
     std::vector<uint32_t> out = screen;
-    for (int y = band.y; y < band.y + band.h; ++y) {
-        uint32_t* row = &out[size_t(y) * cx];
-        std::memmove(row + band.x, row + band.x + 1, size_t(band.w - 1) * 4);
-    }
+    for (int y = dst.y; y < dst.y + dst.h; ++y)
+        std::memcpy(&out[size_t(y) * cx + dst.x], &screen[size_t(y - my) * cx + dst.x - mx], size_t(dst.w) * 4);
     return out;
 }
 
+// Where `band` moved by (mx, my) lands within it (and so within the screen).
+Rect Landing(const Rect& band, int mx, int my) {
+    Rect r{std::max(band.x, band.x + mx), std::max(band.y, band.y + my), 0, 0};
+    r.w = std::min(band.x + band.w, band.x + band.w + mx) - r.x;
+    r.h = std::min(band.y + band.h, band.y + band.h + my) - r.y;
+    return r;
+}
+
+// Fewer, larger rectangles: a request costs the X server about as much as
+// a few hundred pixels, so two rectangles become their bounding box when
+// that adds at most `waste` pixels that did not change (their values are
+// the screen's, so the picture stays exact).
+std::vector<Rect> Merged(std::vector<Rect> rects, int waste) {
+    auto area = [](const Rect& r) { return int64_t(r.w) * r.h; };
+    auto bound = [](const Rect& a, const Rect& b) {
+        Rect r{std::min(a.x, b.x), std::min(a.y, b.y), 0, 0};
+        r.w = std::max(a.x + a.w, b.x + b.w) - r.x;
+        r.h = std::max(a.y + a.h, b.y + b.h) - r.y;
+        return r;
+    };
+    for (bool again = waste > 0; again;) {
+        again = false;
+        std::vector<Rect> out;
+        for (const Rect& r : rects) {
+            bool merged = false;
+            for (Rect& o : out) {
+                Rect u = bound(o, r);
+                if (area(u) - area(o) - area(r) <= waste) {
+                    o = u;
+                    merged = again = true;
+                    break;
+                }
+            }
+            if (!merged) out.push_back(r);
+        }
+        rects = std::move(out);
+    }
+    return rects;
+}
+
+// The band scrolls one pixel left and bobs one pixel up or down: of those
+// moves (and none), the one that leaves the fewest changed pixels is taken.
 Frame FrameOf(const std::vector<uint32_t>& was, const std::vector<uint32_t>& now, int cx, int cy,
-              const Rect& band) {
+              const Rect& band, int waste, size_t& changed) {
     Frame f;
     f.rects = DiffRects(was, now, cx, cy);
-    if (band.w > 1 && band.h > 0) {
-        std::vector<Rect> moved = DiffRects(Scrolled(was, cx, band), now, cx, cy);
-        if (PixelCount(moved) < PixelCount(f.rects)) {
-            f.scroll = 1;
-            f.band = band;
-            f.rects = std::move(moved);
+    for (int mx = -1; mx <= 0; ++mx)
+        for (int my = -1; my <= 1; ++my) {
+            Rect dst = Landing(band, mx, my);
+            if ((mx == 0 && my == 0) || dst.w <= 0 || dst.h <= 0) continue;
+            std::vector<Rect> moved = DiffRects(Scrolled(was, cx, dst, mx, my), now, cx, cy);
+            if (PixelCount(moved) < PixelCount(f.rects)) {
+                f.scroll = 1;
+                f.band = dst;
+                f.mx = mx;
+                f.my = my;
+                f.rects = std::move(moved);
+            }
         }
-    }
+    changed = PixelCount(f.rects);
+    f.rects = Merged(std::move(f.rects), waste);
     f.pixels.reserve(PixelCount(f.rects));
     for (const Rect& r : f.rects)
         for (int y = r.y; y < r.y + r.h; ++y) {
@@ -143,7 +194,7 @@ Frame FrameOf(const std::vector<uint32_t>& was, const std::vector<uint32_t>& now
 
 // What a screen holding `px` holds after frame `f`.
 void ApplyFrame(std::vector<uint32_t>& px, int cx, const Frame& f) {
-    if (f.scroll) px = Scrolled(px, cx, f.band);
+    if (f.scroll) px = Scrolled(px, cx, f.band, f.mx, f.my);
     const uint32_t* src = f.pixels.data();
     for (const Rect& r : f.rects)
         for (int y = r.y; y < r.y + r.h; ++y, src += r.w) std::memcpy(&px[size_t(y) * cx + r.x], src, size_t(r.w) * 4);
@@ -160,7 +211,7 @@ void Put(std::ofstream& out, const T& v) {
     out.write(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
-int Record(const std::string& path, int cx, int cy, int frames) {
+int Record(const std::string& path, int cx, int cy, int frames, int waste) {
     scene_rig::VirtualHost host;
     HWND hwnd = scene_rig::OpenSceneWindow(host, cx, cy, 32, "FloorRecord");
     if (!hwnd) Fail("the scene's screen could not be set up at that size");
@@ -177,7 +228,7 @@ int Record(const std::string& path, int cx, int cy, int frames) {
     Put(out, int32_t(frames + 1));
 
     std::vector<uint32_t> was(size_t(cx) * cy, 0xFFFFFFFFu);  // differs from every pixel
-    size_t sent = 0;
+    size_t sent = 0, changedTotal = 0, requests = 0;
     for (int i = 0; i <= frames; ++i) {
         if (i > 0) AnimateScene();
         std::vector<uint32_t> now = ReadScreen(cx, cy);
@@ -185,13 +236,20 @@ int Record(const std::string& path, int cx, int cy, int frames) {
         Rect band{std::max<int32_t>(rc.left, 0), std::max<int32_t>(rc.top, 0), 0, 0};
         band.w = std::min<int32_t>(rc.right, cx) - band.x;
         band.h = std::min<int32_t>(rc.bottom, cy) - band.y;
-        Frame f = FrameOf(was, now, cx, cy, band);
+        size_t changed = 0;
+        Frame f = FrameOf(was, now, cx, cy, band, waste, changed);
         // The frame must bring the screen it follows to the scene's picture exactly.
         ApplyFrame(was, cx, f);
         if (was != now) Fail("frame " + std::to_string(i) + " does not reproduce the scene's screen");
-        if (i > 0) sent += f.pixels.size();
+        if (i > 0) {
+            sent += f.pixels.size();
+            changedTotal += changed;
+            requests += f.rects.size() + size_t(f.scroll);
+        }
         Put(out, f.scroll);
         Put(out, f.band);
+        Put(out, f.mx);
+        Put(out, f.my);
         Put(out, uint32_t(f.rects.size()));
         for (const Rect& r : f.rects) Put(out, r);
         out.write(reinterpret_cast<const char*>(f.pixels.data()), std::streamsize(f.pixels.size() * 4));
@@ -201,8 +259,9 @@ int Record(const std::string& path, int cx, int cy, int frames) {
     scene_rig::CloseSceneWindow(hwnd, "FloorRecord");
     out.close();
     if (!out) Fail("cannot write " + path);
-    std::printf("recorded %d frames at %dx%d: %.0f changed pixels a frame\n", frames, cx, cy,
-                frames ? double(sent) / frames : 0.0);
+    const double n = frames ? double(frames) : 1.0;
+    std::printf("recorded %d frames at %dx%d: %.0f changed pixels a frame, %.0f sent in %.1f requests\n", frames,
+                cx, cy, double(changedTotal) / n, double(sent) / n, double(requests) / n);
     return 0;
 }
 
@@ -226,12 +285,14 @@ Recording Load(const std::string& path) {
     for (int32_t i = 0; i < n; ++i) {
         Frame f;
         uint32_t count = 0;
-        if (!Get(in, f.scroll) || !Get(in, f.band) || !Get(in, count)) Fail(path + " is cut short");
+        if (!Get(in, f.scroll) || !Get(in, f.band) || !Get(in, f.mx) || !Get(in, f.my) || !Get(in, count))
+            Fail(path + " is cut short");
         const Rect screen{0, 0, rec.cx, rec.cy};
         auto inside = [&](const Rect& r) {
             return r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.w <= screen.w - r.x && r.h <= screen.h - r.y;
         };
-        if (f.scroll && !inside(f.band)) Fail(path + " holds a band outside the screen");
+        const Rect from{f.band.x - f.mx, f.band.y - f.my, f.band.w, f.band.h};
+        if (f.scroll && (!inside(f.band) || !inside(from))) Fail(path + " holds a band outside the screen");
         size_t pixels = 0;
         for (uint32_t k = 0; k < count; ++k) {
             Rect r;
@@ -294,8 +355,8 @@ public:
     void Show(const Frame& f) {
         AwaitCompletion();
         if (f.scroll)
-            xcb_copy_area(conn_, screen_->root, screen_->root, gc_, int16_t(f.band.x + 1), int16_t(f.band.y),
-                          int16_t(f.band.x), int16_t(f.band.y), uint16_t(f.band.w - 1), uint16_t(f.band.h));
+            xcb_copy_area(conn_, screen_->root, screen_->root, gc_, int16_t(f.band.x - f.mx), int16_t(f.band.y - f.my),
+                          int16_t(f.band.x), int16_t(f.band.y), uint16_t(f.band.w), uint16_t(f.band.h));
         std::memcpy(mem_, f.pixels.data(), f.pixels.size() * 4);
         uint32_t offset = 0;
         for (size_t i = 0; i < f.rects.size(); ++i) {
@@ -413,7 +474,7 @@ int Play(const std::string& path, long frames, bool verify) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: bench_floor_client --record FILE [--size WxH] [--frames N]\n"
+                 "usage: bench_floor_client --record FILE [--size WxH] [--frames N] [--merge PIXELS]\n"
                  "       bench_floor_client --play FILE [--frames N] [--verify]\n");
     return 2;
 }
@@ -424,6 +485,7 @@ int main(int argc, char** argv) {
     std::string record, play;
     int cx = 1920, cy = 1080;
     long frames = -1;
+    int waste = 256;
     bool verify = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -439,6 +501,11 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             frames = std::strtol(argv[++i], &end, 10);
             if (*end || frames <= 0 || frames > 100'000'000) return Usage();
+        } else if (a == "--merge" && hasValue) {
+            char* end = nullptr;
+            long v = std::strtol(argv[++i], &end, 10);
+            if (*end || v < 0 || v > 1'000'000) return Usage();
+            waste = int(v);
         } else if (a == "--verify") {
             verify = true;
         } else {
@@ -446,7 +513,7 @@ int main(int argc, char** argv) {
         }
     }
     if (record.empty() == play.empty()) return Usage();
-    if (!record.empty()) return Record(record, cx, cy, frames < 0 ? 185 : int(frames));
+    if (!record.empty()) return Record(record, cx, cy, frames < 0 ? 185 : int(frames), waste);
     if (verify && frames < 0) return Usage();
     return Play(play, frames, verify);
 }
