@@ -87,7 +87,7 @@ uhd_display=$x_display uhd_xpid=$x_pid
 mkdir -p "$work/windir"   # a fresh Windows directory: no password, default settings
 
 "$floor" --record "$work/floor.rec" --size 1920x1080 --frames "$floor_frames" >"$work/record.log"
-floor_px=$(sed -n 's/.*: \([0-9]*\) changed pixels a frame/\1/p' "$work/record.log")
+floor_px=$(sed -n 's/^recorded [^:]*: //p' "$work/record.log")
 
 # The programs measured: name, display, its X server, command.
 names=(vantrel floor)
@@ -140,7 +140,7 @@ measure() {
 
 echo "Xvfb 1920x1080x24 on $hd_display, 3840x2160x24 on $uhd_display; $pairs rounds of ${run_seconds} s" \
     "per program after ${warmup} s to settle, every other round reversed"
-echo "floor client: ${floor_px} changed pixels a frame at 1920x1080, $floor_frames frames in its loop"
+echo "floor client at 1920x1080, $floor_frames frames in its loop: $floor_px"
 for p in $(seq "$pairs"); do
     order=("${names[@]}")
     if [ $((p % 2)) -eq 0 ]; then
@@ -204,7 +204,7 @@ target "at most 1.25x the floor client ($(total floor)%)" "$(calc "$ours / $(tot
 target "3840x2160, default scale ($(total vantrel_2160)%), at most 2x 1920x1080" \
     "$(calc "$(total vantrel_2160) / $ours")" 'x <= 2'
 for size in 640/480 1920/1080; do
-    target "the frame at ${size/\//x} at most 2x its floor" "$(ratio "BM_Floor/$size/0/0")" 'x <= 2'
+    target "the frame at ${size/\//x} at most 2x its floor" "$(calc "$(ratio "BM_Floor/$size/0/0")")" 'x <= 2'
 done
 target "peak memory at 1920x1080 at most 32 MiB (kB)" "${hwm[vantrel]}" 'x <= 32768'
 target "wakeups at most one a frame (per frame)" "$(calc "${wake_t[vantrel]} / ${secs_t[vantrel]} / $frames_per_s")" 'x <= 1'

@@ -17,13 +17,13 @@
 //       once and the others in a loop (or N frames, then exits); --verify
 //       reads the root window back at the end and compares it with the
 //       recording's picture, exit status 1 when they differ.
-#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <time.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +31,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
