@@ -56,10 +56,12 @@ bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 	@echo "== bench/gif_bench.sh"; bench/gif_bench.sh $(BUILD)
 
-# The SDL host under Xvfb beside stock XScreenSaver hacks, start-up, memory
-# and a recording (a few minutes; see the README).
+# `vantrel /s` under Xvfb beside stock XScreenSaver hacks and our floor
+# client, in rounds with the order swapped, and the targets as PASS or FAIL
+# (see the README).  RUN_SECONDS and PAIRS set the length (60 s, 30 rounds:
+# hours); QUICK=1 is 10 s and 2 rounds.
 bench-host: build
-	bench/run_host_bench.sh $(BUILD)
+	QUICK=$(QUICK) RUN_SECONDS=$(RUN_SECONDS) PAIRS=$(PAIRS) bench/run_host_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

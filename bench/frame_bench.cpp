@@ -1,11 +1,18 @@
 // The scene's whole frame (every element's update and draw into the back
 // buffer, the update region, the clipped copy to the screen) against its
-// physical floor: a memcpy of the bytes of that frame's update region, twice,
-// once for the back buffer and once for the screen.  Each frame benchmark
-// records the area of its update region frame by frame (the screen DC's clip
-// after the frame, within the screen); the floor benchmark that follows it
-// replays exactly those byte counts and reports the ratio.  The screen's
-// damage, what the host would present, is reported beside it.
+// physical floor: the bytes the frame really writes to the screen, copied
+// twice with memcpy, once for the back buffer and once for the screen.  What
+// the frame writes is the screen's damage after it, frame by frame: the band
+// of mountains moves only every second frame, and on the others neither copy
+// writes it again (platform/gdi/mirror.h), so counting the update region
+// instead would credit the frame with work it never does.  Each frame
+// benchmark records those byte counts; the floor benchmark that follows it
+// replays exactly them and reports the ratio.
+//
+// Back to back, frames find the caches warm.  The saver runs one frame every
+// 54 ms and sleeps between them, so the Cold benchmarks do the same: they
+// sleep the saver's interval between frames and time only the frame (and, for
+// their floor, only the copies).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -60,9 +68,9 @@ int64_t Area(const vt::gdi::Region& rgn) {
     return a;
 }
 
-using Key = std::tuple<int, int, int>;  // width, height, maximum settings
+using Key = std::tuple<int, int, int, int>;  // width, height, maximum settings, cold
 struct FrameRecord {
-    std::vector<size_t> bytes;  // update-region bytes, frame by frame
+    std::vector<size_t> bytes;  // bytes written to the screen, frame by frame
     double nsPerFrame = 0;
 };
 std::map<Key, FrameRecord>& Records() {
@@ -71,7 +79,33 @@ std::map<Key, FrameRecord>& Records() {
 }
 
 constexpr int kWarmUpFrames = 200;  // past the start, where sprites enter the screen
+constexpr auto kFrameInterval = std::chrono::milliseconds(54);  // the saver's timer
+constexpr int kColdFrames = 110;                                 // about 6 s of frames
 
+using Clock = std::chrono::steady_clock;
+double NsBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::nano>(b - a).count();
+}
+
+// One frame as the host sees it: the scene's frame, then the damage taken,
+// whose bytes are returned; the update region's pixels are added to `region`.
+size_t RunFrame(vt::gdi::DC* screen, double& region) {
+    AnimateScene();
+    // The frame leaves its update region as the screen DC's clip.
+    region += double(Area(screen->EffectiveClip()));
+    return size_t(Area(vt::gdi::TakeScreenDamage())) * 4;
+}
+
+void ReportFrames(benchmark::State& st, const Key& key, FrameRecord&& rec, double region) {
+    double written = 0;
+    for (size_t b : rec.bytes) written += double(b);
+    const double frames = double(rec.bytes.size());
+    st.counters["region_px"] = region / frames;
+    st.counters["written_px"] = written / 4 / frames;
+    Records()[key] = std::move(rec);
+}
+
+// Frames back to back.
 void BM_Frame(benchmark::State& st) {
     const int cx = int(st.range(0)), cy = int(st.range(1));
     const bool maxed = st.range(2) != 0;
@@ -85,56 +119,80 @@ void BM_Frame(benchmark::State& st) {
 
     FrameRecord rec;
     rec.bytes.reserve(size_t(st.max_iterations));
-    auto t0 = std::chrono::steady_clock::now();
     vt::gdi::DC* screen = vt::gdi::LookupDC(hdcScreen);
-    double damaged = 0;
-    for (auto _ : st) {
-        AnimateScene();
-        // The frame leaves its update region as the screen DC's clip.
-        rec.bytes.push_back(size_t(Area(screen->EffectiveClip())) * 4);
-        // The host takes the damage every frame.
-        damaged += double(Area(vt::gdi::TakeScreenDamage()));
-    }
-    auto t1 = std::chrono::steady_clock::now();
-    rec.nsPerFrame = std::chrono::duration<double, std::nano>(t1 - t0).count() / double(st.iterations());
-
-    double mean = 0;
-    for (size_t b : rec.bytes) mean += double(b);
-    mean /= double(rec.bytes.size());
-    st.counters["region_px"] = mean / 4;
-    st.counters["damage_px"] = damaged / double(st.iterations());
+    double region = 0;
+    auto t0 = Clock::now();
+    for (auto _ : st) rec.bytes.push_back(RunFrame(screen, region));
+    rec.nsPerFrame = NsBetween(t0, Clock::now()) / double(st.iterations());
     st.counters["frames_per_s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
-    Records()[Key{cx, cy, int(maxed)}] = std::move(rec);
+    ReportFrames(st, Key{cx, cy, int(maxed), 0}, std::move(rec), region);
 }
 
-// The floor of the frames just measured: each frame's update-region bytes
-// copied twice, cycling through the recorded frames.
+// Frames the saver's interval apart; only the frame is timed.
+void BM_FrameCold(benchmark::State& st) {
+    const int cx = int(st.range(0)), cy = int(st.range(1));
+    const bool maxed = st.range(2) != 0;
+    SceneRig rig(cx, cy, maxed ? kMaximum : kDefaults);
+    if (!rig.ok()) {
+        st.SkipWithError("the scene could not be set up");
+        return;
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) AnimateScene();
+    vt::gdi::TakeScreenDamage();
+
+    FrameRecord rec;
+    vt::gdi::DC* screen = vt::gdi::LookupDC(hdcScreen);
+    double region = 0, total = 0;
+    for (auto _ : st) {
+        std::this_thread::sleep_for(kFrameInterval);
+        auto t0 = Clock::now();
+        rec.bytes.push_back(RunFrame(screen, region));
+        double ns = NsBetween(t0, Clock::now());
+        st.SetIterationTime(ns * 1e-9);
+        total += ns;
+    }
+    rec.nsPerFrame = total / double(st.iterations());
+    ReportFrames(st, Key{cx, cy, int(maxed), 1}, std::move(rec), region);
+}
+
+// The floor of the frames just measured: each frame's written bytes copied
+// twice, cycling through the recorded frames; cold, with the frames'
+// interval between copies and only the copies timed.
 void BM_Floor(benchmark::State& st) {
-    const Key key{int(st.range(0)), int(st.range(1)), int(st.range(2))};
+    const bool cold = st.range(3) != 0;
+    const Key key{int(st.range(0)), int(st.range(1)), int(st.range(2)), int(cold)};
     auto it = Records().find(key);
     if (it == Records().end() || it->second.bytes.empty()) {
         st.SkipWithError("run with its frame benchmark first");
         return;
     }
     const FrameRecord& rec = it->second;
-    size_t most = 0;
+    size_t most = 1;
     for (size_t b : rec.bytes) most = std::max(most, b);
     std::vector<uint8_t> back(most, 1), drawn(most, 2), screen(most, 3);
     size_t i = 0, copied = 0;
-    auto t0 = std::chrono::steady_clock::now();
+    double total = 0;
+    auto t0 = Clock::now();
     for (auto _ : st) {
         size_t n = rec.bytes[i];
         if (++i == rec.bytes.size()) i = 0;
+        if (cold) std::this_thread::sleep_for(kFrameInterval);
+        auto c0 = cold ? Clock::now() : Clock::time_point{};
         std::memcpy(back.data(), drawn.data(), n);
         benchmark::ClobberMemory();
         std::memcpy(screen.data(), back.data(), n);
         benchmark::ClobberMemory();
+        if (cold) {
+            double ns = NsBetween(c0, Clock::now());
+            st.SetIterationTime(ns * 1e-9);
+            total += ns;
+        }
         copied += 2 * n;
     }
-    auto t1 = std::chrono::steady_clock::now();
-    double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / double(st.iterations());
+    if (!cold) total = NsBetween(t0, Clock::now());
+    double ns = total / double(st.iterations());
     st.SetBytesProcessed(int64_t(copied));
-    st.counters["frame_over_floor"] = rec.nsPerFrame / ns;
+    st.counters["frame_over_floor"] = ns > 0 ? rec.nsPerFrame / ns : 0;
 }
 
 }  // namespace
@@ -142,10 +200,17 @@ void BM_Floor(benchmark::State& st) {
 // Each floor right after its frames, in the same order.
 #define FRAME_PAIR(cx, cy, max)                                                            \
     BENCHMARK(BM_Frame)->Args({cx, cy, max})->Unit(benchmark::kMicrosecond)->MinTime(1.0); \
-    BENCHMARK(BM_Floor)->Args({cx, cy, max})->Unit(benchmark::kMicrosecond)
+    BENCHMARK(BM_Floor)->Args({cx, cy, max, 0})->Unit(benchmark::kMicrosecond)
+#define COLD_PAIR(cx, cy, max)                                                                          \
+    BENCHMARK(BM_FrameCold)->Args({cx, cy, max})->Unit(benchmark::kMicrosecond)->UseManualTime()        \
+        ->Iterations(kColdFrames);                                                                      \
+    BENCHMARK(BM_Floor)->Name("BM_FloorCold")->Args({cx, cy, max, 1})->Unit(benchmark::kMicrosecond)    \
+        ->UseManualTime()->Iterations(kColdFrames)
 FRAME_PAIR(640, 480, 0);
 FRAME_PAIR(1920, 1080, 0);
 FRAME_PAIR(640, 480, 1);
 FRAME_PAIR(1920, 1080, 1);
+COLD_PAIR(640, 480, 0);
+COLD_PAIR(1920, 1080, 0);
 
 BENCHMARK_MAIN();

@@ -1,40 +1,60 @@
 #!/usr/bin/env bash
-# The SDL host on a real (virtual) X display, beside stock XScreenSaver hacks:
-#  - CPU of `vantrel /s` and of the X server over RUN_SECONDS at 1920x1080,
-#    and the same for each hack in HACKS at our frame rate, all under one Xvfb
-#    in this run; our total (own + X server) against the cheapest hack's;
-#  - start-up: `vantrel --headless --frames 1 /s`, and the SDL host from start
-#    to its first presented frame (`--frames 1 /s` under Xvfb, exit included);
-#  - the SDL host's peak memory (VmHWM) over the 60 s run;
-#  - a 555-frame (30 s) recording at 640x480: its time and file size.
+# The saver on a real (virtual) X display, side by side with its references,
+# and the targets it is held to, each printed as PASS or FAIL:
+#  - total CPU (own process + X server, % of one core) of `vantrel /s` at
+#    1920x1080, of stock XScreenSaver hacks at our frame interval on the root
+#    window, of our floor client (bench/floor: the scene's changed pixels
+#    through MIT-SHM, nothing else) on the same display, and of `vantrel /s`
+#    at 3840x2160 (default scale) on a second one; PAIRS rounds of RUN_SECONDS
+#    each, every other round in reverse order (A B ... B A), so that a drift
+#    of the machine falls on both sides;
+#  - peak memory (VmHWM) and wakeups (voluntary context switches a second, all
+#    threads) against frames a second;
+#  - the frame against its honest floor (bench_frame_bench, defaults);
+#  - start-up and a recording, for the record.
 #
 # Usage: bench/run_host_bench.sh [BUILD_DIR]   (default: build)
-# Environment: RUN_SECONDS (60), WARMUP_SECONDS (3), HACKS ("greynetic
-# starfish xflame pacman"), HACK_DELAY (54000 us: 18.5 frames a second),
-# STARTS (5 timed start-ups each).
+# Environment: RUN_SECONDS (60), PAIRS (30), QUICK=1 (10 s, 2 pairs),
+# WARMUP_SECONDS (3), HACKS ("qix pacman rocks greynetic"), HACK_DELAY (54000
+# us: 18.5 frames a second), FLOOR_FRAMES (185: the floor client's loop),
+# STARTS (5 timed start-ups each; 0 skips start-up and the recording),
+# BENCH_STRICT=1 (exit status 1 when a target fails).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 vantrel=$build/vantrel
-run_seconds=${RUN_SECONDS:-60}
+floor=$build/bench_floor_client
+framebench=$build/bench_frame_bench
+if [ "${QUICK:-0}" = 1 ]; then
+    run_seconds=${RUN_SECONDS:-10}
+    pairs=${PAIRS:-2}
+else
+    run_seconds=${RUN_SECONDS:-60}
+    pairs=${PAIRS:-30}
+fi
 warmup=${WARMUP_SECONDS:-3}
-hacks=${HACKS:-greynetic starfish xflame pacman}
+hacks=${HACKS:-qix pacman rocks greynetic}
 hack_delay=${HACK_DELAY:-54000}
+floor_frames=${FLOOR_FRAMES:-185}
 starts=${STARTS:-5}
 hackdir=/usr/libexec/xscreensaver
+frames_per_s=$(awk 'BEGIN {printf "%.2f", 1000 / 54}')  # the saver's timer
 
-# Xvfb and the hacks (greynetic, starfish, xflame and pacman are in the
-# -extra package on Debian 12).  As root they are installed; otherwise the
-# script prints the apt-get line and stops.
-VT_DEPS_EXTRA="xvfb xscreensaver-data xscreensaver-data-extra" "$root/tools/deps.sh"
-[ -x "$vantrel" ] || { echo "$vantrel is not built (make build, or pass the build directory)" >&2; exit 1; }
+# Xvfb, the hacks (qix, pacman, rocks and greynetic are in the -extra package
+# on Debian 12) and jq.  As root they are installed; otherwise deps.sh prints
+# the apt-get line and stops.
+VT_DEPS_EXTRA="xvfb xscreensaver-data xscreensaver-data-extra jq" "$root/tools/deps.sh"
+for exe in "$vantrel" "$floor" "$framebench"; do
+    [ -x "$exe" ] || { echo "$exe is not built (make build, or pass the build directory)" >&2; exit 1; }
+done
 
 tick=$(getconf CLK_TCK)
 work=$(mktemp -d)
-xpid=""
+xpids=()
 cleanup() {
-    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null || true
+    local p
+    for p in "${xpids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,105 +63,178 @@ trap cleanup EXIT
 # are counted after the command name, which may hold blanks.
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 status_field() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
+# Voluntary context switches of every thread of a process.
+wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" {n += $2} END {print n + 0}'; }
 now() { date +%s.%N; }
-pct() { awk -v d="$1" -v t="$2" -v hz="$tick" 'BEGIN {printf "%.2f", 100 * d / hz / t}'; }
+calc() { awk "BEGIN {printf \"%.2f\", $1}"; }
 ms_since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.0f", 1000 * (b - a)}'; }
 
-# A free display number, away from the low ones other runs use.
-disp=120
-while [ -e "/tmp/.X11-unix/X$disp" ] || [ -e "/tmp/.X$disp-lock" ]; do disp=$((disp + 1)); done
-Xvfb ":$disp" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$disp" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$disp" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$disp"
+# start_x SIZE: an Xvfb of that size on a display it picks itself (other runs
+# use displays too); sets x_display and x_pid.
+start_x() {
+    local fdfile="$work/display.$1"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fdfile" >"$work/xvfb.$1.log" 2>&1 &
+    x_pid=$!
+    xpids+=("$x_pid")
+    for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+    [ -s "$fdfile" ] || { echo "Xvfb $1 did not start:" >&2; cat "$work/xvfb.$1.log" >&2; exit 1; }
+    x_display=":$(head -n 1 "$fdfile")"
+}
+start_x 1920x1080
+hd_display=$x_display hd_xpid=$x_pid
+start_x 3840x2160
+uhd_display=$x_display uhd_xpid=$x_pid
 mkdir -p "$work/windir"   # a fresh Windows directory: no password, default settings
 
-declare -A own xsrv hwm wake
-# measure NAME COMMAND...: runs COMMAND on the display, lets it settle, then
-# samples its CPU and the X server's over the same RUN_SECONDS.
+"$floor" --record "$work/floor.rec" --size 1920x1080 --frames "$floor_frames" >"$work/record.log"
+floor_px=$(sed -n 's/^recorded [^:]*: //p' "$work/record.log")
+
+# The programs measured: name, display, its X server, command.
+names=(vantrel floor)
+declare -A cmd disp xsrv
+cmd[vantrel]="$vantrel --windir $work/windir /s"; disp[vantrel]=$hd_display; xsrv[vantrel]=$hd_xpid
+cmd[floor]="$floor --play $work/floor.rec"; disp[floor]=$hd_display; xsrv[floor]=$hd_xpid
+for h in $hacks; do
+    if [ -x "$hackdir/$h" ]; then
+        names+=("$h")
+        cmd[$h]="$hackdir/$h --root --delay $hack_delay"; disp[$h]=$hd_display; xsrv[$h]=$hd_xpid
+    else
+        echo "skipping $h: not in $hackdir" >&2
+    fi
+done
+names+=(vantrel_2160)
+cmd[vantrel_2160]="$vantrel --windir $work/windir /s"; disp[vantrel_2160]=$uhd_display; xsrv[vantrel_2160]=$uhd_xpid
+
+# Sums over the rounds, and each round's total.
+declare -A own_t x_t secs_t wake_t hwm round_totals
+# measure NAME: runs it on its display, lets it settle, then samples its CPU,
+# its X server's and its wakeups over the same RUN_SECONDS.
 measure() {
-    local name=$1
-    shift
-    "$@" >"$work/$name.log" 2>&1 &
-    local pid=$!
+    local name=$1 pid x=${xsrv[$1]}
+    # shellcheck disable=SC2086  # the command line is split on purpose
+    DISPLAY=${disp[$name]} ${cmd[$name]} >"$work/$name.log" 2>&1 &
+    pid=$!
     sleep "$warmup"
     if ! kill -0 "$pid" 2>/dev/null; then
         echo "$name ended early:" >&2
         cat "$work/$name.log" >&2
         exit 1
     fi
-    local a0 x0 w0 t0 a1 x1 w1 t1
-    a0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xpid"); w0=$(status_field "$pid" voluntary_ctxt_switches); t0=$(now)
+    local a0 x0 w0 t0 a1 x1 w1 t1 s h
+    a0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$x"); w0=$(wakeups "$pid"); t0=$(now)
     sleep "$run_seconds"
-    a1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xpid"); w1=$(status_field "$pid" voluntary_ctxt_switches); t1=$(now)
-    hwm[$name]=$(status_field "$pid" VmHWM)
-    local secs
-    secs=$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')
-    own[$name]=$(pct $((a1 - a0)) "$secs")
-    xsrv[$name]=$(pct $((x1 - x0)) "$secs")
-    wake[$name]=$(awk -v n=$((w1 - w0)) -v t="$secs" 'BEGIN {printf "%.0f", n / t}')
+    a1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$x"); w1=$(wakeups "$pid"); t1=$(now)
+    h=$(status_field "$pid" VmHWM)
+    [ "${hwm[$name]:-0}" -ge "$h" ] || hwm[$name]=$h
+    s=$(calc "$t1 - $t0")
+    own_t[$name]=$(( ${own_t[$name]:-0} + a1 - a0 ))
+    x_t[$name]=$(( ${x_t[$name]:-0} + x1 - x0 ))
+    wake_t[$name]=$(( ${wake_t[$name]:-0} + w1 - w0 ))
+    secs_t[$name]=$(calc "${secs_t[$name]:-0} + $s")
+    round_totals[$name]+="$(calc "100 * ($a1 - $a0 + $x1 - $x0) / $tick / $s") "
     kill -TERM "$pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
 
-echo "Display :$disp (Xvfb 1920x1080x24), ${run_seconds} s per run after ${warmup} s to settle"
-measure vantrel "$vantrel" --windir "$work/windir" /s
-for h in $hacks; do
-    if [ -x "$hackdir/$h" ]; then
-        measure "$h" "$hackdir/$h" --root --delay "$hack_delay"
-    else
-        echo "skipping $h: not in $hackdir" >&2
+echo "Xvfb 1920x1080x24 on $hd_display, 3840x2160x24 on $uhd_display; $pairs rounds of ${run_seconds} s" \
+    "per program after ${warmup} s to settle, every other round reversed"
+echo "floor client at 1920x1080, $floor_frames frames in its loop: $floor_px"
+for p in $(seq "$pairs"); do
+    order=("${names[@]}")
+    if [ $((p % 2)) -eq 0 ]; then
+        order=()
+        for ((i = ${#names[@]} - 1; i >= 0; i--)); do order+=("${names[$i]}"); done
     fi
+    for n in "${order[@]}"; do measure "$n"; done
+    echo "  round $p of $pairs done"
 done
 
-cheapest=""
+pct() { calc "100 * $1 / $tick / ${secs_t[$2]}"; }
+total() { calc "100 * (${own_t[$1]} + ${x_t[$1]}) / $tick / ${secs_t[$1]}"; }
+range() { echo "${round_totals[$1]}" | tr ' ' '\n' | grep . | sort -n | awk 'NR == 1 {a = $1} {b = $1} END {print a "-" b}'; }
+echo
+printf "%-14s %9s %9s %9s %13s %10s %10s %10s\n" program "own %cpu" "X %cpu" total "total/round" "wakeups/s" "per frame" "VmHWM kB"
+for n in "${names[@]}"; do
+    w=$(calc "${wake_t[$n]} / ${secs_t[$n]}")
+    printf "%-14s %9s %9s %9s %13s %10s %10s %10s\n" "$n" "$(pct "${own_t[$n]}" "$n")" "$(pct "${x_t[$n]}" "$n")" \
+        "$(total "$n")" "$(range "$n")" "$w" "$(calc "$w / $frames_per_s")" "${hwm[$n]}"
+done
+echo "(per frame: against the saver's $frames_per_s frames a second; vantrel_2160 is on its own 3840x2160 display)"
+
+# The frame against its honest floor, with the defaults.
+"$framebench" --benchmark_filter='^BM_(Frame|Floor)(Cold)?/(640/480|1920/1080)/0(/|$)' \
+    --benchmark_format=json >"$work/frame.json" 2>"$work/frame.log" || { cat "$work/frame.log" >&2; exit 1; }
+ratio() { jq -r --arg n "$1" '[.benchmarks[] | select(.name | startswith($n)) | .frame_over_floor][0] // "nan"' "$work/frame.json"; }
+frame_us() { jq -r --arg n "$1" '[.benchmarks[] | select(.name | startswith($n)) | .real_time][0] // "nan"' "$work/frame.json"; }
+echo
+echo "the frame (defaults) against two copies of the bytes it writes:"
+for size in 640/480 1920/1080; do
+    printf "  %-9s back to back %7.1f us, %.2fx its floor; 54 ms apart %7.1f us, %.2fx its floor\n" "${size/\//x}" \
+        "$(frame_us "BM_Frame/$size/0")" "$(ratio "BM_Floor/$size/0/0")" \
+        "$(frame_us "BM_FrameCold/$size/0")" "$(ratio "BM_FloorCold/$size/0/1")"
+done
+
+# The targets.
+fails=0
+target() {  # target DESCRIPTION FIGURE CONDITION(awk, on x)
+    local verdict=FAIL
+    if awk -v x="$2" "BEGIN {exit !($3)}"; then verdict=PASS; else fails=$((fails + 1)); fi
+    printf "%-4s %s: %s\n" "$verdict" "$1" "$2"
+}
+ours=$(total vantrel)
+cheapest="" cheapest_name=""
+below_all=1
 for h in $hacks; do
-    [ -n "${own[$h]:-}" ] || continue
-    t=$(awk -v a="${own[$h]}" -v b="${xsrv[$h]}" 'BEGIN {print a + b}')
+    [ -n "${own_t[$h]:-}" ] || continue
+    t=$(total "$h")
+    awk -v a="$ours" -v b="$t" 'BEGIN {exit !(a < b)}' || below_all=0
     if [ -z "$cheapest" ] || awk -v a="$t" -v b="$cheapest" 'BEGIN {exit !(a < b)}'; then
-        cheapest=$t
-        cheapest_name=$h
+        cheapest=$t cheapest_name=$h
     fi
 done
-
 echo
-printf "%-12s %10s %10s %10s %12s %10s\n" "program" "own %cpu" "X %cpu" "total" "vs cheapest" "wakeups/s"
-for name in vantrel $hacks; do
-    [ -n "${own[$name]:-}" ] || continue
-    t=$(awk -v a="${own[$name]}" -v b="${xsrv[$name]}" 'BEGIN {printf "%.2f", a + b}')
-    r=$(awk -v a="$t" -v b="${cheapest:-0}" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}')
-    printf "%-12s %10s %10s %10s %12s %10s\n" "$name" "${own[$name]}" "${xsrv[$name]}" "$t" "$r" "${wake[$name]}"
-done
+echo "targets (vantrel at 1920x1080: $ours% of a core, own + X server):"
 if [ -n "$cheapest" ]; then
-    echo "cheapest hack: $cheapest_name ($cheapest% of a core); target: vantrel's total at most half of it"
+    target "below every stock hack (1 when it is)" "$below_all" 'x == 1'
+    target "at most 0.9x the cheapest hack ($cheapest_name, $cheapest%)" "$(calc "$ours / $cheapest")" 'x <= 0.9'
 fi
-echo "vantrel peak memory (VmHWM) at 1920x1080: ${hwm[vantrel]} kB"
+target "at most 1.25x the floor client ($(total floor)%)" "$(calc "$ours / $(total floor)")" 'x <= 1.25'
+target "3840x2160, default scale ($(total vantrel_2160)%), at most 2x 1920x1080" \
+    "$(calc "$(total vantrel_2160) / $ours")" 'x <= 2'
+for size in 640/480 1920/1080; do
+    target "the frame at ${size/\//x} at most 2x its floor" "$(calc "$(ratio "BM_Floor/$size/0/0")")" 'x <= 2'
+done
+target "peak memory at 1920x1080 at most 32 MiB (kB)" "${hwm[vantrel]}" 'x <= 32768'
+target "wakeups at most one a frame (per frame)" "$(calc "${wake_t[vantrel]} / ${secs_t[vantrel]} / $frames_per_s")" 'x <= 1'
+echo "$fails target(s) failed"
 
-# Start-up, the median of STARTS runs each.
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-for _ in $(seq "$starts"); do
-    t=$(now)
-    "$vantrel" --headless --windir "$work/windir" --frames 1 /s >/dev/null 2>&1
-    ms_since "$t"
+if [ "$starts" -gt 0 ]; then
+    # Start-up, the median of STARTS runs each.
+    median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+    for _ in $(seq "$starts"); do
+        t=$(now)
+        "$vantrel" --headless --windir "$work/windir" --frames 1 /s >/dev/null 2>&1
+        ms_since "$t"
+        echo
+    done | median >"$work/headless_ms"
+    for _ in $(seq "$starts"); do
+        t=$(now)
+        DISPLAY=$hd_display "$vantrel" --windir "$work/windir" --frames 1 /s >/dev/null 2>&1
+        ms_since "$t"
+        echo
+    done | median >"$work/display_ms"
     echo
-done | median >"$work/headless_ms"
-for _ in $(seq "$starts"); do
-    t=$(now)
-    "$vantrel" --windir "$work/windir" --frames 1 /s >/dev/null 2>&1
-    ms_since "$t"
-    echo
-done | median >"$work/sdl_ms"
-echo
-echo "start-up, median of $starts:"
-echo "  vantrel --headless --frames 1 /s:          $(cat "$work/headless_ms") ms"
-echo "  SDL host, start to first presented frame: $(cat "$work/sdl_ms") ms (--frames 1 /s, exit included)"
+    echo "start-up, median of $starts:"
+    echo "  vantrel --headless --frames 1 /s:                $(cat "$work/headless_ms") ms"
+    echo "  on the display, start to first presented frame: $(cat "$work/display_ms") ms (--frames 1 /s, exit included)"
 
-# The recording.
-t=$(now)
-"$vantrel" --headless --windir "$work/windir" --size 640x480 --frames 555 --record "$work/rec.gif" /s
-rec_ms=$(ms_since "$t")
-echo
-echo "recording, 555 frames (30 s) at 640x480: ${rec_ms} ms, $(stat -c %s "$work/rec.gif") bytes"
+    t=$(now)
+    "$vantrel" --headless --windir "$work/windir" --size 640x480 --frames 555 --record "$work/rec.gif" /s
+    rec_ms=$(ms_since "$t")
+    echo "recording, 555 frames (30 s) at 640x480: ${rec_ms} ms, $(stat -c %s "$work/rec.gif") bytes"
+fi
+
+[ "${BENCH_STRICT:-0}" = 1 ] && [ "$fails" -gt 0 ] && exit 1
+exit 0

@@ -12,6 +12,7 @@ fi
 packages=(
   g++ cmake ninja-build make pkg-config
   libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
+  libxcb1-dev libxcb-shm0-dev
   xvfb x11-utils xdotool
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-render0-dev libxcb-xkb-dev
   libxcb-screensaver0-dev libxkbcommon-dev libxkbcommon-x11-dev
