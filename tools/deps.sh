@@ -12,7 +12,8 @@ fi
 packages=(
   g++ cmake ninja-build make pkg-config
   libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
-  xvfb x11-utils xdotool
+  libxcb1-dev libx11-xcb-dev
+  xvfb x11-utils xdotool openbox
   fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
