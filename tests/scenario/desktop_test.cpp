@@ -249,5 +249,55 @@ TEST_F(DesktopAttack, TheRightPasswordStillEndsIt) {
     ExpectRightPasswordEnds();
 }
 
+// Another client holds the keyboard for good: a protected saver must not look
+// locked when it is not, so it says why and ends with status 5; an
+// unprotected one says so and runs on.
+TEST(DesktopHold, AProtectedSaverThatCannotHoldTheKeyboardEndsWithStatus5) {
+    Desktop desk;
+    if (!desk.Running()) GTEST_SKIP() << desk.Why();
+    Display* dpy = XOpenDisplay(desk.Name().c_str());
+    ASSERT_NE(dpy, nullptr);
+    Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    ASSERT_TRUE(WaitUntil([&] {
+        return XGrabKeyboard(dpy, w, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    }, 10));
+    struct Case {
+        const char* what;
+        std::string ini;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"protected", program::ProtectedIni(program::kStoredAbc), true},
+        {"protection off", program::ProtectedIni(program::kStoredAbc, 0), false},
+        {"no password stored", program::ProtectedIni(""), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        box.WriteFile("Control.Ini", c.ini);
+        Running run = box.Start({"/s"}, RunSpec().Headless(false).Env("DISPLAY", desk.Name()));
+        // The limit is 5 s; well past it, the saver has decided.
+        bool ended = WaitUntil([&] { return !run.Alive(); }, 8);
+        EXPECT_EQ(ended, c.ends) << box.ReadFile(".stderr");
+        RunResult r = run.Wait(0);
+        EXPECT_NE(r.err.find("cannot hold the keyboard and the pointer (keyboard: already grabbed"),
+                  std::string::npos)
+            << r.err;
+        const TraceEvent* hold = r.Last("host-hold");
+        ASSERT_NE(hold, nullptr);
+        EXPECT_FALSE(hold->Bool("held"));
+        if (c.ends) {
+            EXPECT_EQ(r.status, 5);
+            ASSERT_GE(r.trace.size(), 2u);
+            EXPECT_EQ(r.trace[r.trace.size() - 2].Str("reason"), "input not held");
+            EXPECT_EQ(r.trace.back().ev, "exit");
+        }
+    }
+    XUngrabKeyboard(dpy, CurrentTime);
+    XCloseDisplay(dpy);
+}
+
 }  // namespace
 }  // namespace vt::scenario

@@ -36,10 +36,11 @@ struct Connection {
     }
     bool Ok() const { return c && !xcb_connection_has_error(c); }
 
-    xcb_window_t MakeWindow() {
+    xcb_window_t MakeWindow(xcb_window_t parent = 0) {
         xcb_window_t w = xcb_generate_id(c);
-        uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root, 0, 0, 200, 150, 0,
+        uint32_t mask =
+            XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, parent ? parent : root, 0, 0, 200, 150, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(c);
         return w;
@@ -201,6 +202,29 @@ TEST_F(HoldTest, TakesTheGrabsBackAfterTheWindowIsMappedAgain) {
         ASSERT_TRUE(Drive(hold, [&] { return hold.Held(); })) << hold.Why();
         ExpectHeldAgainstRival();
     }
+}
+
+// Regression: a window manager unmapped and mapped the frame around the saver
+// window (a window mapped after the saver, under openbox); the window itself
+// got no UnmapNotify, its grabs were gone and the hold went on believing it
+// held them, so typed keys reached the new window.
+TEST_F(HoldTest, TakesTheGrabsBackAfterItsFrameIsMappedAgain) {
+    xcb_window_t frame = saver_->MakeWindow();
+    xcb_window_t inner = saver_->MakeWindow(frame);
+    saver_->Map(inner);
+    saver_->Map(frame);
+    Hold hold(saver_->c, saver_->root, inner, NowMs(), Hold::Limits{20, 5000});
+    ASSERT_TRUE(Drive(hold, [&] { return hold.Held(); })) << hold.Why();
+    ExpectHeldAgainstRival();
+    saver_->Unmap(frame);
+    EXPECT_EQ(rival_->GrabKeyboard(rivalWindow_), XCB_GRAB_STATUS_SUCCESS) << "an unviewable window holds nothing";
+    rival_->Ungrab();
+    saver_->Map(frame);
+    // The window is seen again: the hold asks again and gets both.
+    ASSERT_TRUE(Drive(hold, [&] { return hold.NextDeadline() != UINT32_MAX; }, 5))
+        << "the frame's return went unnoticed";
+    ASSERT_TRUE(Drive(hold, [&] { return hold.Held(); })) << hold.Why();
+    ExpectHeldAgainstRival();
 }
 
 }  // namespace

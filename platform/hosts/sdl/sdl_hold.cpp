@@ -55,6 +55,13 @@ bool ToXcb(const XEvent& x, xcb_generic_event_t& out) {
             e->mode = static_cast<uint8_t>(x.xfocus.mode);
             return true;
         }
+        case VisibilityNotify: {
+            auto* e = reinterpret_cast<xcb_visibility_notify_event_t*>(&out);
+            e->response_type = XCB_VISIBILITY_NOTIFY;
+            e->window = static_cast<xcb_window_t>(x.xvisibility.window);
+            e->state = static_cast<uint8_t>(x.xvisibility.state);
+            return true;
+        }
         case ConfigureNotify: {
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(&out);
             e->response_type = XCB_CONFIGURE_NOTIFY;
@@ -110,7 +117,7 @@ std::unique_ptr<SdlHold> SdlHold::Start(SDL_Window* window, uint32_t now) {
     // Covering windows are noticed through the window's visibility.
     XWindowAttributes at{};
     if (XGetWindowAttributes(s->display, s->window, &at))
-        XSelectInput(s->display, s->window, at.your_event_mask | VisibilityChangeMask | StructureNotifyMask);
+        XSelectInput(s->display, s->window, at.your_event_mask | VisibilityChangeMask | StructureNotifyMask | FocusChangeMask);
     XFlush(s->display);
     s->hold = std::make_unique<x11::Hold>(c, static_cast<xcb_window_t>(DefaultRootWindow(s->display)),
                                           static_cast<xcb_window_t>(s->window), now);

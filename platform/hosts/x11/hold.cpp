@@ -79,17 +79,25 @@ void Hold::OnEvent(const xcb_generic_event_t* event) {
             if (e->window == window_) Again();
             return;
         }
-        case XCB_FOCUS_OUT: {
-            // Another client's keyboard grab took the focus from the window:
-            // the keyboard is not ours any more.
-            auto* e = reinterpret_cast<const xcb_focus_out_event_t*>(event);
-            if (e->event == window_ && e->mode == XCB_NOTIFY_MODE_GRAB) Again();
+        case XCB_FOCUS_OUT:
+        case XCB_FOCUS_IN: {
+            // Focus moves of mode Normal happen only while no client holds
+            // the keyboard: a grab believed held is gone.  Mode Grab on the
+            // way out: another client's grab took the focus from the window.
+            // Mode Ungrab on the way in: another client's grab ended.
+            auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            bool out = (event->response_type & 0x7F) == XCB_FOCUS_OUT;
+            if (e->mode == XCB_NOTIFY_MODE_NORMAL && keyboard_) Again();
+            else if (out && e->event == window_ && e->mode == XCB_NOTIFY_MODE_GRAB) Again();
+            else if (!out && e->mode == XCB_NOTIFY_MODE_UNGRAB && !Held()) Again();
             return;
         }
-        case XCB_FOCUS_IN: {
-            // Another client's grab ended: a refused grab may be granted now.
-            auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
-            if (e->mode == XCB_NOTIFY_MODE_UNGRAB && !Held()) Again();
+        case XCB_VISIBILITY_NOTIFY: {
+            // A window manager may unmap and map the frame around the window:
+            // no UnmapNotify reaches the window, but its grabs went while it
+            // was not viewable, and it is told when it is seen again.
+            auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
+            if (e->window == window_) Again();
             return;
         }
         case XCB_CONFIGURE_NOTIFY: {

@@ -12,7 +12,11 @@
 // a menu) is asked for again every `retryMs` until it is granted, as X screen
 // lockers do.  Anything that may have broken a grab (the window unmapped and
 // mapped again, a FocusOut of mode NotifyGrab, a root size change) asks for
-// both grabs again at once.  GaveUp() turns true when both grabs were not
+// both grabs again at once.  So does any change of the window's visibility
+// (a window manager unmapping and mapping the frame around it) and a focus
+// change of mode Normal, which cannot happen while the keyboard is grabbed.
+// The host must select StructureNotify, VisibilityChange and FocusChange
+// events on the window and pass them on.  GaveUp() turns true when both grabs were not
 // held together within `giveUpMs` of a round's first attempt; the retries go
 // on regardless (once a second), and Held() turns true once both are granted.
 //
