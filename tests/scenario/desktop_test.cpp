@@ -287,7 +287,7 @@ TEST(DesktopHold, AProtectedSaverThatCannotHoldTheKeyboardEndsWithStatus5) {
             << r.err;
         const TraceEvent* hold = r.Last("host-hold");
         ASSERT_NE(hold, nullptr);
-        EXPECT_FALSE(hold->Bool("held"));
+        EXPECT_EQ(hold->Str("held"), "false");  // Xlib defines Bool
         if (c.ends) {
             EXPECT_EQ(r.status, 5);
             ASSERT_GE(r.trace.size(), 2u);
