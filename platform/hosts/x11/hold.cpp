@@ -39,8 +39,13 @@ Hold::Hold(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
            Limits limits)
     : c_(connection), root_(root), window_(window), limits_(limits), next_(now) {
     // A root size change (a monitor added or a mode change) is seen as a
-    // ConfigureNotify of the root.
+    // ConfigureNotify of the root.  The connection's own choice of root
+    // events (the host's) is kept: this one round trip happens once.
     uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (auto* at = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, root_), nullptr)) {
+        mask |= at->your_event_mask;
+        std::free(at);
+    }
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c_);
 }

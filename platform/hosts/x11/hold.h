@@ -20,8 +20,9 @@
 // held together within `giveUpMs` of a round's first attempt; the retries go
 // on regardless (once a second), and Held() turns true once both are granted.
 //
-// Nothing here blocks or sleeps: requests are sent, and their replies are
-// picked up without waiting when the next deadline comes.  The class never
+// Nothing here sleeps, and nothing but the constructor (one round trip, for
+// the root's event mask) waits for the server: grab requests are sent, and
+// their replies are picked up without waiting when the next deadline comes.  The class never
 // reads events from the connection; it only looks at those it is shown.
 // Times are the host's milliseconds (Host::Now).
 #pragma once
