@@ -177,6 +177,8 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
     SDL_ShowCursor(saverMode ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
     host->start_ = SDL_GetTicks();
+    // The full-screen saver holds the keyboard and the pointer for its life.
+    if (fullScreen) host->hold_ = SdlHold::Start(host->window_, host->Now());
     return host;
 }
 
@@ -301,6 +303,7 @@ void SdlHost::TranslateHack(const SDL_Event& e) {
 }
 
 SdlHost::~SdlHost() {
+    hold_.reset();  // the grabs go before the window
     signals::SetWakeHook(nullptr);
     StopSharingWindowSurface();
     if (frame_) SDL_FreeSurface(frame_);
@@ -595,14 +598,23 @@ void SdlHost::Translate(const SDL_Event& e) {
                       button, e.button.x, e.button.y);
             return;
         }
+        case SDL_SYSWMEVENT:
+            if (hold_) hold_->OnEvent(e.syswm.msg);
+            return;
         default:
             return;
     }
 }
 
+// The hold's retries and repairs, when they are due.
+void SdlHost::ServiceHold() {
+    if (hold_ && Now() >= hold_->NextDeadline()) hold_->OnDeadline(Now());
+}
+
 bool SdlHost::Poll(InputEvent& ev) {
     SDL_Event e;
     if (TakeEndSessionEvent(ev)) return true;
+    ServiceHold();
     CheckHackEnd();
     while (queue_.empty() && SDL_PollEvent(&e)) Translate(e);
     CheckHackEnd();
@@ -620,6 +632,7 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
     for (;;) {
         if (TakeEndSessionEvent(ev)) return true;
         CheckHackEnd();
+        ServiceHold();
         if (!queue_.empty()) {
             ev = queue_.front();
             queue_.pop_front();
@@ -633,6 +646,7 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
             // looked at between waits.
             until = std::min({deadline, restartAt_, Now() + kHackPollMs});
         }
+        if (hold_) until = std::min(until, hold_->NextDeadline());
         if (until == kNoDeadline) {
             got = SDL_WaitEvent(&e);
         } else {

@@ -23,6 +23,7 @@
 #include "platform/base/host.h"
 #include "platform/base/options.h"
 #include "platform/hosts/outputs.h"
+#include "platform/hosts/sdl/sdl_hold.h"
 
 namespace vt::host {
 
@@ -68,6 +69,7 @@ private:
     void PresentShared(const gdi::Region& damage);
     void Blit(const SDL_Rect& src, SDL_Surface* target, SDL_Rect* dst);
     void UpdateTitle();
+    void ServiceHold();
 
     const Options& options_;
     bool saverMode_;
@@ -84,6 +86,7 @@ private:
     std::string title_;
     std::deque<InputEvent> queue_;
     RunOutputs outputs_;
+    std::unique_ptr<SdlHold> hold_;  // the full-screen saver's hold on X11 input
 };
 
 // SDL key codes to Win16 virtual-key codes; 0 for keys the system has none

@@ -1,0 +1,191 @@
+#include "platform/hosts/x11/hold.h"
+
+// xcb_poll_for_reply: a reply picked up without waiting for it.
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
+
+namespace vt::host::x11 {
+namespace {
+
+constexpr uint32_t kNever = UINT32_MAX;
+
+// Grab replies are asked for no more often than this while one is awaited.
+constexpr uint32_t kReplyPollMs = 5;
+// Once a round has given up, the attempts go on at this slower pace.
+constexpr uint32_t kSlowRetryMs = 1000;
+
+// The pointer events the saver window sees while the pointer is held: the
+// saver ends on motion and clicks.
+constexpr uint16_t kPointerEvents =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+
+const char* StatusText(uint8_t status) {
+    switch (status) {
+        case XCB_GRAB_STATUS_ALREADY_GRABBED: return "already grabbed by another client";
+        case XCB_GRAB_STATUS_INVALID_TIME: return "invalid time";
+        case XCB_GRAB_STATUS_NOT_VIEWABLE: return "the window is not viewable";
+        case XCB_GRAB_STATUS_FROZEN: return "frozen by another client's grab";
+        default: return "refused";
+    }
+}
+
+}  // namespace
+
+Hold::Hold(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, uint32_t now)
+    : Hold(connection, root, window, now, Limits{}) {}
+
+Hold::Hold(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, uint32_t now,
+           Limits limits)
+    : c_(connection), root_(root), window_(window), limits_(limits), next_(now) {
+    // A root size change (a monitor added or a mode change) is seen as a
+    // ConfigureNotify of the root.  The connection's own choice of root
+    // events (the host's) is kept: this one round trip happens once.
+    uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (auto* at = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, root_), nullptr)) {
+        mask |= at->your_event_mask;
+        std::free(at);
+    }
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c_);
+}
+
+Hold::~Hold() {
+    if (xcb_connection_has_error(c_)) return;
+    xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+    xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+}
+
+// Anything that may have cost a grab: both are asked for again at once.
+void Hold::Again() {
+    keyboard_ = pointer_ = false;
+    if (!asking_) {
+        asking_ = true;
+        roundStart_.reset();
+        gaveUp_ = false;
+    }
+    if (kbdRequest_) kbdRequest_->stale = true;
+    if (ptrRequest_) ptrRequest_->stale = true;
+    askNow_ = true;
+    next_ = 0;
+}
+
+void Hold::OnEvent(const xcb_generic_event_t* event) {
+    if (!event) return;
+    switch (event->response_type & 0x7F) {
+        case XCB_UNMAP_NOTIFY: {
+            auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+            if (e->window == window_) Again();  // an unviewable window loses its grabs
+            return;
+        }
+        case XCB_MAP_NOTIFY: {
+            auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (e->window == window_) Again();
+            return;
+        }
+        case XCB_FOCUS_OUT:
+        case XCB_FOCUS_IN: {
+            // Focus moves of mode Normal happen only while no client holds
+            // the keyboard: a grab believed held is gone.  Mode Grab on the
+            // way out: another client's grab took the focus from the window.
+            // Mode Ungrab on the way in: another client's grab ended.
+            auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            bool out = (event->response_type & 0x7F) == XCB_FOCUS_OUT;
+            if (e->mode == XCB_NOTIFY_MODE_NORMAL && keyboard_) Again();
+            else if (out && e->event == window_ && e->mode == XCB_NOTIFY_MODE_GRAB) Again();
+            else if (!out && e->mode == XCB_NOTIFY_MODE_UNGRAB && !Held()) Again();
+            return;
+        }
+        case XCB_VISIBILITY_NOTIFY: {
+            // A window manager may unmap and map the frame around the window:
+            // no UnmapNotify reaches the window, but its grabs went while it
+            // was not viewable, and it is told when it is seen again.
+            auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
+            if (e->window == window_) Again();
+            return;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if (e->window == root_) Again();
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+uint32_t Hold::NextDeadline() const { return asking_ ? next_ : kNever; }
+
+void Hold::OnDeadline(uint32_t now) {
+    if (!asking_) return;
+    if (xcb_connection_has_error(c_)) {
+        // Nothing can be held on a broken connection; the host sees it too.
+        why_ = "the connection to the display is broken";
+        gaveUp_ = true;
+        asking_ = false;
+        return;
+    }
+    if (!roundStart_) roundStart_ = now;
+    Collect();
+    if (Held()) {
+        asking_ = false;
+        gaveUp_ = false;
+        roundStart_.reset();
+        return;
+    }
+    if (now - *roundStart_ >= limits_.giveUpMs) gaveUp_ = true;
+    if (kbdRequest_ || ptrRequest_) {
+        next_ = now + kReplyPollMs;  // an answer is still on its way
+        return;
+    }
+    if (askNow_ || now >= retryAt_) {
+        Ask(now);
+        return;
+    }
+    next_ = retryAt_;
+}
+
+// Sends the grab requests for what is not held; the replies are collected later.
+void Hold::Ask(uint32_t now) {
+    if (!keyboard_)
+        kbdRequest_ = Request{xcb_grab_keyboard(c_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC)
+                                  .sequence};
+    if (!pointer_)
+        ptrRequest_ = Request{xcb_grab_pointer(c_, 0, window_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
+                                               XCB_GRAB_MODE_ASYNC, window_, XCB_NONE, XCB_CURRENT_TIME)
+                                  .sequence};
+    xcb_flush(c_);
+    askNow_ = false;
+    retryAt_ = now + (gaveUp_ ? kSlowRetryMs : limits_.retryMs);
+    next_ = now + kReplyPollMs;
+}
+
+// One awaited answer, if it has come: whether the grab is held.  A stale
+// answer holds nothing and asks again.
+bool Hold::Take(std::optional<Request>& request, bool& held, const char* what) {
+    if (!request) return false;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_poll_for_reply(c_, request->sequence, &reply, &error)) return false;
+    bool stale = request->stale;
+    request.reset();
+    // Both replies keep their status in the same place.
+    uint8_t status = reply ? static_cast<xcb_grab_keyboard_reply_t*>(reply)->status
+                           : static_cast<uint8_t>(XCB_GRAB_STATUS_ALREADY_GRABBED);
+    held = reply && status == XCB_GRAB_STATUS_SUCCESS && !stale;
+    if (!held && !stale) why_ = std::string(what) + ": " + (error ? "X error" : StatusText(status));
+    if (stale) askNow_ = true;
+    std::free(reply);
+    std::free(error);
+    return true;
+}
+
+// Picks up the answers that have arrived, without waiting for any.
+void Hold::Collect() {
+    Take(kbdRequest_, keyboard_, "keyboard");
+    Take(ptrRequest_, pointer_, "pointer");
+}
+
+}  // namespace vt::host::x11
