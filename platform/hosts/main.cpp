@@ -17,6 +17,7 @@
 #include "platform/base/host.h"
 #include "platform/base/options.h"
 #include "platform/base/program_facts.h"
+#include "platform/hosts/x11/hold_report.h"
 #include "platform/hosts/outputs.h"
 #include "platform/hosts/host_table.h"
 #include "platform/hosts/script.h"
@@ -43,18 +44,6 @@ bool IsSaverCommandLine(const std::string& line) {
     if (line.size() < 2 || (line[0] != '/' && line[0] != '-')) return false;
     char c = line[1];
     return c == 's' || c == 'S' || c == 'l' || c == 'L';
-}
-
-// Whether the saver will ask for a password before it closes: protection on
-// and a password stored.  The host's own look, not counted as program calls.
-bool SaverIsProtected() {
-    vt::faults::PlatformScope platform;
-    if (!GetPrivateProfileInt("Screen Saver.Vantrel", "PWProtected", 0, "Control.Ini")) return false;
-    char password[32] = {};
-    INT n = GetPrivateProfileString("ScreenSaver", "Password", "", password, sizeof password, "Control.Ini");
-    volatile char* p = password;
-    for (size_t i = 0; i < sizeof password; ++i) p[i] = 0;
-    return n > 0;
 }
 
 }  // namespace
@@ -136,7 +125,7 @@ int main(int argc, char** argv) {
     // On Wayland no client holds the whole desktop's input: a protected
     // saver says so and runs on.
     if (!options.headless && !options.hack && IsSaverCommandLine(options.commandLine) &&
-        vt::host::InWaylandSession() && SaverIsProtected())
+        vt::host::InWaylandSession() && vt::host::SaverIsProtected())
         std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
 
     // The host, then the screen it shows.

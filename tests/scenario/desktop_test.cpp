@@ -290,8 +290,9 @@ TEST(DesktopHold, AProtectedSaverThatCannotHoldTheKeyboardEndsWithStatus5) {
         EXPECT_EQ(hold->Str("held"), "false");  // Xlib defines Bool
         if (c.ends) {
             EXPECT_EQ(r.status, 5);
-            ASSERT_GE(r.trace.size(), 2u);
-            EXPECT_EQ(r.trace[r.trace.size() - 2].Str("reason"), "input not held");
+            const TraceEvent* stop = r.Last("host-stop");
+            ASSERT_NE(stop, nullptr);
+            EXPECT_EQ(stop->Str("reason"), "input not held");
             EXPECT_EQ(r.trace.back().ev, "exit");
         }
     }

@@ -5,6 +5,7 @@
 #include "platform/base/trace.h"
 #include "platform/hosts/outputs.h"
 #include "platform/hosts/x11/hold.h"
+#include "platform/hosts/x11/hold_report.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/resources.h"
 
@@ -21,8 +22,7 @@ struct SdlHold::State {
     Window window = 0;
     SDL_Rect bounds{};        // where the window belongs: its display, whole
     bool restoreDue = false;  // another client moved, resized or unmapped it
-    bool reported = false;    // the give-up was dealt with
-    bool wasHeld = false;
+    x11::HoldReport report;
     std::unique_ptr<x11::Hold> hold;
 };
 
@@ -76,30 +76,7 @@ bool ToXcb(const XEvent& x, xcb_generic_event_t& out) {
     }
 }
 
-// The program's own names for its profile values, from its string table:
-// the file (string 80), the saver's section (prefix 94, a full stop, the
-// saver's name 128) and the protection key (92).  The shared password's
-// section and key are constants of the program's, as here.
-std::string String(UINT id) { return std::string(kernel::StringResource(id)); }
-
-std::string ReadValue(const std::string& section, const std::string& key) {
-    return kernel::ReadProfileValue(String(80).c_str(), section.c_str(), key.c_str()).value_or("");
-}
-
 }  // namespace
-
-bool SaverIsProtected() {
-    // GetPrivateProfileInt's reading: the leading number, 0 when there is none.
-    std::string flag = ReadValue(String(94) + "." + String(128), String(92));
-    bool on = std::strtol(flag.c_str(), nullptr, 10) != 0;
-    // The prompt shows only when a password is stored.  Its stored form is
-    // wiped at once: only whether there is one matters here.
-    std::string stored = ReadValue("ScreenSaver", "Password");
-    bool any = !stored.empty();
-    volatile char* p = stored.data();
-    for (size_t i = 0; i < stored.size(); ++i) p[i] = 0;
-    return on && any;
-}
 
 std::unique_ptr<SdlHold> SdlHold::Start(SDL_Window* window, uint32_t now) {
     SDL_SysWMinfo info;
@@ -164,25 +141,7 @@ void SdlHold::OnDeadline(uint32_t now) {
     if (s_->restoreDue) Restore();
     x11::Hold& hold = *s_->hold;
     if (now >= hold.NextDeadline()) hold.OnDeadline(now);
-    if (hold.Held() != s_->wasHeld) {
-        s_->wasHeld = hold.Held();
-        if (s_->wasHeld) {
-            s_->reported = false;
-            trace::Emit("host-hold", {{"held", true}});
-        }
-    }
-    if (!hold.GaveUp() || s_->reported) return;
-    s_->reported = true;
-    trace::Emit("host-hold", {{"held", false}, {"why", hold.Why()}});
-    if (SaverIsProtected()) {
-        // A saver that looks locked must be: it ends rather than pretend.
-        ReportError("cannot hold the keyboard and the pointer (" + hold.Why() +
-                    "): the password would not protect this desktop; the saver ends");
-        trace::Emit("host-stop", {{"reason", "input not held"}});
-        ExitProcess(kNoHoldStatus);
-    }
-    ReportError("cannot hold the keyboard and the pointer (" + hold.Why() +
-                "); the saver runs on without them and keeps trying");
+    s_->report.Check(hold);
 }
 
 }  // namespace vt::host

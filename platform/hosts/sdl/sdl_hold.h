@@ -14,9 +14,6 @@ namespace vt::host {
 
 class SdlHold {
 public:
-    // The status a protected saver ends with when it cannot hold the input.
-    static constexpr int kNoHoldStatus = 5;
-
     // nullptr when the window is not on X11 (nothing to hold there).
     static std::unique_ptr<SdlHold> Start(SDL_Window* window, uint32_t now);
     ~SdlHold();
@@ -35,8 +32,5 @@ private:
     std::unique_ptr<State> s_;
 };
 
-// Whether the saver's password protection is on with a password stored: the
-// program's own test, read from the same profile values after start-up.
-bool SaverIsProtected();
 
 }  // namespace vt::host

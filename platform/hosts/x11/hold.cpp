@@ -152,9 +152,12 @@ void Hold::Ask(uint32_t now) {
         kbdRequest_ = Request{xcb_grab_keyboard(c_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
                                                 XCB_GRAB_MODE_ASYNC)
                                   .sequence};
+    // Not confined: the window covers the screen, and a confined pointer is
+    // warped whenever another client shrinks the window, a move that would
+    // end the saver as if someone had touched the mouse.
     if (!pointer_)
         ptrRequest_ = Request{xcb_grab_pointer(c_, 0, window_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC, window_, XCB_NONE, XCB_CURRENT_TIME)
+                                               XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME)
                                   .sequence};
     xcb_flush(c_);
     askNow_ = false;

@@ -15,7 +15,6 @@ namespace {
 
 // Grabs refused (another client holds one, the window is not yet viewable)
 // are asked for again this often.
-constexpr uint32_t kGrabRetryMs = 100;
 constexpr xcb_atom_t kNoAtom = 0;
 
 xcb_atom_t Intern(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
@@ -106,17 +105,21 @@ void SetIcon(xcb_connection_t* c, xcb_window_t w) {
 
 }  // namespace
 
-void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, int x, int y, int cx,
-                           int cy) {
+void SetIdentity(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w) {
     static const char kClass[] = "vantrel\0Vantrel";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass, kClass);
-    if (atoms.wmProtocols && atoms.wmDeleteWindow)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1,
-                            &atoms.wmDeleteWindow);
     if (atoms.netWmPid) {
         uint32_t pid = static_cast<uint32_t>(getpid());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     }
+}
+
+void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, int x, int y, int cx,
+                           int cy) {
+    SetIdentity(c, atoms, w);
+    if (atoms.wmProtocols && atoms.wmDeleteWindow)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1,
+                            &atoms.wmDeleteWindow);
     SetIcon(c, w);
     // WM_NORMAL_HINTS: the program's position and size (PPosition | PSize).
     uint32_t hints[18] = {};
@@ -149,38 +152,16 @@ void SaverHold::Begin(uint32_t now) {
     // Suspending keeps the server's screen saver from starting; one that is
     // already on (the launcher started us after it blanked) is turned off.
     xcb_force_screen_saver(c_, XCB_SCREEN_SAVER_RESET);
-    // The place where the desktop's input is taken: the keyboard and the
-    // pointer, asked for until granted.  (A fuller hold, with deadlines and
-    // what a protected saver does without them, plugs in here.)
-    retryAt_ = now;
+    // The desktop's input: the keyboard and the pointer, asked for until
+    // granted, and taken again whenever something may have broken them.
+    grabs_ = std::make_unique<Hold>(c_, screen_->root, window_, now);
     Retry(now);
 }
 
-bool SaverHold::TryGrabs() {
-    if (!keyboard_) {
-        auto* r = xcb_grab_keyboard_reply(
-            c_, xcb_grab_keyboard(c_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-            nullptr);
-        keyboard_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-        std::free(r);
-    }
-    if (!pointer_) {
-        const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                XCB_EVENT_MASK_POINTER_MOTION;
-        auto* r = xcb_grab_pointer_reply(c_,
-                                         xcb_grab_pointer(c_, 0, window_, events, XCB_GRAB_MODE_ASYNC,
-                                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, cursor_, XCB_CURRENT_TIME),
-                                         nullptr);
-        pointer_ = r && r->status == XCB_GRAB_STATUS_SUCCESS;
-        std::free(r);
-    }
-    return keyboard_ && pointer_;
-}
-
 void SaverHold::Retry(uint32_t now) {
-    if (!active_ || grabbed_ || now < retryAt_) return;
-    grabbed_ = TryGrabs();
-    retryAt_ = grabbed_ ? UINT32_MAX : now + kGrabRetryMs;
+    if (!active_ || !grabs_) return;
+    if (now >= grabs_->NextDeadline()) grabs_->OnDeadline(now);
+    report_.Check(*grabs_);
 }
 
 void SaverHold::Raise() {
@@ -190,6 +171,7 @@ void SaverHold::Raise() {
 
 bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
     if (!active_) return false;
+    if (grabs_) grabs_->OnEvent(e);
     switch (e->response_type & 0x7F) {
         case XCB_MAP_NOTIFY: {
             auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
@@ -221,11 +203,9 @@ bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
         case XCB_UNMAP_NOTIFY: {
             auto* m = reinterpret_cast<const xcb_unmap_notify_event_t*>(e);
             if (m->window == window_) {
+                // The hold takes the grabs again once it is mapped.
                 xcb_map_window(c_, window_);
                 Raise();
-                // An unmap breaks the grabs: take them again.
-                keyboard_ = pointer_ = grabbed_ = false;
-                retryAt_ = now;
             }
             return m->event == screen_->root;
         }
@@ -242,8 +222,7 @@ bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
 void SaverHold::End() {
     if (!active_) return;
     if (suspended_) xcb_screensaver_suspend(c_, 0);
-    if (keyboard_) xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
-    if (pointer_) xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+    grabs_.reset();  // lets both grabs go
     active_ = false;
 }
 

@@ -8,8 +8,12 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/hosts/x11/hold.h"
+#include "platform/hosts/x11/hold_report.h"
 
 namespace vt::host::x11 {
 
@@ -31,6 +35,9 @@ xcb_cursor_t BlankCursor(xcb_connection_t* c, xcb_window_t root);
 // Sets the title (code page 1252 bytes and their UTF-8) of an own window.
 void SetTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, const std::string& cp1252,
               const std::string& utf8);
+// WM_CLASS and _NET_WM_PID: whose window it is, also for the full-screen
+// window that no window manager manages.
+void SetIdentity(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w);
 // WM_CLASS, WM_PROTOCOLS with WM_DELETE_WINDOW, _NET_WM_PID and the
 // position and size hints of an own top-level window.
 void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, int x, int y, int cx,
@@ -49,22 +56,24 @@ public:
     // was one of those.
     bool OnEvent(const xcb_generic_event_t* e, uint32_t now);
     // The next time the grabs are tried again, or UINT32_MAX.
-    uint32_t NextRetry() const { return grabbed_ ? UINT32_MAX : retryAt_; }
+    uint32_t NextRetry() const { return grabs_ ? grabs_->NextDeadline() : UINT32_MAX; }
+    // Asks again for missing grabs; a protected saver that cannot get them
+    // in time ends here (HoldReport).
     void Retry(uint32_t now);
-    bool Grabbed() const { return grabbed_; }
+    bool Grabbed() const { return grabs_ && grabs_->Held(); }
     // The end of the run: the server's saver and the grabs given back.
     void End();
 
 private:
     void Raise();
-    bool TryGrabs();
 
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     xcb_window_t window_ = 0;
     xcb_cursor_t cursor_ = 0;
-    bool active_ = false, keyboard_ = false, pointer_ = false, grabbed_ = false, suspended_ = false;
-    uint32_t retryAt_ = UINT32_MAX;
+    bool active_ = false, suspended_ = false;
+    std::unique_ptr<Hold> grabs_;  // the keyboard and the pointer, asked for until granted
+    HoldReport report_;
 };
 
 }  // namespace vt::host::x11

@@ -175,7 +175,8 @@ bool X11Host::ShowWindow() {
         if (!xscreensaverMode_)
             events |= XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                       XCB_EVENT_MASK_POINTER_MOTION;
-        if (full) events |= XCB_EVENT_MASK_VISIBILITY_CHANGE;
+        // The hold watches the window's visibility and focus for lost grabs.
+        if (full) events |= XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
         // In the order of the value mask's bits.
         uint32_t values[4];
         uint32_t mask = XCB_CW_BACK_PIXEL, n = 0;
@@ -194,6 +195,7 @@ bool X11Host::ShowWindow() {
                           static_cast<int16_t>(winY_), static_cast<uint16_t>(winW_), static_cast<uint16_t>(winH_), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, mask, values);
         if (!full) x11::SetWindowManagerHints(c_, atoms_, window_, winX_, winY_, winW_, winH_);
+        else x11::SetIdentity(c_, atoms_, window_);
         UpdateTitle();
     }
     std::string error;
