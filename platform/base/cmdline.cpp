@@ -65,7 +65,7 @@ bool ParseWindowIdText(std::string_view s, uint64_t& id) {
 
 // A later override of the same key replaces the earlier one.
 void Override(Options& o, const std::string& key, const std::string& value) {
-    o.hack = true;
+    o.xscreensaverMode = true;
     for (auto& kv : o.settingOverrides)
         if (kv.first == key) {
             kv.second = value;
@@ -195,7 +195,7 @@ std::map<std::string, ValueSetter, std::less<>>& ValueOptions() {
                  return false;
              }
              o.windowId = id;
-             o.hack = true;
+             o.xscreensaverMode = true;
              return true;
          }},
         {"--scale",
@@ -245,7 +245,7 @@ std::string_view CanonicalName(std::string_view arg) {
 
 // The options that go together, once all are read.
 std::string CheckCombination(const Options& o) {
-    if (o.hack) {
+    if (o.xscreensaverMode) {
         if (o.headless) return "--root, --window-id and --setting-* need a display, not --headless";
         if (o.window) return "--window is not for the XScreenSaver mode (--root, --window-id, --setting-*)";
         if (!o.commandLine.empty())
@@ -282,7 +282,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, Options
             name == "--version" || name == "--module-info" || name == "--root" ||
             name == kScrollingOff || name == kScrollingOn || name == "--fps") {
             if (inlineValue) return Fail("option " + std::string(name) + " takes no value");
-            if (name == "--root") options.hack = options.hackRoot = true;
+            if (name == "--root") options.xscreensaverMode = options.xscreensaverRoot = true;
             if (name == kScrollingOff) Override(options, kScrollingKey, "0");
             if (name == kScrollingOn) Override(options, kScrollingKey, "1");
             if (name == "--headless") options.headless = true;
@@ -332,8 +332,8 @@ bool ApplyXScreenSaverWindow(Options& options, const char* xssWindow, std::strin
     if (!xssWindow || !*xssWindow || options.headless || options.windowId) return true;
     // Without a Win16 command line the variable alone selects the mode; with
     // one (a user's own `vantrel /s` in the same session) it is left alone.
-    if (!options.hack && !options.commandLine.empty()) return true;
-    if (!options.hack && options.window) return true;
+    if (!options.xscreensaverMode && !options.commandLine.empty()) return true;
+    if (!options.xscreensaverMode && options.window) return true;
     uint64_t id;
     if (!ParseWindowIdText(xssWindow, id)) {
         error = "XSCREENSAVER_WINDOW: expected an X window id (0x1a00004 or decimal), got '" +
@@ -341,7 +341,7 @@ bool ApplyXScreenSaverWindow(Options& options, const char* xssWindow, std::strin
         return false;
     }
     options.windowId = id;
-    options.hack = true;
+    options.xscreensaverMode = true;
     return true;
 }
 

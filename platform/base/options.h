@@ -30,10 +30,10 @@ struct Options {
     // The XScreenSaver mode: the saver drawn into a window XScreenSaver gives
     // (--window-id, $XSCREENSAVER_WINDOW), the root window (--root) or a
     // window of its own; no input reaches the program.
-    bool hack = false;
-    bool hackRoot = false;                 // --root or -root
+    bool xscreensaverMode = false;
+    bool xscreensaverRoot = false;                // --root or -root
     std::optional<uint64_t> windowId;      // --window-id, else $XSCREENSAVER_WINDOW
-    // --setting-*: Control.Ini values of the saver's section that the hack
+    // --setting-*: Control.Ini values of the saver's section that XScreenSaver mode
     // reads instead of the file's (key, value), never written.
     std::vector<std::pair<std::string, std::string>> settingOverrides;
     std::optional<int> scale;              // --scale N: the screen is the area / N, shown N times

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/base/codepage.h"
-
 namespace vt::trace {
 
 struct Field {
@@ -40,8 +38,5 @@ void Emit(std::string_view ev, std::initializer_list<Field> fields = {});
 void CaptureToMemory(bool on);
 const std::string& Captured();
 
-// The conversions the trace's callers have always reached through it.
-using text::Cp1252ToUtf8;
-using text::Utf8ToCp1252;
 
 }  // namespace vt::trace

@@ -191,7 +191,6 @@ bool GifRecorder::WriteQueued(uint32_t delayCs) {
     }
     if (!ok) failed_ = true;
     firstWritten_ = true;
-    ++framesWritten_;
     return ok;
 }
 

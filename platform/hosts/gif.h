@@ -31,7 +31,6 @@ public:
     // with a message when writing failed.
     bool Finish(uint32_t ms, std::string& error);
 
-    size_t FramesWritten() const { return framesWritten_; }
 
 private:
     struct Rect {
@@ -64,7 +63,6 @@ private:
     std::unordered_map<uint32_t, uint8_t> lookup_;
     std::vector<uint8_t> line_;
     std::vector<uint16_t> frame_;  // one frame's indices, or 256 for "unchanged"
-    size_t framesWritten_ = 0;
     uint32_t lastDelayCs_ = 0;  // the delay of the frame written last
     bool failed_ = false;
 };

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
             return kBadUsage;
         }
     }
-    const bool xscreensaverMode = options.hack;
+    const bool xscreensaverMode = options.xscreensaverMode;
     if (xscreensaverMode) {
         // XScreenSaver's screen saver is the saver itself; the settings it
         // passes are read as if they stood in the saver's section.
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     vt::kernel::Init();
     // On Wayland no client holds the whole desktop's input: a protected
     // saver says so and runs on.
-    if (!options.headless && !options.hack && IsSaverCommandLine(options.commandLine) &&
+    if (!options.headless && !options.xscreensaverMode && IsSaverCommandLine(options.commandLine) &&
         vt::host::InWaylandSession() && vt::host::SaverIsProtected())
         std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
 

@@ -17,7 +17,6 @@ public:
     // path that can never be written (a directory); false with a message.
     bool Start(const std::string& recordPath, const std::string& screenshotPath,
                std::string& error);
-    bool Recording() const { return recorder_ != nullptr; }
     // The screen changed in `damage` at `ms`: the recording takes it.
     void Record(uint32_t ms, const gdi::Region& damage);
     // The end of the run: the last frame and the screenshot.  False (with a

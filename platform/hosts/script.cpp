@@ -1,4 +1,5 @@
 #include "platform/hosts/script.h"
+#include "platform/base/codepage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -129,7 +130,7 @@ bool ParseArgs(ScriptCommand& cmd, std::string_view rest, std::string& why) {
                 why = "expected 'window \"CAPTION\"'";
                 return false;
             }
-            cmd.text = trace::Utf8ToCp1252(cmd.text);
+            cmd.text = text::Utf8ToCp1252(cmd.text);
             return true;
         case Kind::Key:
         case Kind::KeyDown:
@@ -257,7 +258,7 @@ bool ParseLine(std::string_view raw, int number, Script& out, std::string& why) 
             why = "expected 'type TEXT'";
             return false;
         }
-        cmd.text = trace::Utf8ToCp1252(text);
+        cmd.text = text::Utf8ToCp1252(text);
     } else if (!ParseArgs(cmd, rest, why)) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/base/codepage.h"
 #include "platform/base/faults.h"
 #include "platform/base/host.h"
 #include "platform/base/options.h"
@@ -68,7 +69,7 @@ DWORD WINAPI GetTickCount(void) {
 // The length copied, or the size needed (NUL included) when the buffer is too small.
 UINT WINAPI GetWindowsDirectory(LPSTR lpszSysPath, UINT cbSysPath) {
     VT_FAULT("GetWindowsDirectory", 0);
-    std::string dir = vt::trace::Utf8ToCp1252(vt::kernel::WindowsDirectory().string());
+    std::string dir = vt::text::Utf8ToCp1252(vt::kernel::WindowsDirectory().string());
     if (dir.size() + 1 > 0xFFFF) return 0;
     if (!lpszSysPath || cbSysPath < dir.size() + 1) return static_cast<UINT>(dir.size() + 1);
     std::memcpy(lpszSysPath, dir.c_str(), dir.size() + 1);

@@ -1,4 +1,5 @@
 #include "platform/kernel/windir.h"
+#include "platform/base/codepage.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -101,12 +102,12 @@ std::optional<fs::path> FileInWindowsDirectory(const char* name) {
     if (n.find('/') != n.npos || n.find('\\') != n.npos || n.find("..") != n.npos || n == "." ||
         n.find(':') != n.npos || n.size() > 255)
         return std::nullopt;
-    std::string utf8 = vt::trace::Cp1252ToUtf8(n);
+    std::string utf8 = vt::text::Cp1252ToUtf8(n);
     fs::path dir = WindowsDirectory();
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (EqualNoCase(vt::trace::Utf8ToCp1252(entry), n) && !it->is_directory(ec)) return it->path();
+        if (EqualNoCase(vt::text::Utf8ToCp1252(entry), n) && !it->is_directory(ec)) return it->path();
     }
     return dir / utf8;
 }

@@ -17,12 +17,12 @@ namespace vt::user {
 
 namespace {
 
-struct ButtonSpec {
+struct BoxButton {
     int id;
     const char* label;
 };
 
-std::vector<ButtonSpec> ButtonsFor(UINT style) {
+std::vector<BoxButton> ButtonsFor(UINT style) {
     switch (style & MB_TYPEMASK) {
         case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
         case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
@@ -149,7 +149,7 @@ int MessageBoxInternal(HWND hwndOwner, const std::string& text, const std::strin
     info->mbText = text;
     info->font = gdi::SystemFont();
     DialogBaseUnits(info->font, info->baseX, info->baseY);
-    std::vector<ButtonSpec> buttons = ButtonsFor(style);
+    std::vector<BoxButton> buttons = ButtonsFor(style);
     for (auto& b : buttons) info->mbButtons.push_back(b.id);
     size_t defIndex = std::min<size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
     info->mbDefault = buttons[defIndex].id;

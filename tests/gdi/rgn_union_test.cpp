@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/gdi/object.h"
-#include "platform/gdi/rgn.h"
+#include "platform/gdi/hrgn.h"
 #include "tests/gdi/gdi_fixture.h"
 
 namespace gdi_test {

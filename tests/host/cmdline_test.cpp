@@ -215,8 +215,8 @@ TEST(XScreenSaverCommandLine, OptionsSelectTheModeAndFillTheOptions) {
         Options o;
         ParsedCommandLine r = ParseCommandLine(Split(c.line), o, nullptr);
         ASSERT_EQ(r.action, ParsedCommandLine::Action::Run) << r.error;
-        EXPECT_TRUE(o.hack);
-        EXPECT_EQ(o.hackRoot, c.root);
+        EXPECT_TRUE(o.xscreensaverMode);
+        EXPECT_EQ(o.xscreensaverRoot, c.root);
         EXPECT_EQ(o.windowId, c.window);
         EXPECT_EQ(o.settingOverrides, c.overrides);
         EXPECT_EQ(o.commandLine, "");
@@ -226,11 +226,11 @@ TEST(XScreenSaverCommandLine, OptionsSelectTheModeAndFillTheOptions) {
 TEST(XScreenSaverCommandLine, TheWin16CommandLineKeepsItsRules) {
     Options o;
     ASSERT_EQ(ParseCommandLine({"-s", "-root"}, o, nullptr).action, ParsedCommandLine::Action::Run);
-    EXPECT_FALSE(o.hack);
+    EXPECT_FALSE(o.xscreensaverMode);
     EXPECT_EQ(o.commandLine, "-s -root");
     Options p;
     ParseCommandLine({"--", "-root"}, p, nullptr);
-    EXPECT_FALSE(p.hack);
+    EXPECT_FALSE(p.xscreensaverMode);
     EXPECT_EQ(p.commandLine, "-root");
 }
 
@@ -265,7 +265,7 @@ TEST(XScreenSaverCommandLine, TheEnvironmentsWindow) {
     struct Case {
         const char* line;
         const char* env;
-        bool hack;
+        bool xscreensaverMode;
         std::optional<uint64_t> window;
     };
     const Case cases[] = {
@@ -282,7 +282,7 @@ TEST(XScreenSaverCommandLine, TheEnvironmentsWindow) {
         ASSERT_EQ(ParseCommandLine(Split(c.line), o, nullptr).action, ParsedCommandLine::Action::Run);
         std::string error;
         EXPECT_TRUE(ApplyXScreenSaverWindow(o, c.env, error)) << error;
-        EXPECT_EQ(o.hack, c.hack);
+        EXPECT_EQ(o.xscreensaverMode, c.xscreensaverMode);
         EXPECT_EQ(o.windowId, c.window);
     }
     Options o;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/base/codepage.h"
 #include "platform/base/faults.h"
 #include "platform/base/host.h"
 #include "platform/base/trace.h"
@@ -11,18 +12,18 @@ TEST(Cp1252, RoundTripsEveryDefinedCharacter) {
     std::string all;
     for (int c = 1; c < 256; ++c)
         if (c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D) all += static_cast<char>(c);
-    EXPECT_EQ(trace::Utf8ToCp1252(trace::Cp1252ToUtf8(all)), all);
+    EXPECT_EQ(text::Utf8ToCp1252(text::Cp1252ToUtf8(all)), all);
 }
 
 TEST(Cp1252, KnownCharacters) {
-    EXPECT_EQ(trace::Cp1252ToUtf8("\xAE"), "\xC2\xAE");           // registered sign
-    EXPECT_EQ(trace::Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");       // euro sign
-    EXPECT_EQ(trace::Cp1252ToUtf8("\x93" "a\x94"), "\xE2\x80\x9C" "a\xE2\x80\x9D");
-    EXPECT_EQ(trace::Utf8ToCp1252("\xC3\xA9t\xC3\xA9"), "\xE9t\xE9");
+    EXPECT_EQ(text::Cp1252ToUtf8("\xAE"), "\xC2\xAE");           // registered sign
+    EXPECT_EQ(text::Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");       // euro sign
+    EXPECT_EQ(text::Cp1252ToUtf8("\x93" "a\x94"), "\xE2\x80\x9C" "a\xE2\x80\x9D");
+    EXPECT_EQ(text::Utf8ToCp1252("\xC3\xA9t\xC3\xA9"), "\xE9t\xE9");
     // Outside the code page, and broken sequences, become '?'.
-    EXPECT_EQ(trace::Utf8ToCp1252("\xE2\x98\x83"), "?");           // snowman
-    EXPECT_EQ(trace::Utf8ToCp1252("\xF0\x9F\x90\xBB"), "?");       // bear
-    EXPECT_EQ(trace::Utf8ToCp1252("a\xC3"), "a?");
+    EXPECT_EQ(text::Utf8ToCp1252("\xE2\x98\x83"), "?");           // snowman
+    EXPECT_EQ(text::Utf8ToCp1252("\xF0\x9F\x90\xBB"), "?");       // bear
+    EXPECT_EQ(text::Utf8ToCp1252("a\xC3"), "a?");
 }
 
 class FakeClock : public host::Host {

@@ -91,7 +91,7 @@ protected:
 
     // The saver, started over the desktop; waits until it holds the input.
     void StartSaver() {
-        run_.emplace(box_.Start({"/s"}, RunSpec().Headless(false).Env("DISPLAY", desk_.Name())));
+        run_.emplace(box_.Start({"/s"}, RunOptions().Headless(false).Env("DISPLAY", desk_.Name())));
         ASSERT_TRUE(WaitUntil([&] { return Traced("\"ev\":\"host-hold\",\"held\":true") || !run_->Alive(); }))
             << "the saver never held the input: " << box_.ReadFile(".stderr");
         ASSERT_TRUE(run_->Alive()) << box_.ReadFile(".stderr");
@@ -277,7 +277,7 @@ TEST(DesktopHold, AProtectedSaverThatCannotHoldTheKeyboardEndsWithStatus5) {
         SCOPED_TRACE(c.what);
         Sandbox box;
         box.WriteFile("Control.Ini", c.ini);
-        Running run = box.Start({"/s"}, RunSpec().Headless(false).Env("DISPLAY", desk.Name()));
+        Running run = box.Start({"/s"}, RunOptions().Headless(false).Env("DISPLAY", desk.Name()));
         // The limit is 5 s; well past it, the saver has decided.
         bool ended = WaitUntil([&] { return !run.Alive(); }, 8);
         EXPECT_EQ(ended, c.ends) << box.ReadFile(".stderr");

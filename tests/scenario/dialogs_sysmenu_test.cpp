@@ -44,7 +44,7 @@ TEST(SystemMenu, MoveByTheKeyboardMovesTheSetupDialogAndItStillWorks) {
     for (const MovePath& p : kMoves) {
         SCOPED_TRACE(p.name);
         Sandbox box;
-        RunResult r = box.Run({}, RunSpec().Script(kSetupUp + "screenshot before.png\nkey Alt+Space\n" + p.keys +
+        RunResult r = box.Run({}, RunOptions().Script(kSetupUp + "screenshot before.png\nkey Alt+Space\n" + p.keys +
                                                    "screenshot after.png\nkey Alt+S\nkey Alt+S\nkey Enter\n"));
         EXPECT_EQ(r.status, 0) << r.err;
         ASSERT_NE(EndOf(r, 8192), nullptr);
@@ -64,7 +64,7 @@ TEST(SystemMenu, CloseFromTheMenuCancelsTheSetupDialog) {
     for (const std::string& keys : paths) {
         SCOPED_TRACE(keys);
         Sandbox box;
-        RunResult r = box.Run({}, RunSpec().Script(kSetupUp + keys));
+        RunResult r = box.Run({}, RunOptions().Script(kSetupUp + keys));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(ProgramEnded(r));
         ASSERT_NE(EndOf(r, 8192), nullptr);
@@ -78,7 +78,7 @@ TEST(SystemMenu, CloseFromTheMenuCancelsTheSetupDialog) {
 // box closes the dialog.
 TEST(SystemMenu, OneClickOnTheBoxNoLongerCancelsTheSetupDialog) {
     Sandbox probe;
-    probe.Run({}, RunSpec().Script(kSetupUp + "screenshot setup.png\nkey Escape\n"));
+    probe.Run({}, RunOptions().Script(kSetupUp + "screenshot setup.png\nkey Escape\n"));
     auto shot = probe.ReadPng("setup.png");
     ASSERT_TRUE(shot);
     auto caption = CaptionAt(*shot);
@@ -88,7 +88,7 @@ TEST(SystemMenu, OneClickOnTheBoxNoLongerCancelsTheSetupDialog) {
 
     Sandbox box;
     // A click on the box, one on the desktop a second later, then OK.
-    RunResult r = box.Run({}, RunSpec().Script(kSetupUp + "click left " + boxAt + "\nscreenshot open.png\n" +
+    RunResult r = box.Run({}, RunOptions().Script(kSetupUp + "click left " + boxAt + "\nscreenshot open.png\n" +
                                                "wait 1000\nclick left 2 2\nscreenshot closed.png\nkey Alt+S\n"
                                                "key Alt+S\nkey Enter\n"));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -100,7 +100,7 @@ TEST(SystemMenu, OneClickOnTheBoxNoLongerCancelsTheSetupDialog) {
     EXPECT_NE(open->pixels, closed->pixels);
 
     Sandbox twice;
-    RunResult d = twice.Run({}, RunSpec().Script(kSetupUp + "click left " + boxAt + "\nclick left " + boxAt + "\n"));
+    RunResult d = twice.Run({}, RunOptions().Script(kSetupUp + "click left " + boxAt + "\nclick left " + boxAt + "\n"));
     ASSERT_NE(EndOf(d, 8192), nullptr);
     EXPECT_EQ(EndOf(d, 8192)->Int("result"), 0) << "a double click closes, as Cancel";
     EXPECT_EQ(d.Count("profile"), 0u);
@@ -112,7 +112,7 @@ TEST(SystemMenu, OneClickOnTheBoxNoLongerCancelsTheSetupDialog) {
 // setup dialog (its OK, its Set Password) stayed usable under the dialog.
 TEST(SystemMenu, TheSetupDialogIsDisabledWhileChangePasswordIsUp) {
     Sandbox probe;
-    probe.Run({}, RunSpec().Script(kSetupUp + "screenshot setup.png\nkey Escape\n"));
+    probe.Run({}, RunOptions().Script(kSetupUp + "screenshot setup.png\nkey Escape\n"));
     auto shot = probe.ReadPng("setup.png");
     ASSERT_TRUE(shot);
     auto caption = CaptionAt(*shot);
@@ -124,7 +124,7 @@ TEST(SystemMenu, TheSetupDialogIsDisabledWhileChangePasswordIsUp) {
 
     Sandbox box;
     box.WriteFile("Control.Ini", "[Screen Saver.Vantrel]\r\nPWProtected=1\r\n");
-    RunResult r = box.Run({}, RunSpec().Script(kSetupUp + "key Alt+W\nwindow \"Change Password\"\nclick left " +
+    RunResult r = box.Run({}, RunOptions().Script(kSetupUp + "key Alt+W\nwindow \"Change Password\"\nclick left " +
                                                setupAt + "\ntype abc\nkey Tab\ntype abc\nkey Enter\n"
                                                          "key Escape\n"));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -146,7 +146,7 @@ TEST(SystemMenu, ThePasswordPromptsMenuLetsNobodyPast) {
         Sandbox box;
         box.WriteFile("Control.Ini", ProtectedIni(kStoredAbc));
         RunResult r = box.Run({"--frames", "20", "/s"},
-                              RunSpec().Script(std::string("frames 2\nkey A\nwindow \"Screen Saver Password\"\n") + keys +
+                              RunOptions().Script(std::string("frames 2\nkey A\nwindow \"Screen Saver Password\"\n") + keys +
                                                "frames 5\n"));
         EXPECT_EQ(r.status, 0) << r.err;
         const TraceEvent* end = EndOf(r, 200);

@@ -193,7 +193,7 @@ protected:
 
     Running StartVantrel(const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& extraEnv = {}) {
-        RunSpec how = RunSpec().Headless(false).Timeout(60);
+        RunOptions how = RunOptions().Headless(false).Timeout(60);
         for (const auto& [k, v] : Env()) how.Env(k, v);
         for (const auto& [k, v] : extraEnv) how.Env(k, v);
         return box_.Start(args, how);
@@ -329,7 +329,7 @@ TEST_F(RealDisplay, PasswordPromptAndInvalidPasswordBoxShowAsInTheHeadlessHost) 
     Sandbox reference;
     reference.WriteFile("Control.Ini", ProtectedIni(kStoredAbc));
     RunResult h = reference.Run({"--size", "1024x768", "--frames", "200", "--until", "1000000", "/s"},
-                                RunSpec().Script("frames 2\nscreenshot scene.png\nkey A\n"
+                                RunOptions().Script("frames 2\nscreenshot scene.png\nkey A\n"
                                                  "window \"Screen Saver Password\"\nscreenshot prompt.png\n"
                                                  "type xyz\nkey Enter\nscreenshot box.png\n"
                                                  "key Enter\ntype abc\nkey Enter\n"));
@@ -381,7 +381,7 @@ TEST_F(RealDisplay, SetupDialogIsTheHeadlessOnePixelForPixelAndTakesClicks) {
     const int arrowX = 279, arrowY = 231, okX = 545, okY = 218;
     Sandbox reference;
     RunResult h = reference.Run({"--size", "640x480"},
-                                RunSpec().Script(std::string("window \"") + kSetupCaption + "\"\nscreenshot setup.png\n" +
+                                RunOptions().Script(std::string("window \"") + kSetupCaption + "\"\nscreenshot setup.png\n" +
                                                  "click left " + std::to_string(arrowX) + " " + std::to_string(arrowY) +
                                                  "\nclick left " + std::to_string(okX) + " " + std::to_string(okY) + "\n"));
     ASSERT_EQ(h.status, 0) << h.err;
@@ -422,7 +422,7 @@ TEST_F(RealDisplay, SetupDialogIsTheHeadlessOnePixelForPixelAndTakesClicks) {
 TEST_F(RealDisplay, WindowThatChangesSizeKeepsShowingTheScreen) {
     Sandbox reference;
     RunResult h = reference.Run({"--size", "640x480"},
-                                RunSpec().Script(std::string("window \"") + kSetupCaption + "\"\nscreenshot setup.png\n"));
+                                RunOptions().Script(std::string("window \"") + kSetupCaption + "\"\nscreenshot setup.png\n"));
     ASSERT_EQ(h.status, 0) << h.err;
     auto setup = reference.ReadPng("setup.png");
     ASSERT_TRUE(setup);

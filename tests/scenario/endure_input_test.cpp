@@ -258,7 +258,7 @@ void RunSeeds(uint32_t first, int count, int shard) {
         Sandbox box;
         if (!c.ini.empty()) box.WriteFile("Control.Ini", c.ini);
         RunResult r = box.Run({"--seed", std::to_string(seed), "--until", "3000000", "/s"},
-                              RunSpec().Script(c.script).Timeout(60));
+                              RunOptions().Script(c.script).Timeout(60));
         std::string why = Check(c, r);
         prompts += Dialogs(r, 200).size();
         boxes += r.Count("box");

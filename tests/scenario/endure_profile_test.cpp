@@ -105,7 +105,7 @@ TEST_P(ProfileValueTest, SaverRunsTenThousandFrames) {
     // PWProtected is read only when the saver is asked to close: a key near
     // the end either ends the saver or brings up the prompt, whose countdown
     // cancels it a minute later so the frames run to their end.
-    RunSpec how = RunSpec().Timeout(400);
+    RunOptions how = RunOptions().Timeout(400);
     if (pw) how.Script("frames 9990\nkey D\n");
     RunResult r = box.Run({"--frames", "10000", "/s"}, how);
     EXPECT_EQ(r.status, 0) << r.err;

@@ -30,7 +30,7 @@ TEST(HostCommandLine, BadOptionsExitWithStatus2AndOneLine) {
     for (const BadOption& c : cases) {
         SCOPED_TRACE(c.message);
         Sandbox box;
-        RunResult r = box.Run(c.args, RunSpec().Trace(false));
+        RunResult r = box.Run(c.args, RunOptions().Trace(false));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(Lines(r.err), 1u);
@@ -39,14 +39,14 @@ TEST(HostCommandLine, BadOptionsExitWithStatus2AndOneLine) {
 
 TEST(HostCommandLine, BadFaultListFromTheEnvironmentIsNamedSo) {
     Sandbox box;
-    RunResult r = box.Run({"/s"}, RunSpec().Env("VANTREL_FAULTS", "#3"));
+    RunResult r = box.Run({"/s"}, RunOptions().Env("VANTREL_FAULTS", "#3"));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "vantrel: VANTREL_FAULTS: empty call name in fault list\n");
 }
 
 TEST(HostCommandLine, BadScriptExitsWithStatus3NamingTheLineBeforeTheProgramRuns) {
     Sandbox box;
-    RunResult r = box.Run({"/s"}, RunSpec().Script("wait 10\n# fine\nkey Hyper+Q\n"));
+    RunResult r = box.Run({"/s"}, RunOptions().Script("wait 10\n# fine\nkey Hyper+Q\n"));
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("line 3: unknown key 'Hyper+Q'"), std::string::npos) << r.err;
     EXPECT_EQ(Lines(r.err), 1u);
@@ -62,7 +62,7 @@ TEST(HostCommandLine, MissingScriptFileIsReported) {
 
 TEST(HostCommandLine, HelpListsTheOptions) {
     Sandbox box;
-    RunResult r = box.Run({"--help"}, RunSpec().Trace(false));
+    RunResult r = box.Run({"--help"}, RunOptions().Trace(false));
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--size", "--depth", "--window", "--windir", "--seed",
                             "--frames", "--until", "--script", "--screenshot", "--record",
@@ -73,14 +73,14 @@ TEST(HostCommandLine, HelpListsTheOptions) {
 
 TEST(HostCommandLine, ModuleInfoShowsTheDescription) {
     Sandbox box;
-    RunResult r = box.Run({"--module-info"}, RunSpec().Trace(false));
+    RunResult r = box.Run({"--module-info"}, RunOptions().Trace(false));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("SCRNSAVE : Vantrel"), std::string::npos) << r.out;
 }
 
 TEST(HostCommandLine, NoDisplayGivesOneLineSuggestingHeadless) {
     Sandbox box;
-    RunResult r = box.Run({"/s"}, RunSpec().Headless(false).Env("SDL_VIDEODRIVER", "no-such-driver"));
+    RunResult r = box.Run({"/s"}, RunOptions().Headless(false).Env("SDL_VIDEODRIVER", "no-such-driver"));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
     EXPECT_EQ(Lines(r.err), 1u) << r.err;

@@ -40,7 +40,7 @@ TEST(HostRun, UntilStopsAnIdleProgramAtThatTime) {
 
 TEST(HostRun, ScriptWaitsMoveTheClockAndKeysReachTheProgram) {
     Sandbox box;
-    RunResult r = box.Run({"--seed", "3", "/s"}, RunSpec().Script("wait 1000\nkey A\n"));
+    RunResult r = box.Run({"--seed", "3", "/s"}, RunOptions().Script("wait 1000\nkey A\n"));
     // A key press ends the saver, so the program exits by itself.
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Count("host-stop"), 0u);
@@ -53,10 +53,10 @@ TEST(HostRun, ScriptWaitsMoveTheClockAndKeysReachTheProgram) {
 TEST(HostRun, PointerStartsAtTheCentre) {
     // Ten pixels from the centre keep the saver running; eleven end it.
     Sandbox box;
-    RunResult still = box.Run({"--frames", "30", "/s"}, RunSpec().Script("wait 200\nmove 330 250\n"));
+    RunResult still = box.Run({"--frames", "30", "/s"}, RunOptions().Script("wait 200\nmove 330 250\n"));
     EXPECT_EQ(still.status, 0) << still.err;
     EXPECT_EQ(still.Count("host-stop"), 1u);
-    RunResult moved = box.Run({"--frames", "30", "/s"}, RunSpec().Script("wait 200\nmove 331 240\n"));
+    RunResult moved = box.Run({"--frames", "30", "/s"}, RunOptions().Script("wait 200\nmove 331 240\n"));
     EXPECT_EQ(moved.status, 0) << moved.err;
     EXPECT_EQ(moved.Count("host-stop"), 0u);
 }
@@ -71,7 +71,7 @@ class SaverEnding : public ::testing::TestWithParam<EndingRow> {};
 // Each kind of input ends the saver by itself, before --frames would.
 TEST_P(SaverEnding, InputEndsTheSaver) {
     Sandbox box;
-    RunResult r = box.Run({"--frames", "100", "/s"}, RunSpec().Script(GetParam().script));
+    RunResult r = box.Run({"--frames", "100", "/s"}, RunOptions().Script(GetParam().script));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Count("host-stop"), 0u);
     ASSERT_NE(r.Last("exit"), nullptr);
@@ -93,14 +93,14 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SaverEnding, ::testing::ValuesIn(kEndings),
 
 TEST(HostRun, ReleasingAloneDoesNotEndTheSaver) {
     Sandbox box;
-    RunResult r = box.Run({"--frames", "20", "/s"}, RunSpec().Script("frames 5\nkeyup A\nup left\n"));
+    RunResult r = box.Run({"--frames", "20", "/s"}, RunOptions().Script("frames 5\nkeyup A\nup left\n"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Count("host-stop"), 1u);
 }
 
 TEST(HostRun, WindowWaitsForTheDialogAndKeysCloseIt) {
     Sandbox box;
-    RunResult r = box.Run({}, RunSpec().Script(WaitForSetup() + "key Escape\n"));
+    RunResult r = box.Run({}, RunOptions().Script(WaitForSetup() + "key Escape\n"));
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.Count("dialog"), 1u);
     EXPECT_EQ(r.First("dialog")->Int("id"), 8192);
@@ -112,7 +112,7 @@ TEST(HostRun, WindowWaitsForTheDialogAndKeysCloseIt) {
 TEST(HostRun, ScreenshotsShowTheScreenAtThatMoment) {
     Sandbox box;
     RunResult r = box.Run({"--size", "320x240", "--frames", "60", "--seed", "2", "--screenshot", "end.png", "/s"},
-                          RunSpec().Script("frames 5\nscreenshot early.png\n"));
+                          RunOptions().Script("frames 5\nscreenshot early.png\n"));
     EXPECT_EQ(r.status, 0) << r.err;
     auto early = box.ReadPng("early.png");
     auto end = box.ReadPng("end.png");
@@ -146,7 +146,7 @@ class Unsatisfied : public ::testing::TestWithParam<UnsatisfiedRow> {};
 TEST_P(Unsatisfied, EndsWithStatus3NamingTheLine) {
     const UnsatisfiedRow& row = GetParam();
     Sandbox box;
-    RunResult r = box.Run(row.args, RunSpec().Script(row.script));
+    RunResult r = box.Run(row.args, RunOptions().Script(row.script));
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
     ASSERT_NE(r.Last("exit"), nullptr);
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, Unsatisfied, ::testing::ValuesIn(kUnsatisfied),
 // saver may be given a few frames.
 TEST(HostRun, TrailingWaitsAreSatisfiedByTheProgramsEnd) {
     Sandbox box;
-    RunResult r = box.Run({"/s"}, RunSpec().Script("frames 2\nkey A\nframes 5\nwait 100\n"));
+    RunResult r = box.Run({"/s"}, RunOptions().Script("frames 2\nkey A\nframes 5\nwait 100\n"));
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_NE(r.Last("exit"), nullptr);
     EXPECT_EQ(r.Last("exit")->Int("status"), 0);
@@ -191,7 +191,7 @@ TEST(HostRun, UnansweredBoxIsClosedWithItsDefaultButton) {
 
 TEST(HostRun, AnsweredBoxTakesTheScriptsButton) {
     Sandbox box;
-    RunResult r = box.Run({"/s"}, RunSpec().Script("wait 0\nanswer OK\n").Env("VANTREL_FAULTS", "SetTimer"));
+    RunResult r = box.Run({"/s"}, RunOptions().Script("wait 0\nanswer OK\n").Env("VANTREL_FAULTS", "SetTimer"));
     EXPECT_EQ(r.status, 255) << r.err;
     ASSERT_EQ(r.Count("box"), 1u);
     EXPECT_EQ(r.First("box")->Int("answer"), 1);

@@ -8,7 +8,7 @@
 namespace vt::scenario {
 namespace {
 
-RunSpec Dummy() { return RunSpec().Headless(false).Env("VANTREL_HOST", "sdl").Env("SDL_VIDEODRIVER", "dummy"); }
+RunOptions Dummy() { return RunOptions().Headless(false).Env("VANTREL_HOST", "sdl").Env("SDL_VIDEODRIVER", "dummy"); }
 
 TEST(SdlHost, FullScreenSaverTakesTheDisplaysSize) {
     Sandbox box;
@@ -76,7 +76,7 @@ TEST(SdlHost, NoDisplayIsStatusTwoInEveryMode) {
         for (const char* line : {"/s", ""}) {
             SCOPED_TRACE(std::string(c.name) + " with '" + line + "'");
             Sandbox box;
-            RunSpec how = RunSpec().Headless(false).Timeout(20);
+            RunOptions how = RunOptions().Headless(false).Timeout(20);
             for (const auto& [k, v] : c.env) how.Env(k, v);
             std::vector<std::string> args;
             if (*line) args.push_back(line);

@@ -84,8 +84,8 @@ protected:
         }
     }
 
-    RunSpec OnDisplay() const {
-        return RunSpec().Headless(false).Timeout(60).Env("DISPLAY", name_).Env("VANTREL_HOST", "x11");
+    RunOptions OnDisplay() const {
+        return RunOptions().Headless(false).Timeout(60).Env("DISPLAY", name_).Env("VANTREL_HOST", "x11");
     }
 
     Window MakeWindow(int cx, int cy) {
@@ -146,7 +146,7 @@ TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window w = MakeWindow(c.cx, c.cy);
-        RunSpec how = OnDisplay();
+        RunOptions how = OnDisplay();
         if (!c.shm) how.Env("VANTREL_X11_NO_SHM", "1");
         RunResult r = box_.Run({"--seed", "7", "--frames", "40", "--screenshot", "shot.png", "--scale",
                                 std::to_string(c.scale), "--window-id", Hex(w)},
@@ -190,7 +190,7 @@ TEST_F(X11Host, SecondInstanceCreatesAndMapsNoWindow) {
         XEvent e;
         XNextEvent(dpy_, &e);
     }
-    RunSpec how = OnDisplay();
+    RunOptions how = OnDisplay();
     how.trace = false;
     RunResult r = box_.Run({"/s"}, how);
     EXPECT_EQ(r.status, 1) << r.err;

@@ -15,7 +15,7 @@ const std::string kNoPassword = "[Screen Saver.Vantrel]\r\nPWProtected=1\r\n";
 // dialog) and returns the run; the profile is left in the sandbox.
 RunResult RunChange(const Sandbox& box, const std::string& ini, const std::string& script) {
     if (!ini.empty()) box.WriteFile("Control.Ini", ini);
-    return box.Run({}, RunSpec().Script(kChangeUp + script + "key Escape\n"));
+    return box.Run({}, RunOptions().Script(kChangeUp + script + "key Escape\n"));
 }
 
 std::string StoredPassword(const Sandbox& box) {
@@ -126,7 +126,7 @@ TEST(ChangePassword, EmptyNewEntriesRemoveThePassword) {
     std::string ini = box.ReadFile("Control.Ini");
     EXPECT_NE(ini.find("Password="), std::string::npos);
     EXPECT_EQ(StoredPassword(box), "");
-    RunResult saver = box.Run({"--frames", "50", "/s"}, RunSpec().Script("frames 2\nkey A\nframes 3\n"));
+    RunResult saver = box.Run({"--frames", "50", "/s"}, RunOptions().Script("frames 2\nkey A\nframes 3\n"));
     EXPECT_EQ(Dialogs(saver, 200).size(), 0u);
     EXPECT_TRUE(ProgramEnded(saver));
 }
@@ -169,7 +169,7 @@ TEST(ChangePassword, ThePromptAcceptsTheNewPassword) {
     Sandbox box;
     RunChange(box, kNoPassword, "type Winter7\nkey Tab\ntype winter7\nkey Enter\n");
     RunResult r = box.Run({"--frames", "100", "/s"},
-                          RunSpec().Script("frames 2\nkey A\nwindow \"Screen Saver Password\"\ntype WINTER7\n"
+                          RunOptions().Script("frames 2\nkey A\nwindow \"Screen Saver Password\"\ntype WINTER7\n"
                                            "key Enter\n"));
     EXPECT_EQ(r.Count("box"), 0u);
     EXPECT_TRUE(ProgramEnded(r));

@@ -13,7 +13,7 @@ RunResult RunPrompt(const Sandbox& box, const std::string& script, std::vector<s
     std::vector<std::string> args{"--frames", "200", "--until", "1000000"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("/s");
-    return box.Run(args, RunSpec().Script(script));
+    return box.Run(args, RunOptions().Script(script));
 }
 
 // Where two screenshots differ, leaving out columns where only the caret
@@ -145,7 +145,7 @@ TEST(PasswordPrompt, SceneStandsStillWhileThePromptIsUp) {
 TEST(PasswordPrompt, TwentyFirstCharacterCannotBeTyped) {
     Sandbox box;
     // The stored form of the 20-character password, set through the dialog.
-    RunResult set = box.Run({}, RunSpec().Script(std::string("window \"") + kSetupCaption +
+    RunResult set = box.Run({}, RunOptions().Script(std::string("window \"") + kSetupCaption +
                                                  "\"\nkey Alt+P\nkey Alt+W\nwindow \"Change Password\"\n"
                                                  "type abcdefghijklmnopqrst\nkey Tab\n"
                                                  "type abcdefghijklmnopqrst\nkey Enter\nkey Alt+S\nkey Alt+S\n"

@@ -33,7 +33,7 @@ const TraceEvent* EndOfSetup(const RunResult& r) {
 TEST(ProfileFiles, ByteOrderMarkStillAsksForThePassword) {
     Sandbox box;
     box.WriteFile("Control.Ini", kBom + ProtectedIni(kStoredAbc));
-    RunResult r = box.Run({"/s"}, RunSpec().Script(kPromptUp + "type abc\nkey Enter\n"));
+    RunResult r = box.Run({"/s"}, RunOptions().Script(kPromptUp + "type abc\nkey Enter\n"));
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -41,7 +41,7 @@ TEST(ProfileFiles, ByteOrderMarkStillAsksForThePassword) {
 TEST(ProfileFiles, ByteOrderMarkOkKeepsOneSection) {
     Sandbox box;
     box.WriteFile("Control.Ini", std::string(kBom) + "[Screen Saver.Vantrel]\r\nBears=4\r\n");
-    RunResult r = box.Run({}, RunSpec().Script(kSetupOk));
+    RunResult r = box.Run({}, RunOptions().Script(kSetupOk));
     EXPECT_EQ(r.status, 0) << r.err;
     std::string ini = box.ReadFile("Control.Ini");
     EXPECT_EQ(ini.compare(0, 3, kBom), 0);
@@ -94,7 +94,7 @@ TEST(ProfileFiles, UnwritableProfileIsReportedAndKept) {
         }
         Sandbox box;
         row.make(box);
-        RunResult setup = box.Run({}, RunSpec().Script(kSetupOk).Timeout(20));
+        RunResult setup = box.Run({}, RunOptions().Script(kSetupOk).Timeout(20));
         EXPECT_EQ(setup.status, kFatalStatus) << setup.err;
         ASSERT_EQ(setup.Count("box"), 1u);
         EXPECT_EQ(setup.First("box")->Str("text"), kWriteProfile);
@@ -102,7 +102,7 @@ TEST(ProfileFiles, UnwritableProfileIsReportedAndKept) {
         EXPECT_NE(setup.err.find("profile"), std::string::npos) << setup.err;
         row.check(box);
 
-        RunResult saver = box.Run({"--frames", "20", "/s"}, RunSpec().Timeout(20));
+        RunResult saver = box.Run({"--frames", "20", "/s"}, RunOptions().Timeout(20));
         EXPECT_EQ(saver.status, 0) << saver.err;
         row.check(box);
     }
@@ -113,7 +113,7 @@ TEST(ProfileFiles, UnwritableProfileIsReportedAndKept) {
 // written stays.  The dialog used to close as if all was saved.
 TEST(ProfileFiles, FailedLaterSettingsWriteIsReportedOnce) {
     Sandbox box;
-    RunResult r = box.Run({"--fail", "WritePrivateProfileString#3"}, RunSpec().Script(kSetupOk));
+    RunResult r = box.Run({"--fail", "WritePrivateProfileString#3"}, RunOptions().Script(kSetupOk));
     EXPECT_EQ(r.status, kFatalStatus) << r.err;
     ASSERT_EQ(r.Count("box"), 1u);
     EXPECT_EQ(r.First("box")->Str("text"), kWriteProfile);
@@ -136,7 +136,7 @@ TEST(ProfileFiles, FullDiskUnderOkIsReported) {
     std::string old = std::string(kOld) + std::string(20000, ';') + "\r\n";
     box.WriteFile("win/Control.Ini", old);
     box.WriteFile("win/filler", std::string(64 * 1024, 'x'));  // fills what is left
-    RunResult r = box.Run({"--windir", win.string()}, RunSpec().Windir(false).Script(kSetupOk));
+    RunResult r = box.Run({"--windir", win.string()}, RunOptions().Windir(false).Script(kSetupOk));
     EXPECT_EQ(r.status, kFatalStatus) << r.err;
     ASSERT_EQ(r.Count("box"), 1u);
     EXPECT_EQ(r.First("box")->Str("text"), kWriteProfile);
@@ -148,7 +148,7 @@ TEST(ProfileFiles, FullDiskUnderOkIsReported) {
 // rewrite, however large the file.
 TEST(ProfileFiles, OkRewritesTheFileTwice) {
     Sandbox box;
-    RunResult r = box.Run({}, RunSpec().Script(kSetupOk));
+    RunResult r = box.Run({}, RunOptions().Script(kSetupOk));
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.Count("profile-flush"), 1u);
     EXPECT_EQ(r.First("profile-flush")->Int("writes"), 7);
@@ -180,7 +180,7 @@ TEST(ProfileFiles, OutputFailuresEndWithTheirStatus) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        RunResult r = box.Run(row.args, RunSpec().Trace(row.trace).Timeout(20));
+        RunResult r = box.Run(row.args, RunOptions().Trace(row.trace).Timeout(20));
         EXPECT_EQ(r.status, row.status) << r.err;
         EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
     }

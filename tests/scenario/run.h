@@ -5,23 +5,23 @@
 //
 //   vt::scenario::Sandbox box;
 //   box.WriteFile("Control.Ini", "[ScreenSaver]\r\nPassword=\r\n");
-//   auto r = box.Run({"--frames", "10", "/s"}, vt::scenario::RunSpec().Script("wait 100\nkey A\n"));
+//   auto r = box.Run({"--frames", "10", "/s"}, vt::scenario::RunOptions().Script("wait 100\nkey A\n"));
 //   EXPECT_EQ(r.status, 0);
 //   EXPECT_EQ(r.Count("timer"), 1u);
 //   auto png = box.ReadPng("shot.png");   // a path relative to the sandbox
 //
-// Run adds --headless (unless RunSpec::headless is false), --windir <sandbox>
+// Run adds --headless (unless RunOptions::headless is false), --windir <sandbox>
 // and --trace <sandbox>/trace.jsonl, and --script <sandbox>/script.txt when
-// RunSpec::script is set; the caller's arguments follow.  Relative file names
+// RunOptions::script is set; the caller's arguments follow.  Relative file names
 // given to the binary (screenshot FILE.png in a script, --screenshot,
 // --record) are resolved in the sandbox, which is the child's working
-// directory.  A run that hangs is killed after RunSpec::timeoutSeconds (a
+// directory.  A run that hangs is killed after RunOptions::timeoutSeconds (a
 // guard against hangs, not a timing check) and reports status 128 + signal.
 //
 // Sandbox::Start runs the binary the same way without waiting, for tests that
 // drive it from outside while it runs (a real display):
 //
-//   vt::scenario::Running run = box.Start({"/s"}, vt::scenario::RunSpec().Headless(false));
+//   vt::scenario::Running run = box.Start({"/s"}, vt::scenario::RunOptions().Headless(false));
 //   ... run.Alive() ...
 //   vt::scenario::RunResult r = run.Wait(5);   // killed (status 128 + 9) if still running
 //
@@ -189,7 +189,7 @@ inline std::optional<Image> ReadPngFile(const std::filesystem::path& path) {
     return out;
 }
 
-struct RunSpec {
+struct RunOptions {
     std::string script;        // written to script.txt and passed as --script when not empty
     bool headless = true;      // adds --headless
     bool trace = true;         // adds --trace trace.jsonl
@@ -198,12 +198,12 @@ struct RunSpec {
     unsigned timeoutSeconds = 120;
 
     // Chainable setters (designated initializers trip -Wmissing-field-initializers).
-    RunSpec& Script(std::string text) { script = std::move(text); return *this; }
-    RunSpec& Headless(bool on) { headless = on; return *this; }
-    RunSpec& Trace(bool on) { trace = on; return *this; }
-    RunSpec& Windir(bool on) { windir = on; return *this; }
-    RunSpec& Env(const std::string& key, const std::string& value) { env[key] = value; return *this; }
-    RunSpec& Timeout(unsigned seconds) { timeoutSeconds = seconds; return *this; }
+    RunOptions& Script(std::string text) { script = std::move(text); return *this; }
+    RunOptions& Headless(bool on) { headless = on; return *this; }
+    RunOptions& Trace(bool on) { trace = on; return *this; }
+    RunOptions& Windir(bool on) { windir = on; return *this; }
+    RunOptions& Env(const std::string& key, const std::string& value) { env[key] = value; return *this; }
+    RunOptions& Timeout(unsigned seconds) { timeoutSeconds = seconds; return *this; }
 };
 
 struct RunResult {
@@ -368,7 +368,7 @@ public:
     }
     std::optional<Image> ReadPng(const std::string& name) const { return ReadPngFile(Path(name)); }
 
-    RunResult Run(const std::vector<std::string>& args, const RunSpec& how = {}) const {
+    RunResult Run(const std::vector<std::string>& args, const RunOptions& how = {}) const {
         std::filesystem::path tracePath = Path("trace.jsonl");
         pid_t pid = Spawn(args, how, tracePath);
         int wstatus = 0;
@@ -378,7 +378,7 @@ public:
     }
 
     // The same run, not waited for.
-    Running Start(const std::vector<std::string>& args, const RunSpec& how = {}) const {
+    Running Start(const std::vector<std::string>& args, const RunOptions& how = {}) const {
         std::filesystem::path tracePath = Path("trace.jsonl");
         pid_t pid = Spawn(args, how, tracePath);
         return Running(*this, pid, tracePath);
@@ -387,7 +387,7 @@ public:
 private:
     friend class Running;
 
-    pid_t Spawn(const std::vector<std::string>& args, const RunSpec& how,
+    pid_t Spawn(const std::vector<std::string>& args, const RunOptions& how,
                 const std::filesystem::path& tracePath) const {
         std::vector<std::string> argv{VT_VANTREL};
         if (how.headless) argv.push_back("--headless");

@@ -69,7 +69,7 @@ TEST(SessionEnd, EverySignalInEveryStateEndsTheSession) {
         SCOPED_TRACE(c.name);
         Sandbox box;
         if (*c.profile) box.WriteFile("Control.Ini", c.profile);
-        RunResult r = box.Run(c.args, RunSpec().Script(c.script));
+        RunResult r = box.Run(c.args, RunOptions().Script(c.script));
         ExpectSessionEnd(r, c.sig);
         std::vector<std::string> titles = AskedTitles(r);
         // Windows of the platform's own (a desktop's) may follow; the
@@ -89,7 +89,7 @@ TEST(SessionEnd, SignalsFromOutsideEndALongRun) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         Sandbox box;
-        Running run = box.Start({"--until", "4000000000", "/s"}, RunSpec());
+        Running run = box.Start({"--until", "4000000000", "/s"}, RunOptions());
         ASSERT_TRUE(PollUntil([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
         ASSERT_TRUE(run.Alive());
         kill(run.Pid(), sig);
@@ -106,7 +106,7 @@ TEST(SessionEnd, SignalsFromOutsideEndALongRun) {
 TEST(SessionEnd, SignalEndsAStartUpHeldUpInAProfileRead) {
     Sandbox box;
     ASSERT_EQ(mkfifo(box.Path("Control.Ini").c_str(), 0600), 0);
-    Running run = box.Start({"/s"}, RunSpec());
+    Running run = box.Start({"/s"}, RunOptions());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(run.Alive()) << "the run did not block on the FIFO";
     kill(run.Pid(), SIGTERM);
@@ -129,7 +129,7 @@ TEST(SessionEnd, NoDisplayIsStatusTwoInEveryMode) {
         for (const auto& args : modes) {
             SCOPED_TRACE(std::string("DISPLAY='") + display + "' " + (args.empty() ? "(setup)" : args[0]));
             Sandbox box;
-            RunResult r = box.Run(args, RunSpec()
+            RunResult r = box.Run(args, RunOptions()
                                             .Headless(false)
                                             .Env("DISPLAY", display)
                                             .Env("WAYLAND_DISPLAY", "")
@@ -147,7 +147,7 @@ TEST(SessionEnd, StandInDriversRunOnlyWhenNamed) {
         SCOPED_TRACE(driver);
         Sandbox box;
         RunResult r = box.Run({"--frames", "3", "/s"},
-                              RunSpec().Headless(false).Env("DISPLAY", "").Env("SDL_VIDEODRIVER", driver));
+                              RunOptions().Headless(false).Env("DISPLAY", "").Env("SDL_VIDEODRIVER", driver));
         EXPECT_EQ(r.status, 0) << r.err;
     }
 }
@@ -174,7 +174,7 @@ TEST(SessionEnd, ProtectedSaverOnWaylandSaysItCannotProtect) {
         box.WriteFile("Control.Ini", c.profile);
         std::vector<std::string> args = {"--frames", "3"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        RunResult r = box.Run(args, RunSpec()
+        RunResult r = box.Run(args, RunOptions()
                                         .Headless(false)
                                         .Env("SDL_VIDEODRIVER", "dummy")
                                         .Env("WAYLAND_DISPLAY", c.waylandDisplay)
@@ -191,7 +191,7 @@ TEST(SessionEnd, ProtectedSaverOnWaylandSaysItCannotProtect) {
 
 TEST(SessionEnd, NoCoreFilesForTheWholeRun) {
     Sandbox box;
-    Running run = box.Start({"--until", "4000000000", "/s"}, RunSpec());
+    Running run = box.Start({"--until", "4000000000", "/s"}, RunOptions());
     ASSERT_TRUE(PollUntil([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
     std::ifstream limits("/proc/" + std::to_string(run.Pid()) + "/limits");
     std::string line, core;
@@ -223,7 +223,7 @@ TEST(SessionEnd, DisplayHostEndsOnEachSignal) {
         SCOPED_TRACE((c.args.empty() ? std::string("setup") : c.args[0]) + " " + std::to_string(c.sig));
         Sandbox box;
         box.WriteFile("Control.Ini", kProtected);
-        Running run = box.Start(c.args, RunSpec().Headless(false).Env("DISPLAY", x.Name()).Env("SDL_VIDEODRIVER", "x11"));
+        Running run = box.Start(c.args, RunOptions().Headless(false).Env("DISPLAY", x.Name()).Env("SDL_VIDEODRIVER", "x11"));
         ASSERT_TRUE(PollUntil([&] {
             std::string t = box.Exists("trace.jsonl") ? box.ReadFile("trace.jsonl") : "";
             return t.find("\"window\"") != std::string::npos || t.find("\"dialog\"") != std::string::npos;

@@ -16,7 +16,7 @@ const char* const kKeys[] = {"PWProtected",        "Bears",           "Bear Max 
                              "Snows",              "Snow Max Step Size", "Snow Frame Rate", "Mountains Scrolling"};
 
 RunResult RunSetup(const Sandbox& box, const std::string& script, std::vector<std::string> extra = {}) {
-    return box.Run(extra, RunSpec().Script(kSetupUp + script));
+    return box.Run(extra, RunOptions().Script(kSetupUp + script));
 }
 
 std::vector<std::string> SavedValues(const Sandbox& box) {

@@ -119,7 +119,7 @@ TEST_P(FailureReport, NamesTheCallAndEndsTheProgram) {
     if (!row.ini.empty()) box.WriteFile("Control.Ini", row.ini);
     std::vector<std::string> args{"--fail", row.fail, "--frames", "2000"};
     if (*row.cmdline) args.push_back(row.cmdline);
-    RunResult r = box.Run(args, RunSpec().Script(row.script));
+    RunResult r = box.Run(args, RunOptions().Script(row.script));
 
     EXPECT_EQ(r.status, kFatalStatus) << r.err;
     const TraceEvent* report = r.Last("box");
@@ -179,7 +179,7 @@ TEST(FailureReportBox, MissingReportStringShowsTheFallback) {
 // The fallback ends the program whichever button closes it.
 TEST(FailureReportBox, FallbackEndsOnCancelToo) {
     Sandbox box;
-    RunResult r = box.Run({"--fail", "CreateWindowEx,LoadString#12", "/s"}, RunSpec().Script("answer Cancel\n"));
+    RunResult r = box.Run({"--fail", "CreateWindowEx,LoadString#12", "/s"}, RunOptions().Script("answer Cancel\n"));
     EXPECT_EQ(r.status, kFatalStatus);
     ASSERT_EQ(r.Count("box"), 1u);
     EXPECT_EQ(r.First("box")->Int("answer"), 2);

@@ -49,7 +49,7 @@ std::vector<Paint> NoticePaints(const std::vector<int>& frames, const std::vecto
     std::vector<std::string> args{"--frames", std::to_string(done + 5), "--until", "100000000"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("/l");
-    RunResult r = box.Run(args, RunSpec().Script(script).Timeout(600));
+    RunResult r = box.Run(args, RunOptions().Script(script).Timeout(600));
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Paint> paints;
     for (size_t i = 0; i < frames.size(); ++i) {

@@ -45,7 +45,7 @@ TEST_P(SaverInput, ClosesOnlyWhenItShould) {
     const InputRow& row = GetParam();
     Sandbox box;
     RunResult r = box.Run({"--frames", "40", "/s"},
-                          RunSpec().Script(std::string("frames 3\n") + row.script + (row.closes ? "" : "frames 5\n")));
+                          RunOptions().Script(std::string("frames 3\n") + row.script + (row.closes ? "" : "frames 5\n")));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ProgramEnded(r), row.closes);
     if (row.closes) {
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SaverInput, ::testing::ValuesIn(kInputs),
 // The notice closes by the same rules.
 TEST(SaverInputNotice, NoticeClosesOnAKey) {
     Sandbox box;
-    RunResult r = box.Run({"--frames", "40", "/l"}, RunSpec().Script("frames 3\nkey A\n"));
+    RunResult r = box.Run({"--frames", "40", "/l"}, RunOptions().Script("frames 3\nkey A\n"));
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(ProgramEnded(r));
 }
@@ -81,7 +81,7 @@ TEST(SaverClosing, InputDuringThePromptPostsNothing) {
     Sandbox box;
     box.WriteFile("Control.Ini", ProtectedIni(kStoredAbc));
     RunResult r = box.Run({"--winver", "3.95", "--frames", "60", "/s"},
-                          RunSpec().Script(kPromptUp + "click left 5 5\nclick right 630 470\nmove 10 10\n"
+                          RunOptions().Script(kPromptUp + "click left 5 5\nclick right 630 470\nmove 10 10\n"
                                                        "key Escape\nframes 10\n"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Dialogs(r, 200).size(), 1u);
@@ -94,7 +94,7 @@ TEST(SaverClosing, ReferenceIsRecordedAgainAfterTheRefusal) {
     Sandbox box;
     box.WriteFile("Control.Ini", ProtectedIni(kStoredAbc));
     RunResult r = box.Run({"--frames", "60", "/s"},
-                          RunSpec().Script(kPromptUp + "move 100 100\nkey Escape\nframes 5\nmove 108 108\n"
+                          RunOptions().Script(kPromptUp + "move 100 100\nkey Escape\nframes 5\nmove 108 108\n"
                                                        "frames 5\n"));
     EXPECT_EQ(Dialogs(r, 200).size(), 1u) << "a move of 8 px from the new reference asks nothing";
     EXPECT_FALSE(ProgramEnded(r));
@@ -104,7 +104,7 @@ TEST(SaverClosing, NextInputAfterTheRefusalAsksAgain) {
     Sandbox box;
     box.WriteFile("Control.Ini", ProtectedIni(kStoredAbc));
     RunResult r = box.Run({"--frames", "60", "/s"},
-                          RunSpec().Script(kPromptUp + "key Escape\nframes 5\nkey B\n"
+                          RunOptions().Script(kPromptUp + "key Escape\nframes 5\nkey B\n"
                                                        "window \"Screen Saver Password\"\nkey Escape\n"));
     EXPECT_EQ(Dialogs(r, 200).size(), 2u);
 }
@@ -121,7 +121,7 @@ TEST(SaverClosing, QueuedInputIsFlushedOnWindows310Only) {
         Sandbox box;
         box.WriteFile("Control.Ini", ProtectedIni(kStoredAbc));
         RunResult r = box.Run({"--winver", row.winver, "--frames", "60", "/s"},
-                              RunSpec().Script(kPromptUp + "key Escape\nmove 500 400\nframes 10\n"));
+                              RunOptions().Script(kPromptUp + "key Escape\nmove 500 400\nframes 10\n"));
         EXPECT_EQ(Dialogs(r, 200).size(), row.prompts);
     }
 }

@@ -30,7 +30,7 @@ RunResult RunLine(const Sandbox& box, const std::vector<std::string>& extra, con
     args.push_back("--");
     args.push_back(line);
     // The setup dialog is closed at once with Escape.
-    return box.Run(args, RunSpec().Script(std::string("window \"") + kSetupCaption + "\"\nkey Escape\n"));
+    return box.Run(args, RunOptions().Script(std::string("window \"") + kSetupCaption + "\"\nkey Escape\n"));
 }
 
 struct LineRow {
@@ -120,14 +120,14 @@ TEST(ResourceTestSetup, SetupOpensWithFewResources) {
 
 TEST(ExitStatus, ZeroAfterTheSaverClosesAndAfterSetup) {
     Sandbox box;
-    RunResult saver = box.Run({"--frames", "1000", "/s"}, RunSpec().Script("frames 3\nkey Space\n"));
+    RunResult saver = box.Run({"--frames", "1000", "/s"}, RunOptions().Script("frames 3\nkey Space\n"));
     EXPECT_EQ(saver.status, 0);
     EXPECT_TRUE(ProgramEnded(saver));
     const TraceEvent* exit = saver.Last("exit");
     ASSERT_NE(exit, nullptr);
     EXPECT_EQ(exit->Int("status"), 0);
 
-    RunResult setup = box.Run({}, RunSpec().Script(std::string("window \"") + kSetupCaption + "\"\nkey Escape\n"));
+    RunResult setup = box.Run({}, RunOptions().Script(std::string("window \"") + kSetupCaption + "\"\nkey Escape\n"));
     EXPECT_EQ(setup.status, 0);
     EXPECT_TRUE(ProgramEnded(setup));
 }

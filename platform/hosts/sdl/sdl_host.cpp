@@ -1,4 +1,5 @@
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/base/codepage.h"
 
 #include <SDL_syswm.h>
 #include <signal.h>
@@ -29,7 +30,7 @@ char** g_argv = nullptr;
 
 // The XScreenSaver mode's wait never sleeps longer than this, so that a
 // window that went away (seen by the X error handler) ends the run.
-constexpr uint32_t kHackPollMs = 100;
+constexpr uint32_t kXScreenSaverPollMs = 100;
 // A resize is followed once the window's size has stood still this long.
 constexpr uint32_t kResizeSettleMs = 200;
 
@@ -122,7 +123,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
     // Stop signals are the platform's (the end of the session), never SDL's
     // quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    bool fullScreen = saverMode && !options.window && !options.hack;
+    bool fullScreen = saverMode && !options.window && !options.xscreensaverMode;
     // A full-screen saver may bypass the compositor; a window must not.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, fullScreen ? "1" : "0");
     // While the full-screen saver draws, the X server's own screen saver
@@ -145,7 +146,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
     signals::SetWakeHook(&WakeForSignal);
     if (fullScreen) SDL_DisableScreenSaver();
     std::unique_ptr<SdlHost> host(new SdlHost(options, saverMode));
-    if (options.hack) {
+    if (options.xscreensaverMode) {
         if (!host->OpenHackWindow(cx, cy, error)) return nullptr;
         host->start_ = SDL_GetTicks();
         return host;
@@ -184,7 +185,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, bool saverMode,
 
 bool SdlHost::OpenHackWindow(int& cx, int& cy, std::string& error) {
     uint64_t id = options_.windowId.value_or(0);
-    if (!id && options_.hackRoot) {
+    if (!id && options_.xscreensaverRoot) {
         id = x11::FindRootWindow(error);
         if (!id) return false;
     }
@@ -218,11 +219,11 @@ bool SdlHost::OpenHackWindow(int& cx, int& cy, std::string& error) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
-        hackWindow_ = info.info.x11.window;
-        x11::InstallErrorHandlers(hackWindow_);
+        xssWindow_ = info.info.x11.window;
+        x11::InstallErrorHandlers(xssWindow_);
         // Size changes and the window's end, never input: XScreenSaver owns
         // the keyboard and the mouse while it runs.
-        if (id) x11::SelectWindowEvents(info.info.x11.display, hackWindow_);
+        if (id) x11::SelectWindowEvents(info.info.x11.display, xssWindow_);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     scale_ = options_.scale.value_or(DefaultScale(w));
@@ -264,7 +265,7 @@ void SdlHost::Restart() {
 }
 
 void SdlHost::CheckHackEnd() {
-    if (!options_.hack) return;
+    if (!options_.xscreensaverMode) return;
     if (x11::WindowGone()) {
         trace::Emit("host-stop", {{"reason", "window gone"}});
         ExitProcess(0);
@@ -272,7 +273,7 @@ void SdlHost::CheckHackEnd() {
     if (restartAt_ != kNoDeadline && Now() >= restartAt_) Restart();
 }
 
-void SdlHost::TranslateHack(const SDL_Event& e) {
+void SdlHost::TranslateXScreenSaverEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             // Its own window closed by the desktop: the run ends.
@@ -280,9 +281,9 @@ void SdlHost::TranslateHack(const SDL_Event& e) {
             ExitProcess(0);
         case SDL_SYSWMEVENT: {
             const XEvent& x = e.syswm.msg->msg.x11.event;
-            if (x.type == DestroyNotify && x.xdestroywindow.window == hackWindow_)
+            if (x.type == DestroyNotify && x.xdestroywindow.window == xssWindow_)
                 x11::MarkWindowGone();
-            else if (x.type == ConfigureNotify && x.xconfigure.window == hackWindow_)
+            else if (x.type == ConfigureNotify && x.xconfigure.window == xssWindow_)
                 WindowSizeChanged(x.xconfigure.width, x.xconfigure.height);
             return;
         }
@@ -319,7 +320,7 @@ bool SdlHost::Start(std::string& error) {
         return false;
     }
     SDL_FillRect(frame_, nullptr, 0);
-    bool foreign = options_.hack && (options_.windowId || options_.hackRoot);
+    bool foreign = options_.xscreensaverMode && (options_.windowId || options_.xscreensaverRoot);
     if (SDL_Surface* icon = foreign ? nullptr : LoadModuleIcon()) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
@@ -488,13 +489,13 @@ void SdlHost::RedrawAll() {
 }
 
 void SdlHost::UpdateTitle() {
-    if (options_.hack) return;  // a window XScreenSaver gives keeps its own title
+    if (options_.xscreensaverMode) return;  // a window XScreenSaver gives keeps its own title
     std::string title = "Vantrel";
     if (HWND hwnd = user::HostCloseTarget()) {
         // The host's own look at the caption is no program call.
         faults::PlatformScope platform;
         char buf[256] = {};
-        if (GetWindowText(hwnd, buf, sizeof buf) > 0) title = trace::Cp1252ToUtf8(buf);
+        if (GetWindowText(hwnd, buf, sizeof buf) > 0) title = text::Cp1252ToUtf8(buf);
     }
     if (title != title_) {
         title_ = title;
@@ -537,7 +538,7 @@ void SdlHost::PlacePointer() {
 }
 
 void SdlHost::Translate(const SDL_Event& e) {
-    if (options_.hack) return TranslateHack(e);
+    if (options_.xscreensaverMode) return TranslateXScreenSaverEvent(e);
     InputEvent ev;
     switch (e.type) {
         case SDL_QUIT:
@@ -574,7 +575,7 @@ void SdlHost::Translate(const SDL_Event& e) {
             const char* text = e.text.text;
             for (size_t i = 0; text[i];) {
                 size_t len = SequenceLength(text + i);
-                std::string ch = trace::Utf8ToCp1252(std::string_view(text + i, len));
+                std::string ch = text::Utf8ToCp1252(std::string_view(text + i, len));
                 i += len;
                 if (ch.size() != 1 || static_cast<unsigned char>(ch[0]) < 0x80) continue;
                 ev.type = InputEvent::Type::Char;
@@ -641,10 +642,10 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
         SDL_Event e;
         int got;
         uint32_t until = deadline;
-        if (options_.hack) {
+        if (options_.xscreensaverMode) {
             // Never asleep for long: a window gone and a settled resize are
             // looked at between waits.
-            until = std::min({deadline, restartAt_, Now() + kHackPollMs});
+            until = std::min({deadline, restartAt_, Now() + kXScreenSaverPollMs});
         }
         if (hold_) until = std::min(until, hold_->NextDeadline());
         if (until == kNoDeadline) {

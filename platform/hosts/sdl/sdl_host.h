@@ -5,7 +5,7 @@
 // window surface itself, so a present copies nothing.  Between events and
 // timers the process sleeps in SDL_WaitEventTimeout.
 //
-// The XScreenSaver mode (options.hack) draws into a window it is given (or
+// The XScreenSaver mode (options.xscreensaverMode) draws into a window it is given (or
 // the root window, or a window of its own), delivers no input to the program
 // (XScreenSaver handles input and locking), ends with status 0 when the
 // window goes away, and follows a resize by
@@ -56,7 +56,7 @@ private:
     SdlHost(const Options& options, bool saverMode) : options_(options), saverMode_(saverMode) {}
     bool OpenHackWindow(int& cx, int& cy, std::string& error);
     void Translate(const SDL_Event& e);
-    void TranslateHack(const SDL_Event& e);
+    void TranslateXScreenSaverEvent(const SDL_Event& e);
     void CheckHackEnd();
     void WindowSizeChanged(int w, int h);
     [[noreturn]] void Restart();
@@ -74,7 +74,7 @@ private:
     const Options& options_;
     bool saverMode_;
     int scale_ = 1;              // the screen is shown enlarged this many times
-    uint64_t hackWindow_ = 0;    // the X window drawn into (XScreenSaver mode)
+    uint64_t xssWindow_ = 0;    // the X window drawn into (XScreenSaver mode)
     uint32_t restartAt_ = kNoDeadline;  // a resize waits to settle, then restarts
     int pendingW_ = 0, pendingH_ = 0;
     SDL_Window* window_ = nullptr;

@@ -1,4 +1,3 @@
-#include "platform/hosts/fps.h"
 #include "platform/hosts/x11/x11_host.h"
 
 #include <fcntl.h>
@@ -14,10 +13,12 @@
 #include <ctime>
 
 #include "platform/base/cmdline.h"
+#include "platform/base/codepage.h"
 #include "platform/base/faults.h"
 #include "platform/base/trace.h"
 #include "platform/gdi/screen.h"
 #include "platform/base/signals.h"
+#include "platform/hosts/fps.h"
 #include "platform/user/inspect.h"
 
 namespace vt::host {
@@ -81,20 +82,20 @@ std::unique_ptr<X11Host> X11Host::Create(const Options& options, bool saverMode,
     for (const xcb_extension_t* ext : {&xcb_shm_id, &xcb_render_id})
         xcb_prefetch_extension_data(c, const_cast<xcb_extension_t*>(ext));
     host->atoms_ = x11::InternAtoms(c);
-    host->xscreensaverMode_ = options.hack;
+    host->xscreensaverMode_ = options.xscreensaverMode;
     host->saverMode_ = saverMode;
     host->depth_ = host->screen_->root_depth;
     host->visual_ = host->screen_->root_visual;
 
     uint64_t id = options.windowId.value_or(0);
-    if (!id && options.hack && options.hackRoot) id = host->screen_->root;
+    if (!id && options.xscreensaverMode && options.xscreensaverRoot) id = host->screen_->root;
     int areaW = options.cx, areaH = options.cy;
     x11::Monitor primary = x11::PrimaryMonitor(c, host->screen_);
     if (id) {
         if (!host->OpenForeign(id, error)) return nullptr;
         areaW = host->winW_;
         areaH = host->winH_;
-    } else if (saverMode && !options.window && !options.hack) {
+    } else if (saverMode && !options.window && !options.xscreensaverMode) {
         host->kind_ = Kind::FullScreen;
         host->winW_ = host->screen_->width_in_pixels;
         host->winH_ = host->screen_->height_in_pixels;
@@ -265,7 +266,7 @@ void X11Host::UpdateTitle() {
     }
     if (title != title_) {
         title_ = title;
-        x11::SetTitle(c_, atoms_, window_, title_, trace::Cp1252ToUtf8(title_));
+        x11::SetTitle(c_, atoms_, window_, title_, text::Cp1252ToUtf8(title_));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/hosts/x11/x11_keyboard.h"
+#include "platform/base/codepage.h"
 
 // The protocol header names a member `explicit`, which C++ reserves.
 #define explicit explicit_
@@ -132,7 +133,7 @@ uint8_t Keyboard::WideChar(xcb_keycode_t code, uint16_t state) {
     char utf8[16] = {};
     int n = xkb_state_key_get_utf8(state_, code, utf8, sizeof utf8);
     if (n <= 0 || n >= static_cast<int>(sizeof utf8)) return 0;
-    std::string ch = trace::Utf8ToCp1252(std::string_view(utf8, static_cast<size_t>(n)));
+    std::string ch = text::Utf8ToCp1252(std::string_view(utf8, static_cast<size_t>(n)));
     if (ch.size() != 1 || static_cast<unsigned char>(ch[0]) < 0x80) return 0;
     return static_cast<uint8_t>(ch[0]);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/codepage.h"
 #include "platform/base/faults.h"
 #include "platform/base/trace.h"
 #include "platform/kernel/resource_table.h"
@@ -30,7 +31,7 @@ std::optional<help::HelpFile> LoadHelpFile(const std::string& name) {
     if (!entry || !entry->data) return std::nullopt;
     std::string_view bytes(reinterpret_cast<const char*>(entry->data), entry->size);
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    help::ParseResult parsed = help::ParseHelpFile(trace::Utf8ToCp1252(bytes));
+    help::ParseResult parsed = help::ParseHelpFile(text::Utf8ToCp1252(bytes));
     if (!parsed.file) {
         std::fprintf(stderr, "vantrel: help file %s, line %d: %s\n", name.c_str(), parsed.line,
                      parsed.error.c_str());

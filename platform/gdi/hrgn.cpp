@@ -1,4 +1,4 @@
-#include "platform/gdi/rgn.h"
+#include "platform/gdi/hrgn.h"
 
 #include "platform/gdi/dc.h"
 #include "platform/base/faults.h"

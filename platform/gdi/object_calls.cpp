@@ -8,7 +8,7 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/palette.h"
 #include "platform/gdi/pen.h"
-#include "platform/gdi/rgn.h"
+#include "platform/gdi/hrgn.h"
 #include "platform/gdi/screen_surface.h"
 #include "platform/gdi/stock.h"
 #include "platform/gdi/wm.h"
