@@ -222,18 +222,21 @@ bool WriteAll(int fd, const std::string& text) {
 // for another writer, never forever.
 class WriteLock {
 public:
+    static constexpr int kTries = 500;
+    static constexpr std::chrono::milliseconds kPause{10};  // kTries x kPause: five seconds
+
     explicit WriteLock(const fs::path& named) {
         std::string name = "." + named.filename().string();
         for (char& c : name) c = LowerChar(c);
         fd_ = OpenLockFile(name + ".lock");
         if (fd_ < 0) return;
-        for (int tries = 0; tries < 500; ++tries) {
+        for (int tries = 0; tries < kTries; ++tries) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 locked_ = true;
                 return;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(kPause);
         }
     }
     ~WriteLock() {
