@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/gdi/screen.h"
 #include "tests/scenario/desktop.h"
 #include "tests/scenario/shell_util.h"
 #include "tests/scenario/xscreen.h"
@@ -130,9 +129,7 @@ protected:
         std::optional<Image> img = screen_->Capture();
         EXPECT_TRUE(img.has_value());
         if (!img) return {};
-        fs::path dir = fs::path(VT_BINARY_DIR) / "desktop";
-        fs::create_directories(dir);
-        gdi::WritePngRgb((dir / (name + ".png")).string(), img->cx, img->cy, img->pixels.data(), img->cx);
+        vt::test::WritePng(fs::path(VT_BINARY_DIR) / "desktop" / (name + ".png"), *img);
         return *img;
     }
 
