@@ -12,6 +12,7 @@
 #include "platform/base/saver_settings.h"
 #include "tests/scenario/run.h"
 #include "tests/scenario/xscreen.h"
+#include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -437,12 +438,13 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemoves) {
                                             box.Path("hack.err").string(), 60);
         std::unique_ptr<vt::scenario::XScreen> screen;
         size_t lit = 0;
-        for (int i = 0; i < 500 && lit <= 640 * 480 / 10 && waitpid(hack, nullptr, WNOHANG) == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        vt::test::WaitFor([&] {
+            if (waitpid(hack, nullptr, WNOHANG) != 0) return true;
             if (!screen) screen = vt::scenario::XScreen::Open(server.Name());
-            if (!screen) continue;
-            if (auto img = screen->Capture()) lit = img->pixels.size() - img->CountColor(0);
-        }
+            if (screen)
+                if (auto img = screen->Capture()) lit = img->pixels.size() - img->CountColor(0);
+            return lit > 640 * 480 / 10;
+        }, 10);
         EXPECT_GT(lit, 640u * 480 / 10) << "the installed hack drew nothing: " << box.ReadFile("hack.err");
         kill(hack, SIGTERM);
         int wstatus = 0;

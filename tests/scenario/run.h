@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "tests/support/png.h"
+#include "tests/support/wait.h"
 
 #ifndef VT_VANTREL
 #error "VT_VANTREL (the path of the vantrel binary) must be defined"
@@ -399,10 +400,7 @@ private:
 };
 
 inline RunResult Running::Wait(double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (Alive() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (Alive()) {
+    if (!vt::test::WaitFor([&] { return !Alive(); }, seconds, 10)) {
         kill(pid_, SIGKILL);
         int ws = 0;
         while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
