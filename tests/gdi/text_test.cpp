@@ -1,31 +1,15 @@
 // Text: metrics of the stand-in faces, TextOut backgrounds, DrawText layout,
 // and a golden image of rendered text.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tests/gdi/gdi_fixture.h"
+#include "tests/support/golden.h"
 
 using namespace gdi_test;
 
 namespace {
-
-// Reads an RGB or RGBA PNG into 0x00RRGGBB pixels; false when unreadable.
-bool ReadPng(const std::string& path, int& cx, int& cy, std::vector<uint32_t>& px) {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-    img.format = PNG_FORMAT_BGRA;
-    px.assign(size_t(img.width) * img.height, 0);
-    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return false;
-    for (auto& p : px) p &= 0x00FFFFFF;
-    cx = int(img.width);
-    cy = int(img.height);
-    return true;
-}
 
 std::vector<uint32_t> Pixels(HDC hdc, int cx, int cy) {
     std::vector<uint32_t> px(size_t(cx * cy));
@@ -199,7 +183,6 @@ TEST_F(Text, DrawTextLayout) {
 }
 
 // Rendered text compared pixel for pixel with the committed golden image.
-// With VT_UPDATE_GOLDEN=1 the image is written instead.
 TEST_F(Text, GoldenImage) {
     const int cx = 240, cy = 56;
     MemDC m(screen, cx, cy);
@@ -215,22 +198,6 @@ TEST_F(Text, GoldenImage) {
     SetTextColor(m.hdc, RGB(255, 255, 255));
     SetBkColor(m.hdc, RGB(0, 0, 128));
     TextOut(m.hdc, 4, 35, "Vantrel Setup \xAE \xE9", 17);
-    std::vector<uint32_t> actual = Pixels(m.hdc, cx, cy);
-
-    const std::string golden = std::string(VT_SOURCE_DIR) + "/tests/gdi/golden/text.png";
-    if (const char* u = std::getenv("VT_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-        ASSERT_TRUE(vt::gdi::WritePngRgb(golden, cx, cy, actual.data(), cx));
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    int gx = 0, gy = 0;
-    std::vector<uint32_t> expected;
-    bool read = ReadPng(golden, gx, gy, expected);
-    if (!read || gx != cx || gy != cy || expected != actual) {
-        const std::string a = std::string(VT_BINARY_DIR) + "/gdi_text_actual.png";
-        const std::string e = std::string(VT_BINARY_DIR) + "/gdi_text_expected.png";
-        vt::gdi::WritePngRgb(a, cx, cy, actual.data(), cx);
-        if (read) vt::gdi::WritePngRgb(e, gx, gy, expected.data(), gx);
-        ADD_FAILURE() << "rendered text differs from " << golden << "\n  actual:   " << a
-                      << "\n  expected: " << (read ? e : std::string("(golden image unreadable)"));
-    }
+    EXPECT_TRUE(vt::test::MatchesGolden("gdi_text", std::string(VT_SOURCE_DIR) + "/tests/gdi/golden/text.png",
+                                        {cx, cy, Pixels(m.hdc, cx, cy)}));
 }

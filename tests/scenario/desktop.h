@@ -15,34 +15,33 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/scenario/run.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 namespace vt::scenario {
 
-// Polls `ready` every 10 ms until it holds or `seconds` pass (a guard
-// against a hang, not a timing check).
-inline bool WaitUntil(const std::function<bool()>& ready, double seconds = 20) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using vt::test::WaitFor;
 
 inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 class Desktop {
 public:
-    explicit Desktop(const std::string& screen = "800x600x24") { StartServer(screen); }
-    ~Desktop() {
-        Stop(wm_);
-        Stop(server_);
+    explicit Desktop(const std::string& screen = "800x600x24") {
+        if (!Tools()) {
+            why_ = "Xvfb, xdotool or xprop is missing (tools/deps.sh installs them)";
+            return;
+        }
+        server_.emplace(screen);
+        if (server_->Ok()) name_ = server_->Name();
+        else why_ = server_->Why();
     }
+    ~Desktop() { Stop(wm_); }
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
@@ -59,7 +58,7 @@ public:
         }
         box_.WriteFile("rc.xml", rcXml);
         wm_ = Spawn({"openbox", "--config-file", box_.Path("rc.xml").string()}, "openbox.err");
-        bool up = WaitUntil([&] {
+        bool up = WaitFor([&] {
             std::string out;
             return RunCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, Env(), &out) == 0 &&
                    out.find("window id") != std::string::npos;
@@ -78,49 +77,8 @@ public:
     std::map<std::string, std::string> Env() const { return {{"DISPLAY", name_}}; }
 
 private:
-    void StartServer(const std::string& screen) {
-        if (RunCommand({"sh", "-c", "command -v Xvfb && command -v xdotool && command -v xprop"}) != 0) {
-            why_ = "Xvfb, xdotool or xprop is missing (tools/deps.sh installs them)";
-            return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            why_ = "pipe failed";
-            return;
-        }
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives a test that crashed
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            why_ = "fork failed";
-            return;
-        }
-        server_ = pid;
-        std::string number;
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        WaitUntil([&] {
-            char c;
-            while (read(fds[0], &c, 1) == 1) {
-                if (c == '\n') return true;
-                number += c;
-            }
-            return waitpid(pid, nullptr, WNOHANG) == pid;
-        }, 15);
-        close(fds[0]);
-        if (number.empty()) why_ = "Xvfb could not be started";
-        else name_ = ":" + number;
+    static bool Tools() {
+        return RunCommand({"sh", "-c", "command -v Xvfb && command -v xdotool && command -v xprop"}) == 0;
     }
 
     pid_t Spawn(const std::vector<std::string>& argv, const std::string& errName) {
@@ -142,8 +100,9 @@ private:
         pid = -1;
     }
 
+    std::optional<vt::test::Xvfb> server_;
     Sandbox box_;
-    pid_t server_ = -1, wm_ = -1;
+    pid_t wm_ = -1;
     std::string name_, why_;
 };
 

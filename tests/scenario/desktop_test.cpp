@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/gdi/screen.h"
 #include "tests/scenario/desktop.h"
 #include "tests/scenario/shell_util.h"
 #include "tests/scenario/xscreen.h"
@@ -82,7 +81,7 @@ protected:
         XSelectInput(dpy_, w, KeyPressMask | StructureNotifyMask);
         XMapWindow(dpy_, w);
         XSync(dpy_, False);
-        WaitUntil([&] {
+        WaitFor([&] {
             XWindowAttributes at{};
             return XGetWindowAttributes(dpy_, w, &at) && at.map_state == IsViewable;
         }, 10);
@@ -92,11 +91,11 @@ protected:
     // The saver, started over the desktop; waits until it holds the input.
     void StartSaver() {
         run_.emplace(box_.Start({"/s"}, RunOptions().Headless(false).Env("DISPLAY", desk_.Name())));
-        ASSERT_TRUE(WaitUntil([&] { return Traced("\"ev\":\"host-hold\",\"held\":true") || !run_->Alive(); }))
+        ASSERT_TRUE(WaitFor([&] { return Traced("\"ev\":\"host-hold\",\"held\":true") || !run_->Alive(); }))
             << "the saver never held the input: " << box_.ReadFile(".stderr");
         ASSERT_TRUE(run_->Alive()) << box_.ReadFile(".stderr");
         std::string out;
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(WaitFor([&] {
             return desk_.Xdo({"search", "--onlyvisible", "--pid", std::to_string(run_->Pid())}, &out) == 0 &&
                    !out.empty();
         }, 10));
@@ -130,9 +129,7 @@ protected:
         std::optional<Image> img = screen_->Capture();
         EXPECT_TRUE(img.has_value());
         if (!img) return {};
-        fs::path dir = fs::path(VT_BINARY_DIR) / "desktop";
-        fs::create_directories(dir);
-        gdi::WritePngRgb((dir / (name + ".png")).string(), img->cx, img->cy, img->pixels.data(), img->cx);
+        vt::test::WritePng(fs::path(VT_BINARY_DIR) / "desktop" / (name + ".png"), *img);
         return *img;
     }
 
@@ -161,7 +158,7 @@ protected:
     void ExpectRightPasswordEnds() {
         size_t dialogs = TraceCount("dialog");
         desk_.Xdo({"key", "x"});
-        ASSERT_TRUE(WaitUntil([&] { return TraceCount("dialog") > dialogs || !run_->Alive(); }, 10))
+        ASSERT_TRUE(WaitFor([&] { return TraceCount("dialog") > dialogs || !run_->Alive(); }, 10))
             << "no password prompt";
         SleepMs(200);
         desk_.Xdo({"type", "--delay", "20", kPassword});
@@ -206,7 +203,7 @@ TEST_F(DesktopAttack, WindowManagerKeysAndBlindTypingReachNothingBehind) {
     }
     // Whatever the attacks left in the prompt is dropped with it.
     desk_.Xdo({"key", "Escape"});
-    ASSERT_TRUE(WaitUntil([&] { return TraceCount("enddialog") >= TraceCount("dialog"); }, 10));
+    ASSERT_TRUE(WaitFor([&] { return TraceCount("enddialog") >= TraceCount("dialog"); }, 10));
     ExpectRightPasswordEnds();
 }
 
@@ -260,7 +257,7 @@ TEST(DesktopHold, AProtectedSaverThatCannotHoldTheKeyboardEndsWithStatus5) {
     Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 100, 100, 0, 0, 0);
     XMapWindow(dpy, w);
     XSync(dpy, False);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return XGrabKeyboard(dpy, w, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     }, 10));
     struct Case {
@@ -279,7 +276,7 @@ TEST(DesktopHold, AProtectedSaverThatCannotHoldTheKeyboardEndsWithStatus5) {
         box.WriteFile("Control.Ini", c.ini);
         Running run = box.Start({"/s"}, RunOptions().Headless(false).Env("DISPLAY", desk.Name()));
         // The limit is 5 s; well past it, the saver has decided.
-        bool ended = WaitUntil([&] { return !run.Alive(); }, 8);
+        bool ended = WaitFor([&] { return !run.Alive(); }, 8);
         EXPECT_EQ(ended, c.ends) << box.ReadFile(".stderr");
         RunResult r = run.Wait(0);
         EXPECT_NE(r.err.find("cannot hold the keyboard and the pointer (keyboard: already grabbed"),

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,8 @@
 
 #include "tests/scenario/shell_util.h"
 #include "tests/scenario/xscreen.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 namespace vt::scenario::program {
 namespace {
@@ -40,15 +43,7 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
-// Polls `done` until it holds or `seconds` pass (a guard, not a timing check).
-bool WaitFor(double seconds, const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
+using vt::test::WaitFor;
 
 size_t DiffCount(const Image& a, const Image& b) {
     if (a.cx != b.cx || a.cy != b.cy) return a.pixels.size() + b.pixels.size();
@@ -110,56 +105,19 @@ protected:
 
     void TearDown() override {
         screen_.reset();
-        if (xvfb_ <= 0) return;
-        kill(xvfb_, SIGTERM);
-        int ws = 0;
-        bool ended = WaitFor(5, [&] { return waitpid(xvfb_, &ws, WNOHANG) == xvfb_; });
-        if (!ended) {
-            kill(xvfb_, SIGKILL);
-            waitpid(xvfb_, &ws, 0);
-        }
+        xvfb_.reset();
     }
 
-    // An Xvfb server (with a white root window) on a display number nobody
-    // uses.  Another test may take
-    // the same number at the same moment: that server then fails to start,
-    // and the next number is tried.  The fixture keeps a connection open for
-    // its captures, which also keeps the server from resetting (and putting
-    // the pointer back in the middle) whenever xdotool disconnects.
+    // An Xvfb server of its own, with a white root window.  The fixture
+    // keeps a connection open for its captures, which also keeps the server
+    // from resetting (and putting the pointer back in the middle) whenever
+    // xdotool disconnects.
     void StartServer() {
-        for (int attempt = 0; attempt < 40 && !screen_; ++attempt) {
-            int n = 100 + (static_cast<int>(getpid()) * 7 + attempt * 13) % 800;
-            std::string num = std::to_string(n);
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + num) || std::filesystem::exists("/tmp/.X" + num + "-lock"))
-                continue;
-            display_ = ":" + num;
-            std::string log = box_.Path("xvfb.log").string();
-            std::fflush(nullptr);
-            pid_t pid = fork();
-            ASSERT_GE(pid, 0) << "fork failed";
-            if (pid == 0) {
-                FILE* f = std::freopen(log.c_str(), "w", stderr);
-                (void)f;
-                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                       "-noreset", "-wr", static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            xvfb_ = pid;
-            int ws = 0;
-            bool died = false;
-            WaitFor(10, [&] {
-                if (waitpid(pid, &ws, WNOHANG) == pid) return died = true;
-                return static_cast<bool>(screen_ = XScreen::Open(display_));
-            });
-            if (died || !screen_) {
-                if (!died) {
-                    kill(pid, SIGKILL);
-                    waitpid(pid, &ws, 0);
-                }
-                xvfb_ = -1;
-            }
-        }
-        ASSERT_TRUE(screen_) << "no Xvfb server could be started: " << box_.ReadFile("xvfb.log");
+        xvfb_.emplace("1024x768x24", std::vector<std::string>{"-noreset", "-wr"});
+        ASSERT_TRUE(xvfb_->Ok()) << "no Xvfb server could be started: " << xvfb_->Why();
+        display_ = xvfb_->Name();
+        WaitFor([&] { return static_cast<bool>(screen_ = XScreen::Open(display_)); }, 10);
+        ASSERT_TRUE(screen_) << "cannot connect to the Xvfb on " << display_;
         ASSERT_EQ(screen_->Width(), kScreenW);
         ASSERT_EQ(screen_->Height(), kScreenH);
     }
@@ -203,10 +161,10 @@ protected:
     // "" when it did not come up.
     std::string AwaitSetupWindow(Running& run) const {
         std::string id;
-        bool up = WaitFor(15, [&] {
+        bool up = WaitFor([&] {
             return !run.Alive() ||
                    (RunCommand({"xdotool", "search", "--name", "Screen-Saver Setup"}, Env(), &id, 10) == 0 && !id.empty());
-        });
+        }, 15);
         return up && run.Alive() ? id.substr(0, id.find('\n')) : std::string();
     }
 
@@ -237,7 +195,7 @@ protected:
     // changed from what it showed before the start (the server's white root
     // window; the saver's night is mostly dark).
     void AwaitSaver(Running& run, const Image& before) {
-        bool up = WaitFor(15, [&] { return !run.Alive() || DiffCount(Shot(), before) > before.pixels.size() / 2; });
+        bool up = WaitFor([&] { return !run.Alive() || DiffCount(Shot(), before) > before.pixels.size() / 2; }, 15);
         ASSERT_TRUE(up && run.Alive()) << "the saver did not cover the screen (" << DiffCount(Shot(), before)
                                        << " pixels changed, " << (run.Alive() ? "running" : "ended")
                                        << "): " << box_.ReadFile(".stderr");
@@ -245,7 +203,7 @@ protected:
 
     Sandbox box_;
     std::string display_;
-    pid_t xvfb_ = -1;
+    std::optional<vt::test::Xvfb> xvfb_;
     std::unique_ptr<XScreen> screen_;
 };
 
@@ -320,7 +278,7 @@ TEST_F(RealDisplay, WindowSurfaceIsNeverBackedByOpenGL) {
     // Only the X11 host counts the pixels it sends.
     EXPECT_EQ(r.Count("host-pixels"), std::string(host) == "x11" ? 1u : 0u) << "the wrong host runs";
     // The next start finds the screen as the server left it.
-    WaitFor(5, [&] { return DiffCount(Shot(), before) == 0; });
+    WaitFor([&] { return DiffCount(Shot(), before) == 0; }, 5);
   }
 }
 
@@ -346,20 +304,20 @@ TEST_F(RealDisplay, PasswordPromptAndInvalidPasswordBoxShowAsInTheHeadlessHost) 
     ASSERT_NO_FATAL_FAILURE(AwaitSaver(run, before));
 
     Xdo({"key", "a"});
-    EXPECT_TRUE(WaitFor(10, [&] { return SameDialogs(Shot(), *prompt, *scene); }))
+    EXPECT_TRUE(WaitFor([&] { return SameDialogs(Shot(), *prompt, *scene); }, 10))
         << "the prompt is not on the screen; it differs in " << Describe(DialogDiff(Shot(), *prompt, *scene));
     EXPECT_TRUE(WindowTitled("Screen Saver Password"));
 
     Xdo({"type", "xyz"});
     Xdo({"key", "Return"});
-    EXPECT_TRUE(WaitFor(10, [&] { return SameDialogs(Shot(), *invalid, *scene); }))
+    EXPECT_TRUE(WaitFor([&] { return SameDialogs(Shot(), *invalid, *scene); }, 10))
         << "the \"Invalid password\" box is not on the screen; it differs in "
         << Describe(DialogDiff(Shot(), *invalid, *scene));
     EXPECT_TRUE(WindowTitled("Invalid password"));
     EXPECT_TRUE(run.Alive());
 
     Xdo({"key", "Return"});
-    EXPECT_TRUE(WaitFor(10, [&] { return WindowTitled("Screen Saver Password"); }));
+    EXPECT_TRUE(WaitFor([&] { return WindowTitled("Screen Saver Password"); }, 10));
     Xdo({"type", "abc"});
     Xdo({"key", "Return"});
     RunResult r = run.Wait(10);
@@ -401,13 +359,13 @@ TEST_F(RealDisplay, SetupDialogIsTheHeadlessOnePixelForPixelAndTakesClicks) {
     ASSERT_TRUE(wx >= 0 && wy >= 0 && wx + ww <= kScreenW && wy + wh <= kScreenH) << wx << "," << wy;
 
     auto window = [&] { return *screen_->Capture(wx, wy, ww, wh); };
-    bool same = WaitFor(10, [&] { return DiffCount(window(), *setup) == 0; });
+    bool same = WaitFor([&] { return DiffCount(window(), *setup) == 0; }, 10);
     Image shown = window();
     Rect d = DiffRect(shown, *setup);
     EXPECT_TRUE(same) << DiffCount(shown, *setup) << " pixels differ, within " << Describe(d);
 
     Xdo({"mousemove", std::to_string(wx + arrowX), std::to_string(wy + arrowY), "click", "1"});
-    EXPECT_TRUE(WaitFor(5, [&] { return DiffCount(window(), *setup) != 0; })) << "the click changed nothing";
+    EXPECT_TRUE(WaitFor([&] { return DiffCount(window(), *setup) != 0; }, 5)) << "the click changed nothing";
     Xdo({"mousemove", std::to_string(wx + okX), std::to_string(wy + okY), "click", "1"});
     RunResult r = run.Wait(10);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -433,7 +391,7 @@ TEST_F(RealDisplay, WindowThatChangesSizeKeepsShowingTheScreen) {
     ASSERT_FALSE(id.empty()) << "no setup window: " << box_.ReadFile(".stderr");
     const Geometry g = WindowGeometry(id);
     auto window = [&](int cx, int cy) { return *screen_->Capture(g.x, g.y, cx, cy); };
-    ASSERT_TRUE(WaitFor(10, [&] { return DiffCount(window(640, 480), *setup) == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return DiffCount(window(640, 480), *setup) == 0; }, 10));
 
     const int bw = 800, bh = 600;
     ASSERT_TRUE(g.x + bw <= kScreenW && g.y + bh <= kScreenH) << g.x << "," << g.y;
@@ -450,12 +408,12 @@ TEST_F(RealDisplay, WindowThatChangesSizeKeepsShowingTheScreen) {
             }
         return match;
     };
-    EXPECT_TRUE(WaitFor(10, [&] { return scaledMatches() >= 32 * 24 * 9 / 10; }))
+    EXPECT_TRUE(WaitFor([&] { return scaledMatches() >= 32 * 24 * 9 / 10; }, 10))
         << "the enlarged window does not show the screen scaled: " << scaledMatches() << " of 768 points";
     EXPECT_TRUE(run.Alive()) << box_.ReadFile(".stderr");
 
     Xdo({"windowsize", id, "640", "480"});
-    EXPECT_TRUE(WaitFor(10, [&] { return DiffCount(window(640, 480), *setup) == 0; }))
+    EXPECT_TRUE(WaitFor([&] { return DiffCount(window(640, 480), *setup) == 0; }, 10))
         << DiffCount(window(640, 480), *setup) << " pixels differ after the window's size came back";
     // Escape cancels the dialog; with no window manager the keyboard
     // follows the pointer.

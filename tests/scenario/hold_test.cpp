@@ -94,7 +94,7 @@ protected:
     // Runs the hold as a host would (events, then due deadlines) until
     // `done` holds or `seconds` pass.
     bool Drive(Hold& hold, const std::function<bool()>& done, double seconds = 10) {
-        return WaitUntil([&] {
+        return WaitFor([&] {
             while (xcb_generic_event_t* e = xcb_poll_for_event(saver_->c)) {
                 hold.OnEvent(e);
                 free(e);

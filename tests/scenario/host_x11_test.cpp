@@ -9,9 +9,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "tests/scenario/run.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
@@ -25,14 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool WaitFor(const std::function<bool()>& ready, double seconds = 20) {
-    auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!ready()) {
-        if (Clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using vt::test::WaitFor;
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 int IgnoreIoError(Display*) { return 0; }
@@ -40,37 +36,12 @@ int IgnoreIoError(Display*) { return 0; }
 class X11Host : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (RunCommand({"sh", "-c", "command -v Xvfb"}) != 0) GTEST_SKIP() << "Xvfb is not installed";
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        std::fflush(nullptr);
-        xvfb_ = fork();
-        ASSERT_GE(xvfb_, 0);
-        if (xvfb_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
+        xvfb_.emplace("640x480x24");
+        if (!xvfb_->Ok()) {
+            if (xvfb_->Why().find("not installed") != std::string::npos) GTEST_SKIP() << xvfb_->Why();
+            FAIL() << xvfb_->Why();
         }
-        close(fds[1]);
-        std::string number;
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        WaitFor([&] {
-            char c;
-            while (read(fds[0], &c, 1) == 1) {
-                if (c == '\n') return true;
-                number += c;
-            }
-            return false;
-        }, 15);
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        name_ = ":" + number;
+        name_ = xvfb_->Name();
         dpy_ = XOpenDisplay(name_.c_str());
         ASSERT_NE(dpy_, nullptr);
         XSetErrorHandler(&IgnoreXError);
@@ -78,10 +49,7 @@ protected:
     }
     void TearDown() override {
         if (dpy_ && !serverKilled_) XCloseDisplay(dpy_);
-        if (xvfb_ > 0) {
-            kill(xvfb_, SIGKILL);
-            waitpid(xvfb_, nullptr, 0);
-        }
+        if (xvfb_) xvfb_->Kill(SIGKILL);
     }
 
     RunOptions OnDisplay() const {
@@ -115,7 +83,7 @@ protected:
     }
 
     Sandbox box_;
-    pid_t xvfb_ = -1;
+    std::optional<vt::test::Xvfb> xvfb_;
     std::string name_;
     Display* dpy_ = nullptr;
     bool serverKilled_ = false;
@@ -221,9 +189,7 @@ TEST_F(X11Host, XServerDeathEndsTheRunWithStatusFour) {
         Window root = DefaultRootWindow(dpy_);
         ASSERT_TRUE(WaitFor([&] { return Lit(Take(root, 640, 480)) > 1000 || !run.Alive(); }));
         ASSERT_TRUE(run.Alive());
-        kill(xvfb_, SIGKILL);
-        waitpid(xvfb_, nullptr, 0);
-        xvfb_ = -1;
+        xvfb_->Kill(SIGKILL);
         serverKilled_ = true;
         RunResult r = run.Wait(10);
         EXPECT_EQ(r.status, 4) << r.err;

@@ -4,10 +4,7 @@
 // the man page, desktop entry and XScreenSaver form are well formed and
 // complete, the icons match the program's icon, and uninstall leaves no file.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
-
-#include <sys/prctl.h>
 
 #include <regex>
 #include <set>
@@ -15,6 +12,8 @@
 #include "platform/base/saver_settings.h"
 #include "tests/scenario/run.h"
 #include "tests/scenario/xscreen.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -328,27 +327,9 @@ TEST(XScreenSaverForm, IsWellFormedXml) {
     EXPECT_EQ(c.status, 0) << c.out;
 }
 
-struct Rgba {
-    int cx = 0, cy = 0;
-    std::vector<uint32_t> px;  // 0xAABBGGRR on a little-endian machine
-};
-std::optional<Rgba> ReadRgba(const fs::path& path) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return std::nullopt;
-    img.format = PNG_FORMAT_RGBA;
-    Rgba out{static_cast<int>(img.width), static_cast<int>(img.height), {}};
-    out.px.resize(static_cast<size_t>(out.cx) * out.cy);
-    if (!png_image_finish_read(&img, nullptr, out.px.data(), 0, nullptr)) {
-        png_image_free(&img);
-        return std::nullopt;
-    }
-    return out;
-}
-
 TEST(DesktopIcons, LargeIconIsTheSmallOneEnlargedWithAClearBackground) {
-    auto small = ReadRgba(kSource / "resources/icons/vantrel_32.png");
-    auto large = ReadRgba(kSource / "resources/icons/vantrel_128.png");
+    auto small = vt::test::ReadPng(kSource / "resources/icons/vantrel_32.png", true);
+    auto large = vt::test::ReadPng(kSource / "resources/icons/vantrel_128.png", true);
     ASSERT_TRUE(small && large);
     ASSERT_EQ(small->cx, 32);
     ASSERT_EQ(small->cy, 32);
@@ -357,8 +338,8 @@ TEST(DesktopIcons, LargeIconIsTheSmallOneEnlargedWithAClearBackground) {
     size_t clear = 0, opaque = 0;
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
-            ASSERT_EQ(large->px[y * 128 + x], small->px[(y / 4) * 32 + x / 4]) << x << "," << y;
-    for (uint32_t p : small->px) {
+            ASSERT_EQ(large->At(x, y), small->At(x / 4, y / 4)) << x << "," << y;
+    for (uint32_t p : small->pixels) {
         uint32_t alpha = p >> 24;
         EXPECT_TRUE(alpha == 0 || alpha == 255);
         (alpha ? opaque : clear)++;
@@ -377,49 +358,6 @@ TEST(DesktopIcons, MatchTheProgramsIcon) {
 }
 
 // ---- the Debian package (make deb-test; the build takes minutes) ----
-
-// An Xvfb of its own on a free display (-displayfd), killed at the end.
-class Xvfb {
-public:
-    explicit Xvfb(const fs::path& dir) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        alarm(20);  // a guard: the number comes once the server is ready
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        alarm(0);
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-        (void)dir;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // What the package must hold: the program, the hack link where XScreenSaver
 // looks, the settings form, the manual page in section 6, both desktop
@@ -488,8 +426,8 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemoves) {
 
     // The hack as XScreenSaver starts it, drawing on the root window.
     if (OnPath("Xvfb")) {
-        Xvfb server(box.Dir());
-        ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+        vt::test::Xvfb server("640x480x24");
+        ASSERT_TRUE(server.Ok()) << server.Why();
         std::fflush(nullptr);
         pid_t hack = fork();
         ASSERT_GE(hack, 0);
@@ -500,12 +438,13 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemoves) {
                                             box.Path("hack.err").string(), 60);
         std::unique_ptr<vt::scenario::XScreen> screen;
         size_t lit = 0;
-        for (int i = 0; i < 500 && lit <= 640 * 480 / 10 && waitpid(hack, nullptr, WNOHANG) == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        vt::test::WaitFor([&] {
+            if (waitpid(hack, nullptr, WNOHANG) != 0) return true;
             if (!screen) screen = vt::scenario::XScreen::Open(server.Name());
-            if (!screen) continue;
-            if (auto img = screen->Capture()) lit = img->pixels.size() - img->CountColor(0);
-        }
+            if (screen)
+                if (auto img = screen->Capture()) lit = img->pixels.size() - img->CountColor(0);
+            return lit > 640 * 480 / 10;
+        }, 10);
         EXPECT_GT(lit, 640u * 480 / 10) << "the installed hack drew nothing: " << box.ReadFile("hack.err");
         kill(hack, SIGTERM);
         int wstatus = 0;

@@ -16,7 +16,8 @@
 
 #include "tests/scenario/run.h"
 #include "tests/scenario/xscreen.h"
-#include "tests/scenario/xvfb.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 // Xlib last: its macros (None, Status, Bool) stay out of the headers above.
 #include <X11/Xlib.h>
@@ -25,6 +26,9 @@
 
 namespace vt::scenario {
 namespace {
+
+using vt::test::WaitFor;
+using vt::test::Xvfb;
 
 using Clock = std::chrono::steady_clock;
 
@@ -55,7 +59,7 @@ public:
     void Stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
-        if (!PollUntil([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5)) {
+        if (!WaitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5)) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
@@ -131,7 +135,7 @@ size_t LitPixels(const Image& img) {
 TEST(Launchers, XautolockStartsTheSaverAtEachIdleTimeAndNeverTwice) {
     if (!Installed("xautolock") || !Installed("xdotool") || !Installed("xset"))
         GTEST_SKIP() << "xautolock, xdotool or xset missing (tools/deps.sh installs them)";
-    Xvfb x("640x480x24");
+    Xvfb x("640x480x24", {"-ac"});
     if (!x.Ok()) GTEST_SKIP() << x.Why();
     Sandbox box;
     const std::string exe = VT_VANTREL;
@@ -146,7 +150,7 @@ TEST(Launchers, XautolockStartsTheSaverAtEachIdleTimeAndNeverTwice) {
     ASSERT_EQ(RunCommand({"xset", "s", "2", "2"}, env), 0);
     XSaverState saver(x.Name());
     // With nothing running the server's screen saver comes on after 2 s.
-    ASSERT_TRUE(PollUntil([&] { return saver.State() == ScreenSaverOn; }, 10))
+    ASSERT_TRUE(WaitFor([&] { return saver.State() == ScreenSaverOn; }, 10))
         << "the X server's screen saver never came on (state " << saver.State() << ")";
 
     Child launcher({"xautolock", "-time", "1", "-locker", exe + " /s", "-nocloseout", "-nocloseerr"}, env);
@@ -159,17 +163,17 @@ TEST(Launchers, XautolockStartsTheSaverAtEachIdleTimeAndNeverTwice) {
     };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(PollUntil([&] { return count() == 1; }, 100)) << "xautolock never started the saver";
+        ASSERT_TRUE(WaitFor([&] { return count() == 1; }, 100)) << "xautolock never started the saver";
         double idle = std::chrono::duration<double>(Clock::now() - start).count();
         EXPECT_GE(idle, 50.0) << "started before the idle time";
         // Well past the X server's 2 seconds: still the scene, not blanked.
-        PollUntil([&] { count(); return false; }, 4);
+        WaitFor([&] { count(); return false; }, 4);
         EXPECT_NE(saver.State(), ScreenSaverOn) << "the X server's screen saver came on over the saver";
         std::optional<Image> shot = screen->Capture();
         ASSERT_TRUE(shot);
         EXPECT_GT(LitPixels(*shot), 500u) << "no scene on the screen";
         ASSERT_EQ(RunCommand({"xdotool", "key", "a"}, env), 0);
-        EXPECT_TRUE(PollUntil([&] { return count() == 0; }, 15)) << "a key did not end the saver";
+        EXPECT_TRUE(WaitFor([&] { return count() == 0; }, 15)) << "a key did not end the saver";
         start = Clock::now();
     }
     EXPECT_EQ(most, 1u) << "two savers ran at once";
@@ -181,7 +185,7 @@ TEST(Launchers, XautolockStartsTheSaverAtEachIdleTimeAndNeverTwice) {
 
 TEST(Launchers, XSecureLockShowsTheSceneAndNoSaverOutlivesIt) {
     if (!Installed("xsecurelock")) GTEST_SKIP() << "xsecurelock missing (tools/deps.sh installs it)";
-    Xvfb x("640x480x24");
+    Xvfb x("640x480x24", {"-ac"});
     if (!x.Ok()) GTEST_SKIP() << x.Why();
     Sandbox box;
     // The hack as installed: libexec/xscreensaver/vantrel, a link to the binary.
@@ -195,11 +199,11 @@ TEST(Launchers, XSecureLockShowsTheSceneAndNoSaverOutlivesIt) {
     auto screen = XScreen::Open(x.Name());
     ASSERT_NE(screen, nullptr);
     Child locker({"xsecurelock"}, env);
-    ASSERT_TRUE(PollUntil([&] { return ProcessesOf({hack.string()}).size() == 1; }, 20)) << "the saver never started";
+    ASSERT_TRUE(WaitFor([&] { return ProcessesOf({hack.string()}).size() == 1; }, 20)) << "the saver never started";
     // The scene shows in XSecureLock's saver window: mostly the night's
     // black, with the lit bears, mountains, snow and logo.
     size_t lit = 0;
-    PollUntil([&] {
+    WaitFor([&] {
         std::optional<Image> shot = screen->Capture();
         lit = shot ? LitPixels(*shot) : 0;
         return lit > 2000;
@@ -209,7 +213,7 @@ TEST(Launchers, XSecureLockShowsTheSceneAndNoSaverOutlivesIt) {
     if (const char* keep = std::getenv("VT_SHOT_DIR"))
         RunCommand({"import", "-display", x.Name(), "-window", "root", std::string(keep) + "/xsecurelock.png"});
     locker.Stop();
-    EXPECT_TRUE(PollUntil([&] { return ProcessesOf({hack.string()}).empty(); }, 10)) << "the saver outlived XSecureLock";
+    EXPECT_TRUE(WaitFor([&] { return ProcessesOf({hack.string()}).empty(); }, 10)) << "the saver outlived XSecureLock";
 }
 
 }  // namespace

@@ -30,7 +30,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +48,9 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "tests/support/png.h"
+#include "tests/support/wait.h"
 
 #ifndef VT_VANTREL
 #error "VT_VANTREL (the path of the vantrel binary) must be defined"
@@ -157,37 +159,7 @@ inline std::optional<TraceEvent> ParseTraceLine(std::string_view s) {
 }
 
 // An RGB image read from a PNG, pixels as 0x00RRGGBB, rows top down.
-struct Image {
-    int cx = 0, cy = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * cx + x]; }
-    // How many pixels of the rectangle [x0,x1) x [y0,y1) have this colour.
-    size_t CountColor(uint32_t rgb, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const {
-        if (x1 < 0) x1 = cx;
-        if (y1 < 0) y1 = cy;
-        size_t n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += At(x, y) == rgb;
-        return n;
-    }
-};
-
-inline std::optional<Image> ReadPngFile(const std::filesystem::path& path) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return std::nullopt;
-    img.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
-    Image out;
-    out.cx = static_cast<int>(img.width);
-    out.cy = static_cast<int>(img.height);
-    out.pixels.resize(static_cast<size_t>(out.cx) * out.cy);
-    if (!png_image_finish_read(&img, nullptr, out.pixels.data(), 0, nullptr)) {
-        png_image_free(&img);
-        return std::nullopt;
-    }
-    for (uint32_t& p : out.pixels) p &= 0x00FFFFFF;
-    return out;
-}
+using vt::test::Image;
 
 struct RunOptions {
     std::string script;        // written to script.txt and passed as --script when not empty
@@ -366,7 +338,7 @@ public:
         ss << f.rdbuf();
         return ss.str();
     }
-    std::optional<Image> ReadPng(const std::string& name) const { return ReadPngFile(Path(name)); }
+    std::optional<Image> ReadPng(const std::string& name) const { return vt::test::ReadPng(Path(name)); }
 
     RunResult Run(const std::vector<std::string>& args, const RunOptions& how = {}) const {
         std::filesystem::path tracePath = Path("trace.jsonl");
@@ -428,10 +400,7 @@ private:
 };
 
 inline RunResult Running::Wait(double seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (Alive() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (Alive()) {
+    if (!vt::test::WaitFor([&] { return !Alive(); }, seconds, 10)) {
         kill(pid_, SIGKILL);
         int ws = 0;
         while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {

@@ -11,10 +11,14 @@
 #include <fstream>
 
 #include "tests/scenario/run.h"
-#include "tests/scenario/xvfb.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 namespace vt::scenario {
 namespace {
+
+using vt::test::WaitFor;
+using vt::test::Xvfb;
 
 const char kSetup[] = "Korvella Vantrel\xC2\xAE Screen-Saver Setup";
 const char kProtected[] = "[ScreenSaver]\r\nPassword=SECRET\r\n[Screen Saver.Vantrel]\r\nPWProtected=1\r\n";
@@ -90,7 +94,7 @@ TEST(SessionEnd, SignalsFromOutsideEndALongRun) {
         SCOPED_TRACE(sig);
         Sandbox box;
         Running run = box.Start({"--until", "4000000000", "/s"}, RunOptions());
-        ASSERT_TRUE(PollUntil([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
+        ASSERT_TRUE(WaitFor([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
         ASSERT_TRUE(run.Alive());
         kill(run.Pid(), sig);
         RunResult r = run.Wait(10);
@@ -192,7 +196,7 @@ TEST(SessionEnd, ProtectedSaverOnWaylandSaysItCannotProtect) {
 TEST(SessionEnd, NoCoreFilesForTheWholeRun) {
     Sandbox box;
     Running run = box.Start({"--until", "4000000000", "/s"}, RunOptions());
-    ASSERT_TRUE(PollUntil([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
+    ASSERT_TRUE(WaitFor([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
     std::ifstream limits("/proc/" + std::to_string(run.Pid()) + "/limits");
     std::string line, core;
     while (std::getline(limits, line))
@@ -208,7 +212,7 @@ TEST(SessionEnd, NoCoreFilesForTheWholeRun) {
 
 // The display host ends the same way in each of its modes.
 TEST(SessionEnd, DisplayHostEndsOnEachSignal) {
-    Xvfb x("640x480x24");
+    Xvfb x("640x480x24", {"-ac"});
     if (!x.Ok()) GTEST_SKIP() << x.Why();
     struct Case {
         std::vector<std::string> args;
@@ -224,7 +228,7 @@ TEST(SessionEnd, DisplayHostEndsOnEachSignal) {
         Sandbox box;
         box.WriteFile("Control.Ini", kProtected);
         Running run = box.Start(c.args, RunOptions().Headless(false).Env("DISPLAY", x.Name()).Env("SDL_VIDEODRIVER", "x11"));
-        ASSERT_TRUE(PollUntil([&] {
+        ASSERT_TRUE(WaitFor([&] {
             std::string t = box.Exists("trace.jsonl") ? box.ReadFile("trace.jsonl") : "";
             return t.find("\"window\"") != std::string::npos || t.find("\"dialog\"") != std::string::npos;
         }, 20));

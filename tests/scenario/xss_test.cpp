@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "tests/scenario/run.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 // After the test's own headers: Xlib's macros (None, Status) would clash.
 #include <X11/Xlib.h>
@@ -25,23 +27,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Polls `ready` every 20 ms until it holds or `seconds` pass (a guard against
-// a hang, not a timing check).
-bool WaitFor(const std::function<bool()>& ready, double seconds = 20) {
-    auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!ready()) {
-        if (Clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using vt::test::WaitFor;
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // One Xvfb for the whole file (each test runs in a process of its own, so
-// one a test).  Xvfb picks a free display number itself and reports it on a
-// pipe (-displayfd): tests started at the same moment cannot take one number
-// twice and end up on each other's server.  Killed by its pid at the end.
+// one a test), with a connection the tests share.
 class XServer {
 public:
     static XServer& Get() {
@@ -50,72 +41,27 @@ public:
     }
     bool Running() const { return display_ != nullptr; }
     const std::string& Why() const { return why_; }
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return xvfb_.Name(); }
     Display* Dpy() const { return display_; }
 
     ~XServer() {
         if (display_) XCloseDisplay(display_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
     }
 
 private:
     XServer() {
-        if (RunCommand({"sh", "-c", "command -v Xvfb"}) != 0) {
-            why_ = "Xvfb is not installed (tools/deps.sh installs it)";
+        if (!xvfb_.Ok()) {
+            why_ = xvfb_.Why();
             return;
         }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            why_ = "pipe failed";
-            return;
-        }
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives a test that crashed
-            close(fds[0]);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            why_ = "fork failed";
-            return;
-        }
-        pid_ = pid;
-        // The number arrives once the server is ready (a guard, not a timing check).
-        std::string number;
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        WaitFor([&] {
-            char c;
-            while (read(fds[0], &c, 1) == 1) {
-                if (c == '\n') return true;
-                number += c;
-            }
-            return waitpid(pid, nullptr, WNOHANG) == pid;
-        }, 15);
-        close(fds[0]);
-        if (!number.empty()) {
-            name_ = ":" + number;
-            display_ = XOpenDisplay(name_.c_str());
-        }
-        if (!display_) why_ = "Xvfb could not be started (-displayfd gave '" + number + "')";
+        display_ = XOpenDisplay(xvfb_.Name().c_str());
+        if (!display_) why_ = "cannot connect to the Xvfb on " + xvfb_.Name();
         else XSetErrorHandler(&IgnoreXError);
     }
 
-    pid_t pid_ = -1;
+    vt::test::Xvfb xvfb_{"800x600x24"};
     Display* display_ = nullptr;
-    std::string name_, why_;
+    std::string why_;
 };
 
 // The window's pixels as 0x00RRGGBB.

@@ -1,15 +1,9 @@
 // Every control in one window, drawn in the Windows 3.1 look and compared
-// pixel for pixel with the reviewed image in tests/user/golden/.  On a
-// mismatch the actual and expected images are written to the build directory.
-// VT_UPDATE_GOLDEN=1 rewrites the golden image (review it before committing).
-#include <png.h>
-
-#include <cstdlib>
-#include <filesystem>
-
+// pixel for pixel with the reviewed image in tests/user/golden/ (see
+// tests/support/golden.h for what a mismatch leaves behind).
 #include "platform/user/controls/controls.h"
+#include "tests/support/golden.h"
 #include "tests/user/ctl_fixture.h"
-#include "tests/user/png_read.h"
 
 namespace vt::user::test {
 namespace {
@@ -62,24 +56,9 @@ protected:
 
 TEST_F(GoldenTest, EveryControlLooksAsReviewed) {
     BuildDialog();
-    std::vector<uint32_t> actual = Pixels(parent_);
     RECT rc{};
     GetClientRect(parent_, &rc);
-    int cx = rc.right, cy = rc.bottom;
-    std::string actualPath = std::string(VT_BINARY_DIR) + "/ctl_controls_actual.png";
-    ASSERT_TRUE(gdi::WritePngRgb(actualPath, cx, cy, actual.data(), cx));
-    if (const char* update = std::getenv("VT_UPDATE_GOLDEN"); update && *update == '1') {
-        std::filesystem::create_directories(std::filesystem::path(kGolden).parent_path());
-        ASSERT_TRUE(gdi::WritePngRgb(kGolden, cx, cy, actual.data(), cx));
-    }
-    int gx = 0, gy = 0;
-    std::vector<uint32_t> expected;
-    ASSERT_TRUE(ReadGoldenPng(kGolden, gx, gy, expected)) << "no golden image " << kGolden;
-    std::string expectedPath = std::string(VT_BINARY_DIR) + "/ctl_controls_expected.png";
-    bool same = gx == cx && gy == cy && expected == actual;
-    if (!same) gdi::WritePngRgb(expectedPath, gx, gy, expected.data(), gx);
-    EXPECT_TRUE(same) << "the controls differ from " << kGolden << ": see " << actualPath << " and "
-                      << expectedPath;
+    EXPECT_TRUE(vt::test::MatchesGolden("ctl_controls", kGolden, {rc.right, rc.bottom, Pixels(parent_)}));
 }
 
 }  // namespace

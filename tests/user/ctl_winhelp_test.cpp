@@ -9,8 +9,8 @@
 #include "platform/kernel/resource_table.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/wnd.h"
+#include "tests/support/golden.h"
 #include "tests/user/ctl_fixture.h"
-#include "tests/user/png_read.h"
 
 namespace vt::user::test {
 namespace {
@@ -164,19 +164,10 @@ TEST_F(WinHelpTest, AFocusedLinkLooksAsReviewed) {
     RECT rc{};
     GetWindowRect(help, &rc);
     const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
-    std::vector<uint32_t> actual(size_t(cx) * size_t(cy));
-    gdi::ReadScreenRgb(gdi::IntRect{rc.left, rc.top, rc.right, rc.bottom}, actual.data(), cx);
-    const std::string golden = std::string(VT_SOURCE_DIR) + "/tests/user/golden/help_link.png";
-    const std::string actualPath = std::string(VT_BINARY_DIR) + "/ctl_help_link_actual.png";
-    ASSERT_TRUE(gdi::WritePngRgb(actualPath, cx, cy, actual.data(), cx));
-    if (const char* update = std::getenv("VT_UPDATE_GOLDEN"); update && *update == '1') {
-        ASSERT_TRUE(gdi::WritePngRgb(golden, cx, cy, actual.data(), cx));
-    }
-    int gx = 0, gy = 0;
-    std::vector<uint32_t> expected;
-    ASSERT_TRUE(ReadGoldenPng(golden, gx, gy, expected)) << "no golden image " << golden;
-    EXPECT_TRUE(gx == cx && gy == cy && expected == actual) << "the help window differs from " << golden
-                                                            << ": see " << actualPath;
+    vt::test::Image actual{cx, cy, std::vector<uint32_t>(size_t(cx) * size_t(cy))};
+    gdi::ReadScreenRgb(gdi::IntRect{rc.left, rc.top, rc.right, rc.bottom}, actual.pixels.data(), cx);
+    EXPECT_TRUE(vt::test::MatchesGolden("ctl_help_link",
+                                        std::string(VT_SOURCE_DIR) + "/tests/user/golden/help_link.png", actual));
 }
 
 TEST_F(WinHelpTest, EscapeAndAltF4CloseTheWindow) {

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/screen.h"
 #include "platform/user/inspect.h"
+#include "tests/support/png.h"
 #include "tests/user/wm_fixture.h"
 
 namespace vt::user::wmtest {
@@ -305,8 +306,8 @@ TEST_F(SysMenuTest, TheOutlineLeavesNoTraceWhereItWas) {
     for (size_t i = 0; i < after.size() && i < before.size(); ++i)
         if (after[i] != before[i] && !diffs++) first = i;
     if (diffs) {
-        gdi::WritePngRgb(std::string(VT_BINARY_DIR) + "/outline_before.png", 640, 480, before.data(), 640);
-        gdi::WritePngRgb(std::string(VT_BINARY_DIR) + "/outline_after.png", 640, 480, after.data(), 640);
+        vt::test::WritePng(std::string(VT_BINARY_DIR) + "/outline_before.png", {640, 480, before});
+        vt::test::WritePng(std::string(VT_BINARY_DIR) + "/outline_after.png", {640, 480, after});
     }
     EXPECT_EQ(diffs, 0u) << "a cancelled move restores every pixel; first change at (" << first % 640 << ", "
                          << first / 640 << ")";

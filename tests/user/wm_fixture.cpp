@@ -10,7 +10,7 @@
 #include "platform/base/trace.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/inspect.h"
-#include "tests/user/png_read.h"
+#include "tests/support/golden.h"
 
 extern const vt::kernel::ResourceModule vt_resources_vt_res_test_user;
 
@@ -155,25 +155,10 @@ void WmTest::Click(int x, int y) {
 }
 
 void WmTest::ExpectGolden(const std::string& name, int x, int y, int cx, int cy) {
-    std::vector<uint32_t> actual(size_t(cx) * size_t(cy));
-    gdi::ReadScreenRgb(gdi::IntRect{x, y, x + cx, y + cy}, actual.data(), cx);
-    std::string golden = std::string(VT_SOURCE_DIR) + "/tests/user/golden/" + name + ".png";
-    if (std::getenv("VT_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(gdi::WritePngRgb(golden, cx, cy, actual.data(), cx));
-        return;
-    }
-    int gx = 0, gy = 0;
-    std::vector<uint32_t> expected;
-    bool have = ReadGoldenPng(golden, gx, gy, expected);
-    bool same = have && gx == cx && gy == cy && expected == actual;
-    if (!same) {
-        std::string base = std::string(VT_BINARY_DIR) + "/" + name;
-        gdi::WritePngRgb(base + ".actual.png", cx, cy, actual.data(), cx);
-        if (have) gdi::WritePngRgb(base + ".expected.png", gx, gy, expected.data(), gx);
-    }
-    EXPECT_TRUE(have) << "no golden image " << golden;
-    EXPECT_TRUE(same) << "screen differs from " << golden << "; see " << VT_BINARY_DIR << "/" << name
-                      << ".actual.png";
+    vt::test::Image actual{cx, cy, std::vector<uint32_t>(size_t(cx) * size_t(cy))};
+    gdi::ReadScreenRgb(gdi::IntRect{x, y, x + cx, y + cy}, actual.pixels.data(), cx);
+    EXPECT_TRUE(vt::test::MatchesGolden(name, std::string(VT_SOURCE_DIR) + "/tests/user/golden/" + name + ".png",
+                                        actual));
 }
 
 }  // namespace vt::user::wmtest

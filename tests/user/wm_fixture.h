@@ -65,8 +65,8 @@ protected:
     void KeyDown(int vk);
     void KeyUp(int vk);
     void Click(int x, int y);
-    // Compares the screen (or a part) with tests/user/golden/<name>.png;
-    // writes actual and expected to the build directory on a mismatch.
+    // Compares the screen (or a part) with tests/user/golden/<name>.png
+    // (see tests/support/golden.h).
     void ExpectGolden(const std::string& name, int x, int y, int cx, int cy);
 
     ScriptHost host_;
