@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "tests/scenario/run.h"
 #include "tests/support/wait.h"
@@ -197,6 +198,11 @@ TEST_F(X11Host, XServerDeathEndsTheRunWithStatusFour) {
         const TraceEvent* stop = r.Last("host-stop");
         ASSERT_NE(stop, nullptr);
         EXPECT_EQ(stop->Str("reason"), "display lost");
+        // The test's own connection died with the server and cannot be
+        // closed (Xlib would call its fatal I/O handler): it is kept where
+        // the leak checker sees it is still known.
+        static auto* abandoned = new std::vector<Display*>;  // never destroyed: still known at exit
+        abandoned->push_back(dpy_);
         dpy_ = nullptr;
         serverKilled_ = false;
     }
