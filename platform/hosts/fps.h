@@ -24,6 +24,16 @@ void DrawFpsOverlay(uint32_t now, gdi::Region& damage);
 // Puts back the pixels DrawFpsOverlay covered.
 void EraseFpsOverlay();
 
+// The overlay for the length of one present: drawn (its box added to
+// `damage`) when made, erased when it goes.
+class FpsOverlayScope {
+public:
+    FpsOverlayScope(uint32_t now, gdi::Region& damage) { DrawFpsOverlay(now, damage); }
+    ~FpsOverlayScope() { EraseFpsOverlay(); }
+    FpsOverlayScope(const FpsOverlayScope&) = delete;
+    FpsOverlayScope& operator=(const FpsOverlayScope&) = delete;
+};
+
 // For tests: the text the overlay shows now, lines joined by '\n'.
 const char* FpsOverlayText();
 

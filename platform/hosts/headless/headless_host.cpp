@@ -49,9 +49,8 @@ bool HeadlessHost::Poll(InputEvent& ev) { return TakeEndSessionEvent(ev) || PopP
 
 void HeadlessHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
-    DrawFpsOverlay(now_, damage);
+    FpsOverlayScope overlay(now_, damage);
     if (!damage.Empty()) outputs_.Record(now_, damage);
-    EraseFpsOverlay();
 }
 
 bool HeadlessHost::Wait(uint32_t deadline, InputEvent& ev) {
@@ -240,11 +239,13 @@ void HeadlessHost::FailLine(const ScriptCommand& c, const std::string& why) {
 void HeadlessHost::OnExit(int status) {
     // The last present, with the final screenshot taken while the overlay
     // of --fps still shows, as the user would see it.
-    gdi::Region damage = gdi::TakeScreenDamage();
-    DrawFpsOverlay(now_, damage);
-    if (!damage.Empty()) outputs_.Record(now_, damage);
-    const bool outputsOk = outputs_.Finish(now_);
-    EraseFpsOverlay();
+    bool outputsOk;
+    {
+        gdi::Region damage = gdi::TakeScreenDamage();
+        FpsOverlayScope overlay(now_, damage);
+        if (!damage.Empty()) outputs_.Record(now_, damage);
+        outputsOk = outputs_.Finish(now_);
+    }
     if (!outputsOk && status == 0 && !failed_) {
         trace::Emit("exit", {{"status", kOutputFailedStatus}});
         trace::Close();

@@ -401,10 +401,7 @@ void SdlHost::PresentShared(const gdi::Region& damage) {
 void SdlHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
     // --fps: the overlay is in the screen only while this present shows it.
-    DrawFpsOverlay(Now(), damage);
-    struct EraseOverlay {
-        ~EraseOverlay() { EraseFpsOverlay(); }
-    } erase;
+    FpsOverlayScope overlay(Now(), damage);
     if (gdi::ScreenPixelsAttachedTo()) {
         if (!damage.Empty()) {
             outputs_.Record(Now(), damage);

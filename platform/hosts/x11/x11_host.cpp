@@ -235,10 +235,7 @@ void X11Host::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
     if (!shown_) ShowWindow();
     // --fps: the overlay is in the screen only while this present shows it.
-    DrawFpsOverlay(Now(), damage);
-    struct EraseOverlay {
-        ~EraseOverlay() { EraseFpsOverlay(); }
-    } erase;
+    FpsOverlayScope overlay(Now(), damage);
     if (!damage.Empty()) {
         outputs_.Record(Now(), damage);
         WaitShadowFree();
