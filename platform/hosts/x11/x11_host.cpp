@@ -199,6 +199,9 @@ bool X11Host::ShowWindow() {
         else x11::SetIdentity(c_, atoms_, window_);
         UpdateTitle();
     }
+    // The presenter's own connection may use the window only once the
+    // server has made it.
+    if (kind_ != Kind::Foreign) std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     std::string error;
     if (!presenter_.Init(c_, xcb_get_setup(c_), window_, depth_, visual_, sx_, sy_, error)) {
         ReportError(error);
@@ -215,19 +218,35 @@ bool X11Host::ShowWindow() {
     return true;
 }
 
+// The last frame's completion is normally in the presenter's socket by now:
+// it is taken without a wait.
 void X11Host::WaitShadowFree() {
     const uint32_t until = Now() + kCompletionWaitMs;
     while (presenter_.Busy()) {
-        Drain(true);
-        if (!presenter_.Busy()) return;
+        if (presenter_.OwnConnection()) DrainPresenter();
+        else Drain(true);
+        if (!presenter_.Busy() || closed_) return;
         if (Now() >= until) {
             presenter_.ForgetBusy();
             return;
         }
-        pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
-        xcb_flush(c_);
+        pollfd p{xcb_get_file_descriptor(presenter_.Connection()), POLLIN, 0};
+        presenter_.Flush();
         poll(&p, 1, static_cast<int>(until - Now()));
     }
+}
+
+// The presenter's completions and errors, from its own connection.
+void X11Host::DrainPresenter() {
+    xcb_connection_t* pc = presenter_.Connection();
+    if (closed_ || !presenter_.OwnConnection()) return;
+    while (!closed_) {
+        xcb_generic_event_t* e = xcb_poll_for_event(pc);
+        if (!e) break;
+        if (!presenter_.OnEvent(e) && e->response_type == 0) HandleError(reinterpret_cast<xcb_generic_error_t*>(e));
+        std::free(e);
+    }
+    if (!closed_ && xcb_connection_has_error(pc)) Lost();
 }
 
 void X11Host::Present() {
@@ -239,10 +258,11 @@ void X11Host::Present() {
     if (!damage.Empty()) {
         outputs_.Record(Now(), damage);
         WaitShadowFree();
-        if (gone_) return;
+        if (gone_ || closed_) return;
         presenter_.Present(damage);
     }
     UpdateTitle();
+    presenter_.Flush();
     xcb_flush(c_);
 }
 
@@ -288,7 +308,6 @@ void X11Host::Drain(bool read) {
 }
 
 void X11Host::HandleError(const xcb_generic_error_t* e) {
-    presenter_.OnEvent(reinterpret_cast<const xcb_generic_event_t*>(e));
     // After its DestroyNotify, whatever still went to the window (and the
     // pictures the server freed with it) fails: nothing to report.
     if (gone_) return;
@@ -306,8 +325,9 @@ void X11Host::HandleError(const xcb_generic_error_t* e) {
 }
 
 void X11Host::Handle(const xcb_generic_event_t* e) {
+    // On one connection, the presenter's events come with the others.
+    if (!presenter_.OwnConnection() && presenter_.OnEvent(e)) return;
     if (e->response_type == 0) return HandleError(reinterpret_cast<const xcb_generic_error_t*>(e));
-    if (presenter_.OnEvent(e)) return;
     if (kind_ == Kind::FullScreen && hold_.OnEvent(e, Now())) return;
     switch (e->response_type & 0x7F) {
         case XCB_EXPOSE: {
@@ -494,6 +514,7 @@ bool X11Host::Poll(InputEvent& ev) {
 // One poll: the connection, the stop signal's pipe, the deadline.  True
 // when the connection has something to read.
 bool X11Host::SleepUntil(uint32_t until) {
+    presenter_.Flush();
     xcb_flush(c_);
     // The signal's pipe stays readable once a signal came: it is watched
     // only until then, and the end of the session is handed to USER once.
@@ -568,6 +589,7 @@ void X11Host::OnExit(int status) {
     EmitPixelCounts();
     if (closed_) return;
     hold_.End();
+    presenter_.Flush();
     xcb_flush(c_);
     xcb_disconnect(c_);
     closed_ = true;

@@ -4,7 +4,8 @@
 // the keyboard and pointer grabbed; `--window` and setup mode use a window
 // of `--size`; the XScreenSaver mode draws into the window it is given.
 // Between frames the process sleeps in one poll on the connection, the
-// stop signal's pipe and the next deadline.  A window of its own is made
+// stop signal's pipe and the next deadline; the pixels go on a connection
+// of the presenter's own, whose answers wait for the next frame.  A window of its own is made
 // and mapped only on the first present, so a second instance, which only
 // exits, shows nothing.
 #pragma once
@@ -69,6 +70,7 @@ private:
     void EmitPixelCounts();
     [[noreturn]] void Restart();
     void WaitShadowFree();
+    void DrainPresenter();
     void PushMouse(InputEvent::Type type, int button, int x, int y);
     void WindowToScreen(int& x, int& y) const;
     void UpdateTitle();

@@ -1,5 +1,6 @@
 #include "platform/hosts/x11/x11_present.h"
 
+#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -42,8 +43,28 @@ int64_t Ceil(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 }  // namespace
 
-bool Presenter::Init(xcb_connection_t* c, const xcb_setup_t* setup, xcb_window_t window, uint8_t depth,
+namespace {
+
+// A second connection to the display that `main` speaks to, not inherited by
+// what the program may start; nullptr when it cannot be had.
+xcb_connection_t* SecondConnection() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    fcntl(xcb_get_file_descriptor(c), F_SETFD, FD_CLOEXEC);
+    for (const xcb_extension_t* ext : {&xcb_shm_id, &xcb_render_id})
+        xcb_prefetch_extension_data(c, const_cast<xcb_extension_t*>(ext));
+    return c;
+}
+
+}  // namespace
+
+bool Presenter::Init(xcb_connection_t* main, const xcb_setup_t* setup, xcb_window_t window, uint8_t depth,
                      xcb_visualid_t visual, int sx, int sy, std::string& error) {
+    if (!std::getenv("VANTREL_X11_ONE_CONNECTION")) own_ = SecondConnection();
+    xcb_connection_t* c = own_ ? own_ : main;
     c_ = c;
     window_ = window;
     depth_ = depth;
@@ -163,6 +184,7 @@ void Presenter::SetView(int ox, int oy, int vw, int vh, int winW, int winH) {
 Presenter::~Presenter() {
     if (!screen_.empty() && gdi::ScreenPixelsAttachedTo() == screen_.data()) gdi::DetachScreenPixels();
     if (shmAddr_) shmdt(shmAddr_);
+    if (own_) xcb_disconnect(own_);
 }
 
 void Presenter::Put(xcb_drawable_t target, const Box& r, bool notify) {

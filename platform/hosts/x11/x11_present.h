@@ -3,7 +3,10 @@
 // PutImage on a remote display) is compared with each changed rectangle,
 // and only the spans of pixels that really changed are sent.  Each frame's
 // last SHM put asks for a completion event; the shadow is written again
-// only after it came, never after a round trip.  Enlarged (--scale) or
+// only after it came, never after a round trip.  The presenter speaks on a
+// connection of its own: its completions and errors wait in that socket,
+// which the host reads at the next present, so they wake nobody between
+// frames (the host's poll watches only input's connection).  Enlarged (--scale) or
 // stretched (a window of another size), the pixels go into a pixmap of the
 // screen's size and RENDER copies them to the window through a
 // nearest-neighbour transform, so no enlarged copy exists on our side.
@@ -31,11 +34,20 @@ bool CanDraw(const xcb_setup_t* setup, uint8_t depth, xcb_visualid_t visual);
 
 class Presenter {
 public:
-    // For `window` (of `depth` and `visual`) and a screen of sx x sy.  False
-    // with a message for a window format the host cannot fill.
-    bool Init(xcb_connection_t* c, const xcb_setup_t* setup, xcb_window_t window, uint8_t depth,
+    // For `window` (of `depth` and `visual`, already made on the server) and
+    // a screen of sx x sy, on a second connection to the display of `main`
+    // (on `main` itself when that one cannot be opened).  False with a
+    // message for a window format the host cannot fill.
+    bool Init(xcb_connection_t* main, const xcb_setup_t* setup, xcb_window_t window, uint8_t depth,
               xcb_visualid_t visual, int sx, int sy, std::string& error);
     ~Presenter();
+
+    // Where the presenter's requests go and its events come from.
+    xcb_connection_t* Connection() const { return c_; }
+    bool OwnConnection() const { return own_ != nullptr; }
+    void Flush() const {
+        if (c_) xcb_flush(c_);
+    }
 
     // The screen is shown in the window at (ox, oy), vw x vh pixels large
     // (sx x sy unscaled), in a window of winW x winH.
@@ -79,6 +91,7 @@ private:
     void UpdatePixmap();
 
     xcb_connection_t* c_ = nullptr;
+    xcb_connection_t* own_ = nullptr;  // the second connection, when open
     xcb_window_t window_ = 0;
     xcb_gcontext_t gc_ = 0;
     uint8_t depth_ = 24;
