@@ -4,8 +4,11 @@
 #  - total CPU (own process + X server, % of one core) of `vantrel /s` at
 #    1920x1080, of stock XScreenSaver hacks at our frame interval on the root
 #    window, of our floor client (bench/floor: the scene's changed pixels
-#    through MIT-SHM, nothing else) on the same display, and of `vantrel /s`
-#    at 3840x2160 (default scale) on a second one; PAIRS rounds of RUN_SECONDS
+#    through MIT-SHM, nothing else, at the scale the saver picks by default
+#    for that display) on the same display, and of `vantrel /s` at 3840x2160
+#    (default scale) on a second one; where the default scale is not 1, also
+#    of `vantrel --scale 1 /s` and the floor client unscaled, for the record
+#    (what the scale itself costs); PAIRS rounds of RUN_SECONDS
 #    each, every other round in reverse order (A B ... B A), so that a drift
 #    of the machine falls on both sides;
 #  - peak memory (VmHWM) and wakeups (voluntary context switches a second, all
@@ -86,14 +89,34 @@ start_x 3840x2160
 uhd_display=$x_display uhd_xpid=$x_pid
 mkdir -p "$work/windir"   # a fresh Windows directory: no password, default settings
 
-"$floor" --record "$work/floor.rec" --size 1920x1080 --frames "$floor_frames" >"$work/record.log"
+# The saver's screen on the 1920x1080 display, as it picks it by default: its
+# window event gives the size, and so the scale.
+DISPLAY=$hd_display "$vantrel" --windir "$work/windir" --frames 1 --trace "$work/probe.jsonl" /s >/dev/null 2>&1
+read -r scene_cx scene_cy < <(jq -r 'select(.ev == "window") | "\(.cx) \(.cy)"' "$work/probe.jsonl" | head -n 1)
+[ -n "${scene_cx:-}" ] || { echo "the saver's window size could not be read" >&2; exit 1; }
+scale=$((1920 / scene_cx))
+# The floor enlarges in the client: measured cheaper on Xvfb than RENDER's
+# enlarging transform (see bench/floor).
+scale_args=""
+[ "$scale" -gt 1 ] && scale_args="--scale $scale --client-scale"
+"$floor" --record "$work/floor.rec" --size "${scene_cx}x${scene_cy}" --frames "$floor_frames" >"$work/record.log"
 floor_px=$(sed -n 's/^recorded [^:]*: //p' "$work/record.log")
+if [ "$scale" -gt 1 ]; then
+    "$floor" --record "$work/floor_1x.rec" --size 1920x1080 --frames "$floor_frames" >"$work/record_1x.log"
+    floor_1x_px=$(sed -n 's/^recorded [^:]*: //p' "$work/record_1x.log")
+fi
 
 # The programs measured: name, display, its X server, command.
 names=(vantrel floor)
 declare -A cmd disp xsrv
 cmd[vantrel]="$vantrel --windir $work/windir /s"; disp[vantrel]=$hd_display; xsrv[vantrel]=$hd_xpid
-cmd[floor]="$floor --play $work/floor.rec"; disp[floor]=$hd_display; xsrv[floor]=$hd_xpid
+cmd[floor]="$floor --play $work/floor.rec $scale_args"; disp[floor]=$hd_display; xsrv[floor]=$hd_xpid
+if [ "$scale" -gt 1 ]; then
+    names+=(vantrel_1x floor_1x)
+    cmd[vantrel_1x]="$vantrel --windir $work/windir --scale 1 /s"; disp[vantrel_1x]=$hd_display
+    xsrv[vantrel_1x]=$hd_xpid
+    cmd[floor_1x]="$floor --play $work/floor_1x.rec"; disp[floor_1x]=$hd_display; xsrv[floor_1x]=$hd_xpid
+fi
 for h in $hacks; do
     if [ -x "$hackdir/$h" ]; then
         names+=("$h")
@@ -140,7 +163,9 @@ measure() {
 
 echo "Xvfb 1920x1080x24 on $hd_display, 3840x2160x24 on $uhd_display; $pairs rounds of ${run_seconds} s" \
     "per program after ${warmup} s to settle, every other round reversed"
-echo "floor client at 1920x1080, $floor_frames frames in its loop: $floor_px"
+echo "the saver's default screen at 1920x1080: ${scene_cx}x${scene_cy}, scale $scale"
+echo "floor client at ${scene_cx}x${scene_cy} (scale $scale), $floor_frames frames in its loop: $floor_px"
+[ "$scale" -gt 1 ] && echo "floor client unscaled (floor_1x) at 1920x1080: $floor_1x_px"
 for p in $(seq "$pairs"); do
     order=("${names[@]}")
     if [ $((p % 2)) -eq 0 ]; then
@@ -200,7 +225,8 @@ if [ -n "$cheapest" ]; then
     target "below every stock hack (1 when it is)" "$below_all" 'x == 1'
     target "at most 0.9x the cheapest hack ($cheapest_name, $cheapest%)" "$(calc "$ours / $cheapest")" 'x <= 0.9'
 fi
-target "at most 1.25x the floor client ($(total floor)%)" "$(calc "$ours / $(total floor)")" 'x <= 1.25'
+target "at most 1.25x the floor client at the same scale ($(total floor)%)" "$(calc "$ours / $(total floor)")" \
+    'x <= 1.25'
 target "3840x2160, default scale ($(total vantrel_2160)%), at most 2x 1920x1080" \
     "$(calc "$(total vantrel_2160) / $ours")" 'x <= 2'
 for size in 640/480 1920/1080; do
@@ -209,6 +235,10 @@ done
 target "peak memory at 1920x1080 at most 32 MiB (kB)" "${hwm[vantrel]}" 'x <= 32768'
 target "wakeups at most one a frame (per frame)" "$(calc "${wake_t[vantrel]} / ${secs_t[vantrel]} / $frames_per_s")" 'x <= 1'
 echo "$fails target(s) failed"
+if [ "$scale" -gt 1 ]; then
+    echo "for the record, unscaled: vantrel --scale 1 $(total vantrel_1x)%, the floor client $(total floor_1x)%," \
+        "$(calc "$(total vantrel_1x) / $(total floor_1x)")x"
+fi
 
 if [ "$starts" -gt 0 ]; then
     # Start-up, the median of STARTS runs each.

@@ -12,14 +12,20 @@
 //       from what the screen held (after that move), with their pixels; two
 //       rectangles become one where that adds at most PIXELS (256) unchanged
 //       pixels, since each is a request;
-//   bench_floor_client --play FILE [--frames N] [--verify]
+//   bench_floor_client --play FILE [--frames N] [--verify] [--scale N [--client-scale]]
 //       puts the recording on the root window of $DISPLAY, the first frame
 //       once and the others in a loop (or N frames, then exits); --verify
 //       reads the root window back at the end and compares it with the
-//       recording's picture, exit status 1 when they differ.
+//       recording's picture, exit status 1 when they differ.  With --scale,
+//       the recording shows enlarged N times at the root's corner, as the
+//       saver shows its screen by default on a large display: its pixels go
+//       into a pixmap of the recording's size and RENDER enlarges each
+//       rectangle onto the root (the band moved in both), or, with
+//       --client-scale, the client enlarges them into the segment itself.
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <time.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -307,11 +313,19 @@ Recording Load(const std::string& path) {
     return rec;
 }
 
+// How a recording is shown: its own size, or enlarged by the server or by
+// the client.
+struct Scaling {
+    int n = 1;
+    bool client = false;
+};
+
 // The X connection, the root window and one MIT-SHM segment big enough for
 // any frame's pixels.
 class Display {
 public:
-    explicit Display(size_t segmentBytes) {
+    Display(size_t segmentBytes, int cx, int cy, Scaling scaling) : cx_(cx), cy_(cy), scaling_(scaling) {
+        if (scaling.client) segmentBytes *= size_t(scaling.n) * scaling.n;
         conn_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(conn_)) Fail("cannot open the display");
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
@@ -335,8 +349,14 @@ public:
         gc_ = xcb_generate_id(conn_);
         const uint32_t noExposures = 0;
         xcb_create_gc(conn_, gc_, screen_->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        if (scaling.n > 1 && !scaling.client) InitRender();
     }
     ~Display() {
+        if (pixmap_) {
+            xcb_render_free_picture(conn_, src_);
+            xcb_render_free_picture(conn_, dst_);
+            xcb_free_pixmap(conn_, pixmap_);
+        }
         xcb_shm_detach(conn_, seg_);
         xcb_free_gc(conn_, gc_);
         xcb_disconnect(conn_);
@@ -353,19 +373,29 @@ public:
     // arrive before the segment is written again.
     void Show(const Frame& f) {
         AwaitCompletion();
-        if (f.scroll)
-            xcb_copy_area(conn_, screen_->root, screen_->root, gc_, int16_t(f.band.x - f.mx), int16_t(f.band.y - f.my),
-                          int16_t(f.band.x), int16_t(f.band.y), uint16_t(f.band.w), uint16_t(f.band.h));
-        std::memcpy(mem_, f.pixels.data(), f.pixels.size() * 4);
+        const int n = scaling_.n;
+        if (f.scroll) {
+            if (pixmap_) Copy(pixmap_, f.band, f.mx, f.my, 1);
+            Copy(screen_->root, f.band, f.mx, f.my, n);
+        }
+        if (scaling_.client) Enlarge(f);
+        else std::memcpy(mem_, f.pixels.data(), f.pixels.size() * 4);
+        const bool direct = !pixmap_;
+        const int k = direct ? n : 1;  // the rectangles' scale in the segment
         uint32_t offset = 0;
         for (size_t i = 0; i < f.rects.size(); ++i) {
             const Rect& r = f.rects[i];
             const bool last = i + 1 == f.rects.size();
-            xcb_shm_put_image(conn_, screen_->root, gc_, uint16_t(r.w), uint16_t(r.h), 0, 0, uint16_t(r.w),
-                              uint16_t(r.h), int16_t(r.x), int16_t(r.y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, last,
-                              seg_, offset * 4);
-            offset += uint32_t(r.w) * uint32_t(r.h);
+            xcb_shm_put_image(conn_, direct ? screen_->root : pixmap_, gc_, uint16_t(r.w * k), uint16_t(r.h * k), 0, 0,
+                              uint16_t(r.w * k), uint16_t(r.h * k), int16_t(r.x * k), int16_t(r.y * k), 24,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, last, seg_, offset * 4);
+            offset += uint32_t(r.w * k) * uint32_t(r.h * k);
         }
+        if (pixmap_)
+            for (const Rect& r : f.rects)
+                xcb_render_composite(conn_, XCB_RENDER_PICT_OP_SRC, src_, XCB_NONE, dst_, int16_t(r.x * n),
+                                     int16_t(r.y * n), 0, 0, int16_t(r.x * n), int16_t(r.y * n), uint16_t(r.w * n),
+                                     uint16_t(r.h * n));
         pending_ = !f.rects.empty();
         xcb_flush(conn_);
     }
@@ -388,6 +418,58 @@ public:
     }
 
 private:
+    // The band moved by (mx, my) within `d`, whose pixels are `n` times the
+    // recording's.
+    void Copy(xcb_drawable_t d, const Rect& band, int mx, int my, int n) {
+        xcb_copy_area(conn_, d, d, gc_, int16_t((band.x - mx) * n), int16_t((band.y - my) * n), int16_t(band.x * n),
+                      int16_t(band.y * n), uint16_t(band.w * n), uint16_t(band.h * n));
+    }
+
+    // Each rectangle's pixels enlarged into the segment, one after another.
+    void Enlarge(const Frame& f) {
+        const int n = scaling_.n;
+        const uint32_t* src = f.pixels.data();
+        uint32_t* out = mem_;
+        for (const Rect& r : f.rects) {
+            const size_t w = size_t(r.w) * n;
+            for (int y = 0; y < r.h; ++y, src += r.w) {
+                uint32_t* row = out;
+                for (int x = 0; x < r.w; ++x)
+                    for (int k = 0; k < n; ++k) *out++ = src[x];
+                for (int k = 1; k < n; ++k, out += w) std::memcpy(out, row, w * 4);
+            }
+        }
+    }
+
+    // A pixmap of the recording's size, enlarged onto the root by RENDER's
+    // nearest-neighbour transform.
+    void InitRender() {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn_, &xcb_render_id);
+        if (!ext || !ext->present) Fail("the X server has no RENDER");
+        auto* formats = xcb_render_query_pict_formats_reply(conn_, xcb_render_query_pict_formats(conn_), nullptr);
+        if (!formats) Fail("RENDER lists no picture formats");
+        xcb_render_pictformat_t format = 0;
+        for (auto sc = xcb_render_query_pict_formats_screens_iterator(formats); sc.rem && !format;
+             xcb_render_pictscreen_next(&sc))
+            for (auto d = xcb_render_pictscreen_depths_iterator(sc.data); d.rem && !format;
+                 xcb_render_pictdepth_next(&d))
+                for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v))
+                    if (v.data->visual == screen_->root_visual) format = v.data->format;
+        std::free(formats);
+        if (!format) Fail("RENDER has no format for the root window");
+        pixmap_ = xcb_generate_id(conn_);
+        xcb_create_pixmap(conn_, 24, pixmap_, screen_->root, uint16_t(cx_), uint16_t(cy_));
+        src_ = xcb_generate_id(conn_);
+        xcb_render_create_picture(conn_, src_, pixmap_, format, 0, nullptr);
+        static const char kNearest[] = "nearest";
+        xcb_render_set_picture_filter(conn_, src_, sizeof kNearest - 1, kNearest, 0, nullptr);
+        const auto inverse = xcb_render_fixed_t((65536 + scaling_.n / 2) / scaling_.n);
+        xcb_render_transform_t t{inverse, 0, 0, 0, inverse, 0, 0, 0, 1 << 16};
+        xcb_render_set_picture_transform(conn_, src_, t);
+        dst_ = xcb_generate_id(conn_);
+        xcb_render_create_picture(conn_, dst_, screen_->root, format, 0, nullptr);
+    }
+
     int BitsPerPixel(int depth) const {
         const xcb_setup_t* setup = xcb_get_setup(conn_);
         for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
@@ -416,6 +498,10 @@ private:
     xcb_shm_seg_t seg_ = 0;
     xcb_gcontext_t gc_ = 0;
     bool pending_ = false;
+    int cx_ = 0, cy_ = 0;
+    Scaling scaling_;
+    xcb_pixmap_t pixmap_ = 0;
+    xcb_render_picture_t src_ = 0, dst_ = 0;
 };
 
 // What the screen holds after frames 0..n-1 of the loop, the way Play runs
@@ -435,13 +521,28 @@ int64_t NowNs() {
     return Ns(t);
 }
 
-int Play(const std::string& path, long frames, bool verify) {
+// The recording's picture enlarged n times, as the root's corner shows it.
+std::vector<uint32_t> Enlarged(const std::vector<uint32_t>& px, int cx, int cy, int n) {
+    std::vector<uint32_t> out;
+    out.reserve(size_t(cx) * n * cy * n);
+    for (int y = 0; y < cy * n; ++y)
+        for (int x = 0; x < cx * n; ++x) out.push_back(px[size_t(y / n) * cx + x / n]);
+    return out;
+}
+
+int Play(const std::string& path, long frames, bool verify, Scaling scaling) {
     Recording rec = Load(path);
     size_t most = 0;
     for (const Frame& f : rec.frames) most = std::max(most, f.pixels.size() * 4);
-    Display dpy(most);
-    if (dpy.Width() != rec.cx || dpy.Height() != rec.cy)
-        Fail("the recording is " + std::to_string(rec.cx) + "x" + std::to_string(rec.cy) + ", the screen " +
+    Display dpy(most, rec.cx, rec.cy, scaling);
+    const int n = scaling.n;
+    // Enlarged, the recording takes the corner of a screen that may be a little larger.
+    const bool fits = n == 1 ? dpy.Width() == rec.cx && dpy.Height() == rec.cy
+                             : rec.cx * n <= dpy.Width() && rec.cy * n <= dpy.Height() &&
+                                   (rec.cx + 1) * n > dpy.Width() && (rec.cy + 1) * n > dpy.Height();
+    if (!fits)
+        Fail("the recording is " + std::to_string(rec.cx) + "x" + std::to_string(rec.cy) +
+             (n > 1 ? " (enlarged " + std::to_string(n) + " times)" : std::string()) + ", the screen " +
              std::to_string(dpy.Width()) + "x" + std::to_string(dpy.Height()));
     if (rec.frames.size() < 2 && frames != 1) Fail(path + " holds no frame after the first");
 
@@ -459,10 +560,11 @@ int Play(const std::string& path, long frames, bool verify) {
         }
     }
     if (!verify) return 0;
-    std::vector<uint32_t> want = Expected(rec, frames);
-    std::vector<uint32_t> got = dpy.ReadRoot();
+    const std::vector<uint32_t> want = Enlarged(Expected(rec, frames), rec.cx, rec.cy, n);
+    const std::vector<uint32_t> got = dpy.ReadRoot();
+    const int w = rec.cx * n;
     size_t differ = 0;
-    for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[i];
+    for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[(i / w) * size_t(dpy.Width()) + i % w];
     if (differ) {
         std::fprintf(stderr, "bench_floor_client: %zu pixels on the screen differ from the recording\n", differ);
         return 1;
@@ -474,7 +576,7 @@ int Play(const std::string& path, long frames, bool verify) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: bench_floor_client --record FILE [--size WxH] [--frames N] [--merge PIXELS]\n"
-                 "       bench_floor_client --play FILE [--frames N] [--verify]\n");
+                 "       bench_floor_client --play FILE [--frames N] [--verify] [--scale N [--client-scale]]\n");
     return 2;
 }
 
@@ -486,6 +588,7 @@ int main(int argc, char** argv) {
     long frames = -1;
     int waste = 256;
     bool verify = false;
+    Scaling scaling;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -507,6 +610,13 @@ int main(int argc, char** argv) {
             waste = int(v);
         } else if (a == "--verify") {
             verify = true;
+        } else if (a == "--scale" && hasValue) {
+            char* end = nullptr;
+            long v = std::strtol(argv[++i], &end, 10);
+            if (*end || v < 1 || v > 16) return Usage();
+            scaling.n = int(v);
+        } else if (a == "--client-scale") {
+            scaling.client = true;
         } else {
             return Usage();
         }
@@ -514,5 +624,6 @@ int main(int argc, char** argv) {
     if (record.empty() == play.empty()) return Usage();
     if (!record.empty()) return Record(record, cx, cy, frames < 0 ? 185 : int(frames), waste);
     if (verify && frames < 0) return Usage();
-    return Play(play, frames, verify);
+    if (scaling.client && scaling.n == 1) return Usage();
+    return Play(play, frames, verify, scaling);
 }

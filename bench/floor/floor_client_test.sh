@@ -2,8 +2,9 @@
 # The floor client puts exactly the scene's pixels on an X server: a short
 # recording (which checks itself against the scene frame by frame) played
 # through MIT-SHM onto an Xvfb root window, past the end of its loop, and read
-# back equal to the recording's picture; a recording cut short and a screen of
-# another size are refused rather than played.
+# back equal to the recording's picture, also enlarged by the server and by
+# the client; a recording cut short and a screen of another size are refused
+# rather than played.
 # Usage: floor_client_test.sh BENCH_FLOOR_CLIENT
 set -euo pipefail
 client=$1
@@ -29,6 +30,14 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 # 100 frames: the first, the 40 of the loop twice, and 19 more.
 out=$("$client" --play "$work/r.rec" --frames 100 --verify 2>&1) || fail "play: $out"
 [ "$out" = "the screen equals the recording after 100 frames" ] || fail "play said: $out"
+
+# Enlarged twice, both ways, a 160x120 recording fills the 320x240 screen.
+"$client" --record "$work/small.rec" --size 160x120 --frames 30 >/dev/null
+for how in "" "--client-scale"; do
+    # shellcheck disable=SC2086  # no option is an empty word
+    out=$("$client" --play "$work/small.rec" --frames 70 --verify --scale 2 $how 2>&1) || fail "play scaled $how: $out"
+    [ "$out" = "the screen equals the recording after 70 frames" ] || fail "play scaled $how said: $out"
+done
 
 head -c 100000 "$work/r.rec" >"$work/short.rec"
 if out=$("$client" --play "$work/short.rec" --frames 2 2>&1); then fail "a recording cut short was played"; fi
