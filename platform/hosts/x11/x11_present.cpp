@@ -18,6 +18,39 @@ namespace {
 constexpr int kMergeGap = 32;
 // Rows are compared this many pixels at a time.
 constexpr int kBlock = 16;
+// The staging segment of an enlarged view holds as many pixels as the view
+// (up to this many): only the pages the largest present writes are ever
+// touched, and so resident.
+constexpr size_t kStagePixels = size_t{1} << 24;
+// Plain images go in requests of at most this many bytes, so that the
+// buffer enlarging them stays small.
+constexpr uint32_t kPlainPutBytes = 1u << 20;
+
+// A private segment of `bytes` attached on the server, marked for removal at
+// once so that it goes with the process however it ends; 0 when it cannot
+// be had.
+xcb_shm_seg_t AttachSegment(xcb_connection_t* c, size_t bytes, void*& addr) {
+    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return 0;
+    addr = shmat(id, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        addr = nullptr;
+        return 0;
+    }
+    xcb_shm_seg_t seg = xcb_generate_id(c);
+    // A server on another machine cannot reach the segment: it says so here,
+    // once, and the host sends plain images instead.
+    xcb_generic_error_t* e = xcb_request_check(c, xcb_shm_attach_checked(c, seg, static_cast<uint32_t>(id), 1));
+    shmctl(id, IPC_RMID, nullptr);  // gone once both sides let go
+    if (e) {
+        std::free(e);
+        shmdt(addr);
+        addr = nullptr;
+        return 0;
+    }
+    return seg;
+}
 
 }  // namespace
 
@@ -104,23 +137,9 @@ bool Presenter::InitShm(std::string& error) {
     if (!v) return false;
     std::free(v);
     size_t bytes = static_cast<size_t>(sx_) * sy_ * 4;
-    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return false;
-    void* addr = shmat(id, nullptr, 0);
-    if (addr == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return false;
-    }
-    xcb_shm_seg_t seg = xcb_generate_id(c_);
-    // A server on another machine cannot reach the segment: it says so here,
-    // once, and the host sends plain images instead.
-    xcb_generic_error_t* e = xcb_request_check(c_, xcb_shm_attach_checked(c_, seg, static_cast<uint32_t>(id), 1));
-    shmctl(id, IPC_RMID, nullptr);  // gone once both sides let go
-    if (e) {
-        std::free(e);
-        shmdt(addr);
-        return false;
-    }
+    void* addr = nullptr;
+    xcb_shm_seg_t seg = AttachSegment(c_, bytes, addr);
+    if (!seg) return false;
     std::memset(addr, 0, bytes);
     shmSeg_ = seg;
     shmAddr_ = addr;
@@ -148,20 +167,35 @@ bool Presenter::InitRender() {
     return format_ != 0;
 }
 
+// The staging segment, made when an enlarged view first needs it.
+bool Presenter::InitStaging() {
+    if (stageSeg_ || stageFailed_ || !shmSeg_) return stageSeg_ != 0;
+    stageCap_ = std::min(kStagePixels, static_cast<size_t>(vw_) * vh_);
+    void* addr = nullptr;
+    stageSeg_ = AttachSegment(c_, stageCap_ * 4, addr);
+    stageFailed_ = !stageSeg_;
+    stage_ = static_cast<uint32_t*>(addr);
+    return stageSeg_ != 0;
+}
+
 // The pixmap and the pictures are made when a view first needs them.
 void Presenter::SetView(int ox, int oy, int vw, int vh, int winW, int winH) {
     winW_ = winW;
     winH_ = winH;
-    if (!render_) {
-        // Without RENDER the screen shows at its own size, at the view's place.
+    vw = std::max(1, vw);
+    vh = std::max(1, vh);
+    k_ = vw % sx_ == 0 && vw / sx_ == vh / sy_ && vh % sy_ == 0 ? vw / sx_ : 0;
+    if (!k_ && !render_) {
+        // Without RENDER a stretched screen shows at its own size, at the view's place.
         vw = sx_;
         vh = sy_;
+        k_ = 1;
     }
     ox_ = ox;
     oy_ = oy;
-    vw_ = std::max(1, vw);
-    vh_ = std::max(1, vh);
-    if (Identity()) return;
+    vw_ = vw;
+    vh_ = vh;
+    if (!Stretched()) return;
     if (!pixmap_) {
         pixmap_ = xcb_generate_id(c_);
         xcb_create_pixmap(c_, depth_, pixmap_, window_, static_cast<uint16_t>(sx_), static_cast<uint16_t>(sy_));
@@ -184,7 +218,73 @@ void Presenter::SetView(int ox, int oy, int vw, int vh, int winW, int winH) {
 Presenter::~Presenter() {
     if (!screen_.empty() && gdi::ScreenPixelsAttachedTo() == screen_.data()) gdi::DetachScreenPixels();
     if (shmAddr_) shmdt(shmAddr_);
+    if (stage_) shmdt(stage_);
     if (own_) xcb_disconnect(own_);
+}
+
+namespace {
+
+// One row of `n` pixels, each repeated K times (K known to the compiler for
+// the common scales, so that the loop is unrolled).
+template <int K>
+uint32_t* Repeat(const uint32_t* src, int n, uint32_t* out, int k) {
+    const int times = K ? K : k;
+    for (int x = 0; x < n; ++x)
+        for (int i = 0; i < times; ++i) *out++ = src[x];
+    return out;
+}
+
+}  // namespace
+
+// Rows y0.. of the box, enlarged k_ times, packed into `out`.
+void Presenter::Enlarge(const Box& r, int y0, int rows, uint32_t* out) const {
+    const int k = k_, n = r.x1 - r.x0;
+    const size_t w = static_cast<size_t>(n) * k;
+    for (int y = y0; y < y0 + rows; ++y) {
+        const uint32_t* src = shadow_ + static_cast<size_t>(y) * sx_ + r.x0;
+        uint32_t* row = out;
+        switch (k) {
+            case 2: out = Repeat<2>(src, n, out, k); break;
+            case 3: out = Repeat<3>(src, n, out, k); break;
+            case 4: out = Repeat<4>(src, n, out, k); break;
+            default: out = Repeat<0>(src, n, out, k); break;
+        }
+        for (int i = 1; i < k; ++i, out += w) std::memcpy(out, row, w * 4);
+    }
+}
+
+// The box enlarged onto the window: from the staging segment, or through
+// the socket in pieces within the server's request size.
+void Presenter::PutEnlarged(const Box& r, bool staged, bool notify) {
+    const int k = k_;
+    const int w = (r.x1 - r.x0) * k, dx = ox_ + r.x0 * k, dy = oy_ + r.y0 * k;
+    ++puts_;
+    if (staged) {
+        const size_t pixels = static_cast<size_t>(w) * (r.y1 - r.y0) * k;
+        Enlarge(r, r.y0, r.y1 - r.y0, stage_ + stageUsed_);
+        xcb_void_cookie_t cookie = xcb_shm_put_image(
+            c_, window_, gc_, static_cast<uint16_t>(w), static_cast<uint16_t>((r.y1 - r.y0) * k), 0, 0,
+            static_cast<uint16_t>(w), static_cast<uint16_t>((r.y1 - r.y0) * k), static_cast<int16_t>(dx),
+            static_cast<int16_t>(dy), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, notify ? 1 : 0, stageSeg_,
+            static_cast<uint32_t>(stageUsed_ * 4));
+        stageUsed_ += pixels;
+        if (notify) {
+            busy_ = true;
+            busySeq_ = cookie.sequence;
+            busySeg_ = stageSeg_;
+        }
+        return;
+    }
+    const uint32_t rowBytes = static_cast<uint32_t>(w) * 4 * k;  // one screen row, enlarged
+    const int rowsPerPut = std::max(1, static_cast<int>(std::min(maxPutBytes_, kPlainPutBytes) / rowBytes));
+    for (int y = r.y0; y < r.y1; y += rowsPerPut) {
+        const int n = std::min(rowsPerPut, r.y1 - y);
+        packed_.resize(static_cast<size_t>(w) * n * k);
+        Enlarge(r, y, n, packed_.data());
+        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<uint16_t>(w),
+                      static_cast<uint16_t>(n * k), static_cast<int16_t>(dx), static_cast<int16_t>(dy + (y - r.y0) * k),
+                      0, depth_, rowBytes * n, reinterpret_cast<const uint8_t*>(packed_.data()));
+    }
 }
 
 void Presenter::Put(xcb_drawable_t target, const Box& r, bool notify) {
@@ -201,6 +301,7 @@ void Presenter::Put(xcb_drawable_t target, const Box& r, bool notify) {
         if (notify) {
             busy_ = true;
             busySeq_ = cookie.sequence;
+            busySeg_ = shmSeg_;
         }
         return;
     }
@@ -318,15 +419,30 @@ void Presenter::Present(const gdi::Region& damage) {
         DiffBox(b);
     }
     if (done_.empty()) return;
-    const bool identity = Identity();
-    if (!identity) UpdatePixmap();
-    const xcb_drawable_t target = identity ? window_ : pixmap_;
+    if (k_ > 1) {
+        // All of the present through the staging segment, or none of it:
+        // its last put's completion frees the whole segment.
+        size_t pixels = 0;
+        for (const Box& r : done_) pixels += static_cast<size_t>(r.x1 - r.x0) * (r.y1 - r.y0) * k_ * k_;
+        const bool staged = pixels <= kStagePixels && InitStaging() && pixels <= stageCap_;
+        stageUsed_ = 0;
+        for (size_t i = 0; i < done_.size(); ++i) {
+            const Box& r = done_[i];
+            sent_ += static_cast<uint64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+            PutEnlarged(r, staged, staged && i + 1 == done_.size());
+        }
+        pixmapFresh_ = false;
+        return;
+    }
+    const bool stretched = Stretched();
+    if (stretched) UpdatePixmap();
+    const xcb_drawable_t target = stretched ? pixmap_ : window_;
     for (size_t i = 0; i < done_.size(); ++i) {
         const Box& r = done_[i];
         sent_ += static_cast<uint64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
         Put(target, r, shmSeg_ && i + 1 == done_.size());
     }
-    if (identity) {
+    if (!stretched) {
         pixmapFresh_ = false;
         return;
     }
@@ -347,7 +463,13 @@ void Presenter::Expose(const Box& a) {
                 static_cast<int>(Floor(int64_t{in.y0 - oy_} * sy_, vh_)),
                 std::min(sx_, static_cast<int>(Ceil(int64_t{in.x1 - ox_} * sx_, vw_))),
                 std::min(sy_, static_cast<int>(Ceil(int64_t{in.y1 - oy_} * sy_, vh_)))};
-    if (Identity()) {
+    // The staging segment may still be read by the server: exposures go
+    // through the socket.
+    if (k_ > 1) {
+        PutEnlarged(s, false, false);
+        return;
+    }
+    if (!Stretched()) {
         Put(window_, s, false);
         return;
     }
@@ -368,7 +490,7 @@ bool Presenter::OnEvent(const xcb_generic_event_t* e) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_shm_id);
     if (!ext || (e->response_type & 0x7F) != ext->first_event + XCB_SHM_COMPLETION) return false;
     const auto* done = reinterpret_cast<const xcb_shm_completion_event_t*>(e);
-    if (done->shmseg == shmSeg_) busy_ = false;
+    if (done->shmseg == busySeg_) busy_ = false;
     return true;
 }
 

@@ -6,10 +6,18 @@
 // only after it came, never after a round trip.  The presenter speaks on a
 // connection of its own: its completions and errors wait in that socket,
 // which the host reads at the next present, so they wake nobody between
-// frames (the host's poll watches only input's connection).  Enlarged (--scale) or
-// stretched (a window of another size), the pixels go into a pixmap of the
+// frames (the host's poll watches only input's connection).
+//
+// Enlarged a whole number of times (--scale), each changed span is enlarged
+// on our side into a staging segment and put as it is: the server only
+// copies, which on a framebuffer costs far less than RENDER's enlarging
+// transform.  No enlarged copy of the screen is kept: the segment is packed
+// from its start at each present, so only as much of it as the largest
+// frame needs is ever touched.  Exposures, which may come while the server
+// still reads the segment, go through the socket.
+// Stretched (a window of another size), the pixels go into a pixmap of the
 // screen's size and RENDER copies them to the window through a
-// nearest-neighbour transform, so no enlarged copy exists on our side.
+// nearest-neighbour transform.
 #pragma once
 
 #include <xcb/render.h>
@@ -81,11 +89,15 @@ public:
 private:
     bool InitShm(std::string& error);
     bool InitRender();
-    bool Identity() const { return vw_ == sx_ && vh_ == sy_; }
+    bool InitStaging();
+    // The view is the screen stretched, not enlarged a whole number of times.
+    bool Stretched() const { return k_ == 0; }
     uint32_t* Row(int y) { return shadow_ + static_cast<size_t>(y) * sx_; }
     void DiffBox(const Box& b);
     void CloseRow(int y);
     void Put(xcb_drawable_t target, const Box& r, bool notify);
+    void PutEnlarged(const Box& r, bool staged, bool notify);
+    void Enlarge(const Box& r, int y0, int rows, uint32_t* out) const;
     void Composite(const Box& screenBox);
     void FillBlack(const Box& area);
     void UpdatePixmap();
@@ -109,6 +121,15 @@ private:
     void* shmAddr_ = nullptr;
     bool busy_ = false;
     uint32_t busySeq_ = 0;
+    xcb_shm_seg_t busySeg_ = 0;
+
+    // Enlarged views: the whole number of times (0 when stretched), and the
+    // staging segment the enlarged spans of a present are packed into.
+    int k_ = 1;
+    xcb_shm_seg_t stageSeg_ = 0;
+    uint32_t* stage_ = nullptr;
+    size_t stageCap_ = 0, stageUsed_ = 0;  // in pixels
+    bool stageFailed_ = false;
 
     // RENDER, for a view of another size than the screen.
     bool render_ = false;
