@@ -12,7 +12,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 
 #include "tests/scenario/run.h"
 #include "tests/scenario/xscreen.h"
@@ -74,9 +76,24 @@ private:
 // /proc files are root's, since it is not dumpable, but its command line is
 // anyone's).  The runs other tests make of the same binary at the same time
 // carry --windir and --trace, so the launcher's bare "vantrel /s" and the
-// hack's path in a sandbox are this test's alone.
+// hack's path in a sandbox are this test's alone.  A child that such a
+// process forks carries the same command line until it execs (the leak
+// checker's symbolizer of a sanitized build does so at exit): it is the same
+// saver, not a second one, and is left out.
+pid_t ParentOf(const std::string& pid) {
+    std::ifstream f("/proc/" + pid + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    return ppid;
+}
+
 std::vector<pid_t> ProcessesOf(const std::vector<std::string>& prefix) {
-    std::vector<pid_t> found;
+    std::vector<pid_t> found, parents;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         std::string name = entry.path().filename().string();
@@ -87,8 +104,12 @@ std::vector<pid_t> ProcessesOf(const std::vector<std::string>& prefix) {
         if (argv.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), argv.begin())) continue;
         if (prefix.size() > 1 && argv.size() != prefix.size()) continue;
         found.push_back(static_cast<pid_t>(std::stoi(name)));
+        parents.push_back(ParentOf(name));
     }
-    return found;
+    std::vector<pid_t> savers;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (std::find(found.begin(), found.end(), parents[i]) == found.end()) savers.push_back(found[i]);
+    return savers;
 }
 
 // The X server's own screen saver, asked through its MIT-SCREEN-SAVER
