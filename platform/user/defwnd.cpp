@@ -53,6 +53,12 @@ LRESULT SysCommand(Wnd* w, WPARAM wParam, LPARAM lParam) {
             MoveLoop(w, (wParam & 0x000F) == HTCAPTION,
                      POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
             return 0;
+        case SC_SIZE:
+            // A press on the sizing frame: the edge or corner it took.
+            if (wParam & 0x000F)
+                SizeLoop(w, LRESULT(HTLEFT + (wParam & 0x000F) - 1),
+                         POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
+            return 0;
         case SC_MOUSEMENU:
             // A press on the menu bar: its title's menu drops.
             if ((wParam & 0x000F) == HTMENU) {
@@ -69,7 +75,7 @@ LRESULT SysCommand(Wnd* w, WPARAM wParam, LPARAM lParam) {
             if (cmd && FindWnd(hwnd)) PostMessageInternal(hwnd, WM_SYSCOMMAND, cmd, 0);
             return 0;
         }
-        default: return 0;  // no task list, no sizing: nothing to do
+        default: return 0;  // no task list: nothing to do
     }
 }
 
@@ -127,6 +133,8 @@ LRESULT DefWindowProcInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
             else if (wParam == HTCAPTION && !w->Child())
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT && !w->Child() && (w->style & WS_THICKFRAME))
+                SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
             return 0;
         case WM_NCLBUTTONDBLCLK:
             if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))

@@ -298,6 +298,55 @@ TEST_F(MenuBarTest, TheSizingFrameHasEdgesAndCorners) {
     EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 4);
 }
 
+// Dragging the sizing frame sizes the window by the edges it took, never
+// below its smallest size; Escape during the drag leaves it as it was.
+TEST_F(MenuBarTest, DraggingTheFrameSizesTheWindow) {
+    using T = host::InputEvent::Type;
+    struct Drag {
+        const char* name;
+        int fromX, fromY;  // from the window's top-left corner; negative from the right or bottom
+        int dx, dy;
+        bool escape;
+        RECT change;  // of left, top, right, bottom
+    };
+    const Drag drags[] = {
+        {"the bottom-right corner", -2, -2, 30, 20, false, {0, 0, 30, 20}},
+        {"the left edge", 1, 60, -25, 40, false, {-25, 0, 0, 0}},
+        {"the top edge", 100, 1, 15, 12, false, {0, 12, 0, 0}},
+        {"the top-left corner along the top", 10, 1, 7, 9, false, {7, 9, 0, 0}},
+        {"the right edge, far left: the smallest width", -1, 60, -400, 0, false, {0, 0, -100, 0}},
+        {"Escape cancels", -2, -2, 30, 20, true, {0, 0, 0, 0}},
+    };
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.name);
+        Make(MakeTestMenu(), 200, 160);
+        RECT before{};
+        GetWindowRect(hwnd_, &before);
+        POINT from{INT(d.fromX < 0 ? before.right + d.fromX : before.left + d.fromX),
+                   INT(d.fromY < 0 ? before.bottom + d.fromY : before.top + d.fromY)};
+        POINT to{INT(from.x + d.dx), INT(from.y + d.dy)};
+        Mouse(T::MouseMove, from);
+        Mouse(T::ButtonDown, from);
+        Mouse(T::MouseMove, to);
+        if (d.escape) Key(VK_ESCAPE);
+        Mouse(T::ButtonUp, to);
+        Pump();
+        RECT after{};
+        GetWindowRect(hwnd_, &after);
+        if (d.change.right == -100) {
+            EXPECT_EQ(after.right - after.left, 100);
+            EXPECT_EQ(after.left, before.left);
+        } else {
+            EXPECT_EQ(after.left - before.left, d.change.left);
+            EXPECT_EQ(after.top - before.top, d.change.top);
+            EXPECT_EQ(after.right - before.right, d.change.right);
+            EXPECT_EQ(after.bottom - before.bottom, d.change.bottom);
+        }
+        EXPECT_TRUE(host_.events.empty());
+        DestroyWindow(hwnd_);
+    }
+}
+
 // A WS_THICKFRAME window with a menu bar, as reviewed: the black line, the
 // border colour and the black line of the frame with its corner notches, the
 // caption, the bar with File lit by Alt.
