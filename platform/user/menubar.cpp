@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kBarHeight = 18;  // the band, without its line below
 constexpr int kTitlePad = 7;    // on each side of a title's text
+constexpr UINT kNoCommand = 0xFFFF;
 
 // Menu mode, while it runs on a window's bar (it never nests).
 struct BarTrack {
@@ -77,8 +78,9 @@ std::vector<SysMenuItem> PopupItems(const Menu& popup) {
         size_t tab = it.text.find('\t');
         s.text = it.text.substr(0, tab);
         if (tab != std::string::npos) s.accel = it.text.substr(tab + 1);
-        s.cmd = it.id;
-        // Nested popups are not supported: such an item cannot be chosen.
+        // Nested popups are not supported: such an item cannot be chosen,
+        // nor can one without a command (the tracker takes 0 for a separator).
+        s.cmd = it.id ? it.id : kNoCommand;
         s.grey = Grey(it.flags) || (it.flags & MF_POPUP) || it.id == 0;
         items.push_back(s);
     }
@@ -116,13 +118,17 @@ BarStep OnBarInput(Wnd* w, const MSG& msg, int& cur) {
             case VK_F10: return (msg.lParam & (LPARAM(1) << 30)) ? BarStep::kNone : BarStep::kLeave;
             default: break;
         }
-        int i = MenuBarMnemonic(w, int(msg.wParam));
-        if (i >= 0) {
-            cur = i;
-            return BarStep::kDrop;
+        // Letters and digits are the titles' mnemonics (their virtual keys
+        // are their upper-case characters); a letter of no title beeps.
+        int vk = int(msg.wParam);
+        if (!((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) return BarStep::kNone;
+        int i = MenuBarMnemonic(w, vk);
+        if (i < 0) {
+            MessageBeepInternal(0);
+            return BarStep::kNone;
         }
-        if (std::isalnum(int(msg.wParam))) MessageBeepInternal(0);
-        return BarStep::kNone;
+        cur = i;
+        return BarStep::kDrop;
     }
     if (IsPress(msg.message)) {
         int i = MenuBarItemAt(w, msg.pt);
@@ -139,6 +145,7 @@ BarStep OnBarInput(Wnd* w, const MSG& msg, int& cur) {
 bool DropTitle(Wnd* w, int& cur, bool& mouse, bool& buttonDown, bool& dropped) {
     HWND hwnd = w->hwnd;
     Menu* bar = BarOf(w);
+    if (!bar || cur < 0 || size_t(cur) >= bar->items.size()) return false;
     const MenuItem& title = bar->items[size_t(cur)];
     SetBarHighlight(cur);
     if (!(title.flags & MF_POPUP)) {
@@ -147,6 +154,7 @@ bool DropTitle(Wnd* w, int& cur, bool& mouse, bool& buttonDown, bool& dropped) {
         return false;
     }
     HMENU hpopup = title.popup;
+    // `title` and `bar` may not outlive what the window does here.
     SendMessageInternal(hwnd, WM_INITMENUPOPUP, hpopup, MAKELPARAM(cur, 0));
     Menu* popup = FindMenu(hpopup);
     if (!(w = FindWnd(hwnd)) || !popup || g_bar.cancelled) return false;
@@ -163,8 +171,10 @@ bool DropTitle(Wnd* w, int& cur, bool& mouse, bool& buttonDown, bool& dropped) {
     spec.barIndex = cur;
     spec.barItemAt = [hwnd](POINT pt) { return MenuBarItemAt(FindWnd(hwnd), pt); };
     PopupResult r = TrackPopup(w, std::move(spec));
-    int n = bar && FindWnd(hwnd) ? int(bar->items.size()) : 0;
-    if (g_bar.cancelled || !FindWnd(hwnd) || !n) return false;
+    // The window, or its bar, may have gone meanwhile.
+    bar = BarOf(FindWnd(hwnd));
+    int n = bar ? int(bar->items.size()) : 0;
+    if (g_bar.cancelled || !n) return false;
     if (r.cmd) {
         PostMessageInternal(hwnd, WM_COMMAND, r.cmd, 0);
         return false;

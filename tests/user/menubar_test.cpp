@@ -20,6 +20,7 @@ struct Heard {
     std::vector<HMENU> popups;  // WM_INITMENUPOPUP, in order
     int initMenus = 0;
     bool greyCopy = false;      // WM_INITMENUPOPUP greys Copy
+    bool dropBar = false;       // WM_INITMENUPOPUP takes the bar away and destroys it
 };
 Heard g_heard;
 
@@ -30,6 +31,11 @@ LRESULT CALLBACK MenuWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         case WM_INITMENUPOPUP:
             g_heard.popups.push_back(HMENU(wParam));
             if (g_heard.greyCopy) EnableMenuItem(HMENU(wParam), kCopy, MF_BYCOMMAND | MF_GRAYED);
+            if (g_heard.dropBar) {
+                HMENU bar = GetMenu(hwnd);
+                SetMenu(hwnd, 0);
+                DestroyMenu(bar);
+            }
             return 0;
         default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
@@ -232,6 +238,27 @@ TEST_F(MenuBarTest, APopupShowsItsItemsAsWmInitMenuPopupLeftThem) {
     EXPECT_TRUE(g_heard.commands.empty());
     ASSERT_EQ(g_heard.popups.size(), 1u);
     EXPECT_EQ(g_heard.popups[0], GetSubMenu(bar, 1));
+}
+
+// A window that takes its bar away as a popup drops (the menu it was to show
+// destroyed with it) ends menu mode; nothing is left pointing at the bar.
+TEST_F(MenuBarTest, ABarDestroyedAsItsPopupDropsEndsMenuMode) {
+    Make(MakeTestMenu());
+    RECT before{};
+    GetClientRect(hwnd_, &before);
+    g_heard.dropBar = true;
+    AltKey('E');
+    Key(VK_RETURN);
+    Pump();
+    EXPECT_TRUE(g_heard.commands.empty());
+    EXPECT_EQ(GetMenu(hwnd_), 0);
+    RECT after{};
+    GetClientRect(hwnd_, &after);
+    EXPECT_EQ(after.bottom, before.bottom + 19) << "the bar's room went to the client area";
+    g_heard.dropBar = false;
+    AltKey('F');
+    Pump();
+    EXPECT_TRUE(g_heard.popups.size() == 1u) << "no bar, no menu mode";
 }
 
 // With the mouse: a click on a title drops its menu and a click on an item
