@@ -49,6 +49,9 @@ TEST(HelpWindow, ExitFromTheMenuBarClosesIt) {
         {"Alt+F, Up, Enter", "key Alt+F\nkey Up\nkey Enter\n"},
         {"Alt+F, X", "key Alt+F\nkey X\n"},
         {"F10, Down, Up, Enter", "key F10\nkey Down\nkey Up\nkey Enter\n"},
+        {"Alt alone, Enter, X", "keydown Alt\nkeyup Alt\nkey Enter\nkey X\n"},
+        {"Alt+H, Left to Bookmark, Left to Edit, Left to File, Up, Enter",
+         "key Alt+H\nkey Left\nkey Left\nkey Left\nkey Up\nkey Enter\n"},
         {"a click on File, a click on Exit", "click left {x}+22 {y}+32\nclick left {x}+30 {y}+116\n"},
     };
     for (const ExitPath& p : paths) {
