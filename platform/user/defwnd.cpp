@@ -54,10 +54,10 @@ LRESULT SysCommand(Wnd* w, WPARAM wParam, LPARAM lParam) {
                      POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
             return 0;
         case SC_SIZE:
-            // A press on the sizing frame: the edge or corner it took.
-            if (wParam & 0x000F)
-                SizeLoop(w, LRESULT(HTLEFT + (wParam & 0x000F) - 1),
-                         POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
+            // A press on the sizing frame (the edge or corner it took), or
+            // the system menu's Size (the keyboard).
+            SizeLoop(w, (wParam & 0x000F) ? LRESULT(HTLEFT + (wParam & 0x000F) - 1) : LRESULT(HTNOWHERE),
+                     POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
             return 0;
         case SC_MOUSEMENU:
             // A press on the menu bar: its title's menu drops.

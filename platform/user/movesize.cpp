@@ -91,6 +91,8 @@ struct Move {
     bool commit = false;
     LRESULT hit = HTCAPTION;  // the part held: the caption moves, a frame edge or corner sizes
     int minHeight = 0;
+    bool keyboardSize = false;  // Size from the system menu
+    int edgeX = 0, edgeY = 0;   // its edges held: 0 none, 1 left or top, 2 right or bottom
 
     RECT Target() const {
         RECT r = start;
@@ -99,6 +101,9 @@ struct Move {
             OffsetRect(&r, INT(dx), INT(dy));
             return r;
         }
+        // What moved before an edge was held does not count for it.
+        if (keyboardSize && !edgeX) dx = 0;
+        if (keyboardSize && !edgeY) dy = 0;
         bool left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
         bool right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
         bool top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
@@ -116,10 +121,34 @@ struct Move {
     }
 };
 
+// The frame's part held for sizing from the keyboard: the edges that the
+// arrows chose, a corner when one of each direction was.
+LRESULT HitOfEdges(int edgeX, int edgeY) {
+    static const LRESULT kHits[3][3] = {
+        {HTNOWHERE, HTTOP, HTBOTTOM}, {HTLEFT, HTTOPLEFT, HTBOTTOMLEFT}, {HTRIGHT, HTTOPRIGHT, HTBOTTOMRIGHT}};
+    return kHits[edgeX][edgeY];
+}
+
+// Sizing by the keyboard, as 3.1's Size did: the first Left or Right takes
+// hold of that edge, the first Up or Down of the top or bottom edge; after
+// that the arrows move what is held.
+bool OnSizeKey(Move& m, WPARAM vk) {
+    bool horizontal = vk == VK_LEFT || vk == VK_RIGHT;
+    if (!horizontal && vk != VK_UP && vk != VK_DOWN) return false;
+    int& edge = horizontal ? m.edgeX : m.edgeY;
+    if (edge == 0) {
+        edge = (vk == VK_LEFT || vk == VK_UP) ? 1 : 2;
+        m.hit = HitOfEdges(m.edgeX, m.edgeY);
+        return true;
+    }
+    return false;
+}
+
 void OnKey(Move& m, const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
     // A sizing drag follows the mouse only; Escape still cancels it.
-    if (m.hit != HTCAPTION && msg.wParam != VK_ESCAPE) return;
+    if (m.mouse && m.hit != HTCAPTION && msg.wParam != VK_ESCAPE) return;
+    if (m.keyboardSize && OnSizeKey(m, msg.wParam)) return;
     switch (msg.wParam) {
         case VK_LEFT: m.To(POINT{INT(m.at.x - kKeyStep), m.at.y}); break;
         case VK_RIGHT: m.To(POINT{INT(m.at.x + kKeyStep), m.at.y}); break;
@@ -237,13 +266,19 @@ void MoveLoop(Wnd* w, bool mouse, POINT start) {
 
 void SizeLoop(Wnd* w, LRESULT hit, POINT start) {
     if (!w || w->Child() || w == Desktop() || !(w->style & WS_THICKFRAME)) return;
-    if (hit < HTLEFT || hit > HTBOTTOMRIGHT) return;
+    bool keyboard = hit == HTNOWHERE;
+    if (!keyboard && (hit < HTLEFT || hit > HTBOTTOMRIGHT)) return;
     Move m;
     m.start = w->rcWindow;
-    m.mouse = true;
+    m.mouse = !keyboard;
+    m.keyboardSize = keyboard;
     m.hit = hit;
     Insets in = NonClientInsets(w->style, w->exStyle, IsDialog(w));
     m.minHeight = in.top + in.bottom + (w->rcClient.top - w->rcWindow.top - in.top);
+    if (keyboard) {
+        const RECT& r = w->rcWindow;
+        start = POINT{INT((r.left + r.right) / 2), INT((r.top + r.bottom) / 2)};
+    }
     m.grab = m.at = ClampToScreen(start);
     RunLoop(w, m, HCURSOR(32640));
 }

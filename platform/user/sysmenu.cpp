@@ -348,7 +348,7 @@ std::vector<SysMenuItem> SystemMenuItems(const Wnd* w) {
     } else {
         items = {{"&Restore", "", SC_RESTORE, true},
                  {"&Move", "", SC_MOVE, false},
-                 {"&Size", "", SC_SIZE, true},
+                 {"&Size", "", SC_SIZE, !(w->style & WS_THICKFRAME)},
                  {"Mi&nimize", "", SC_MINIMIZE, true},
                  {"Ma&ximize", "", SC_MAXIMIZE, true},
                  {"", "", 0, false},

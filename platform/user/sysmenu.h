@@ -68,9 +68,11 @@ bool SystemMenuOpenFor(const Wnd* w);
 // `start` (screen) until the button comes up, or with the arrow keys until
 // Enter; Escape leaves the window where it was.
 void MoveLoop(Wnd* w, bool mouse, POINT start);
-// Sizes a WS_THICKFRAME window by the outline with the mouse, from the press
+// Sizes a WS_THICKFRAME window by the outline: with the mouse from the press
 // at `start` (screen) on the frame's part `hit` (HTLEFT to HTBOTTOMRIGHT)
-// until the button comes up; Escape leaves it as it was.
+// until the button comes up, or with `hit` HTNOWHERE by the arrow keys (the
+// first of each direction takes an edge) until Enter; Escape leaves it as
+// it was.
 void SizeLoop(Wnd* w, LRESULT hit, POINT start);
 
 // A modal loop (a dialog, a message box) starts above an open menu or a

@@ -374,6 +374,43 @@ TEST_F(MenuBarTest, DraggingTheFrameSizesTheWindow) {
     }
 }
 
+// The system menu's Size works for a window with a sizing frame: the first
+// arrow of each direction takes an edge, the next ones move it by 8 pixels.
+TEST_F(MenuBarTest, SizeFromTheSystemMenuSizesByTheKeyboard) {
+    struct Path {
+        const char* name;
+        std::vector<int> keys;  // after Alt+Space, S
+        RECT change;
+    };
+    const Path paths[] = {
+        {"the right and bottom edges", {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN}, {0, 0, 16, 8}},
+        {"the left edge, out and back", {VK_LEFT, VK_LEFT, VK_LEFT, VK_RIGHT, VK_RETURN}, {-8, 0, 0, 0}},
+        {"the top edge", {VK_UP, VK_DOWN, VK_RETURN}, {0, 8, 0, 0}},
+        {"Escape", {VK_RIGHT, VK_RIGHT, VK_ESCAPE}, {0, 0, 0, 0}},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.name);
+        Make(MakeTestMenu(), 200, 160);
+        std::vector<SysMenuItemInfo> items = SystemMenuOf(hwnd_);
+        auto size = std::find_if(items.begin(), items.end(), [](auto& i) { return i.cmd == SC_SIZE; });
+        ASSERT_NE(size, items.end());
+        EXPECT_FALSE(size->grey) << "a sizing frame makes Size work";
+        RECT before{};
+        GetWindowRect(hwnd_, &before);
+        AltKey(VK_SPACE);
+        Key('S');
+        for (int k : p.keys) Key(k);
+        Pump();
+        RECT after{};
+        GetWindowRect(hwnd_, &after);
+        EXPECT_EQ(after.left - before.left, p.change.left);
+        EXPECT_EQ(after.top - before.top, p.change.top);
+        EXPECT_EQ(after.right - before.right, p.change.right);
+        EXPECT_EQ(after.bottom - before.bottom, p.change.bottom);
+        DestroyWindow(hwnd_);
+    }
+}
+
 // A WS_THICKFRAME window with a menu bar, as reviewed: the black line, the
 // border colour and the black line of the frame with its corner notches, the
 // caption, the bar with File lit by Alt.
