@@ -236,6 +236,27 @@ TEST_F(HelpWindowTest, HistoryGoesBackToATopicSeen) {
     EXPECT_EQ(HelpContextShown(), 3u) << "Back returns from where History went";
 }
 
+// The help window closed while Search or History is up over it (the
+// program's HELP_QUIT): the dialog goes with it, and nothing is left
+// pointing at the window's state.
+TEST_F(HelpWindowTest, ClosingTheWindowUnderItsDialogsEndsThem) {
+    for (int key : {'S', 'T'}) {
+        SCOPED_TRACE(char(key));
+        Open();
+        std::string caption;
+        AltKey(key);
+        While([&] {
+            caption = ActiveCaption();
+            EXPECT_EQ(WinHelp(0, "LINKS.HLP", HELP_QUIT, 0), 1);
+        });
+        Pump();
+        EXPECT_FALSE(caption.empty());
+        EXPECT_EQ(HelpWindow(), 0);
+        EXPECT_FALSE(HasTopLevelWindow(caption));
+        EXPECT_TRUE(host_.steps.empty());
+    }
+}
+
 // The window with File open, Search and History, pixel for pixel as
 // reviewed (VT_UPDATE_GOLDEN=1 rewrites them in tests/user/golden/).
 TEST_F(HelpWindowTest, TheMenuSearchAndHistoryLookAsReviewed) {
