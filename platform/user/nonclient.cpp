@@ -29,7 +29,7 @@ constexpr COLORREF kShadow = RGB(128, 128, 128);
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
-bool ThickFrame(DWORD style, DWORD exStyle, bool dialog) {
+bool ModalFrame(DWORD style, DWORD exStyle, bool dialog) {
     if (exStyle & WS_EX_DLGMODALFRAME) return true;
     if (dialog && (style & DS_MODALFRAME)) return true;
     return (style & WS_DLGFRAME) && !(style & WS_BORDER) && !(style & WS_THICKFRAME);
@@ -37,11 +37,11 @@ bool ThickFrame(DWORD style, DWORD exStyle, bool dialog) {
 
 // A modal frame wins over a sizing frame, as 3.1 drew dialogs.
 bool SizingFrame(DWORD style, DWORD exStyle, bool dialog) {
-    return (style & WS_THICKFRAME) && !ThickFrame(style, exStyle, dialog);
+    return (style & WS_THICKFRAME) && !ModalFrame(style, exStyle, dialog);
 }
 
 int OuterEdge(DWORD style, DWORD exStyle, bool dialog) {
-    if (ThickFrame(style, exStyle, dialog)) return kBorder + kFrameBand + kBorder;
+    if (ModalFrame(style, exStyle, dialog)) return kBorder + kFrameBand + kBorder;
     if (SizingFrame(style, exStyle, dialog)) return kSizeFrame;
     if (style & WS_BORDER) return kBorder;
     return 0;
@@ -90,7 +90,7 @@ Insets NonClientInsets(DWORD style, DWORD exStyle, bool dialog) {
     return in;
 }
 
-bool HasModalFrame(const Wnd* w) { return ThickFrame(w->style, w->exStyle, IsDialog(w)); }
+bool HasModalFrame(const Wnd* w) { return ModalFrame(w->style, w->exStyle, IsDialog(w)); }
 
 namespace {
 
