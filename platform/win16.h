@@ -474,6 +474,8 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115
 #define WM_INITMENU 0x0116
+#define WM_INITMENUPOPUP 0x0117
+#define WM_MENUSELECT 0x011F
 #define WM_ENTERIDLE 0x0121
 #define WM_CTLCOLOR 0x0019
 #define WM_MOUSEFIRST 0x0200
@@ -498,6 +500,7 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 // WM_ENTERIDLE.
 #define MSGF_DIALOGBOX 0
 #define MSGF_MESSAGEBOX 1
+#define MSGF_MENU 2
 
 // WM_SYSCOMMAND.
 #define SC_SIZE 0xF000
@@ -524,6 +527,15 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define HTCLIENT 1
 #define HTCAPTION 2
 #define HTSYSMENU 3
+#define HTMENU 5
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
 #define HTBORDER 18
 
 // WM_GETDLGCODE results.
@@ -779,6 +791,16 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define DT_CALCRECT 0x0400
 #define DT_NOPREFIX 0x0800
 
+// Menus: AppendMenu's and EnableMenuItem's flags.
+#define MF_STRING 0x0000
+#define MF_ENABLED 0x0000
+#define MF_GRAYED 0x0001
+#define MF_DISABLED 0x0002
+#define MF_BYCOMMAND 0x0000
+#define MF_POPUP 0x0010
+#define MF_SEPARATOR 0x0800
+#define MF_BYPOSITION 0x0400
+
 // Classes and windows.
 ATOM WINAPI RegisterClass(const WNDCLASS FAR* lpwc);
 BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE hInst);
@@ -789,6 +811,17 @@ HWND WINAPI CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwSt
                          INT nWidth, INT nHeight, HWND hwndParent, HMENU hmenu, HINSTANCE hinst,
                          void FAR* lpvCreateParams);
 BOOL WINAPI DestroyWindow(HWND hwnd);
+// Menus.
+HMENU WINAPI CreateMenu(void);
+HMENU WINAPI CreatePopupMenu(void);
+BOOL WINAPI DestroyMenu(HMENU hmenu);
+BOOL WINAPI AppendMenu(HMENU hmenu, UINT fuFlags, UINT idNewItem, LPCSTR lpszNewItem);
+BOOL WINAPI EnableMenuItem(HMENU hmenu, UINT idItem, UINT fuFlags);
+BOOL WINAPI SetMenu(HWND hwnd, HMENU hmenu);
+HMENU WINAPI GetMenu(HWND hwnd);
+HMENU WINAPI GetSubMenu(HMENU hmenu, INT nPos);
+INT WINAPI GetMenuItemCount(HMENU hmenu);
+void WINAPI DrawMenuBar(HWND hwnd);
 BOOL WINAPI ShowWindow(HWND hwnd, INT nCmdShow);
 void WINAPI UpdateWindow(HWND hwnd);
 BOOL WINAPI IsWindow(HWND hwnd);

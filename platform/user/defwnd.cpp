@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/gdi/wm.h"
+#include "platform/user/menubar.h"
 #include "platform/user/state.h"
 #include "platform/user/sysmenu.h"
 #include "platform/user/wnd.h"
@@ -21,6 +22,27 @@ void SetWindowTextInternal(Wnd* w, std::string_view text) {
 
 namespace {
 
+// Alt pressed and released alone, or F10: the menu bar's first title lights.
+// Cleared by any other key between the press and the release.
+int g_menuKey = 0;
+
+// The keyboard's way into a window's menu bar: Alt or F10 alone (`ch` 0)
+// lights its first title, Alt+letter drops the title with that mnemonic
+// (a letter of no title beeps).
+LRESULT KeyMenu(Wnd* w, WORD ch) {
+    if (w->Child() || !GetMenu(w->hwnd)) return 0;
+    if (ch == 0) {
+        TrackMenuBar(w, -1, false);
+        return 0;
+    }
+    int item = MenuBarMnemonic(w, ch);
+    if (item >= 0)
+        TrackMenuBar(w, item, false);
+    else
+        MessageBeepInternal(0);
+    return 0;
+}
+
 // What the system menu's commands do.  The choice is posted, as 3.1's menus
 // did, so that the window's procedure sees WM_SYSCOMMAND from its own queue.
 LRESULT SysCommand(Wnd* w, WPARAM wParam, LPARAM lParam) {
@@ -31,15 +53,29 @@ LRESULT SysCommand(Wnd* w, WPARAM wParam, LPARAM lParam) {
             MoveLoop(w, (wParam & 0x000F) == HTCAPTION,
                      POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
             return 0;
-        case SC_KEYMENU:
-        case SC_MOUSEMENU: {
+        case SC_SIZE:
+            // A press on the sizing frame (the edge or corner it took), or
+            // the system menu's Size (the keyboard).
+            SizeLoop(w, (wParam & 0x000F) ? LRESULT(HTLEFT + (wParam & 0x000F) - 1) : LRESULT(HTNOWHERE),
+                     POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
+            return 0;
+        case SC_MOUSEMENU:
+            // A press on the menu bar: its title's menu drops.
+            if ((wParam & 0x000F) == HTMENU) {
+                POINT pt{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))};
+                int item = MenuBarItemAt(w, pt);
+                if (item >= 0) TrackMenuBar(w, item, true);
+                return 0;
+            }
+            [[fallthrough]];
+        case SC_KEYMENU: {
+            if ((wParam & 0xFFF0) == SC_KEYMENU && LOWORD(lParam) != ' ') return KeyMenu(w, LOWORD(lParam));
             if (w->Child() || !(w->style & WS_SYSMENU)) return 0;
-            if ((wParam & 0xFFF0) == SC_KEYMENU && LOWORD(lParam) != ' ') return 0;
             UINT cmd = TrackSystemMenu(w, (wParam & 0xFFF0) == SC_MOUSEMENU);
             if (cmd && FindWnd(hwnd)) PostMessageInternal(hwnd, WM_SYSCOMMAND, cmd, 0);
             return 0;
         }
-        default: return 0;  // no task list, no sizing: nothing to do
+        default: return 0;  // no task list: nothing to do
     }
 }
 
@@ -91,29 +127,50 @@ LRESULT DefWindowProcInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case WM_SYSCOMMAND: return SysCommand(w, wParam, lParam);
         case WM_NCLBUTTONDOWN:
             // The box opens the system menu; the caption moves the window.
-            if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
+            if (wParam == HTMENU)
+                SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
+            else if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
             else if (wParam == HTCAPTION && !w->Child())
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+            else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT && !w->Child() && (w->style & WS_THICKFRAME))
+                SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
             return 0;
         case WM_NCLBUTTONDBLCLK:
             if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
             return 0;
-        case WM_SYSCHAR:
-            // Alt+Space: the system menu of the window's top-level window.
+        case WM_SYSCHAR: {
+            // Alt+Space: the system menu of the window's top-level window;
+            // Alt+letter: its menu bar.
+            Wnd* top = TopLevel(w);
+            if (!top || top == Desktop()) return 0;
             if (wParam == ' ') {
-                Wnd* top = TopLevel(w);
-                if (top && top != Desktop() && (top->style & WS_SYSMENU))
-                    SendMessageInternal(top->hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+                if (top->style & WS_SYSMENU) SendMessageInternal(top->hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+            } else if (top->menu && wParam > ' ' && (lParam & (LPARAM(1) << 29))) {
+                SendMessageInternal(top->hwnd, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam & 0xFF));
             }
             return 0;
+        }
         case WM_SYSKEYDOWN:
             // Alt+F4 closes the window as its system menu would.
             if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29))) {
                 Wnd* top = TopLevel(w);
                 if (top && (top->style & WS_SYSMENU)) SendMessageInternal(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             }
+            if (!(lParam & (LPARAM(1) << 30))) g_menuKey = (wParam == VK_MENU || wParam == VK_F10) ? int(wParam) : 0;
+            return 0;
+        case WM_SYSKEYUP:
+        case WM_KEYUP:
+            if (g_menuKey && int(wParam) == g_menuKey) {
+                g_menuKey = 0;
+                Wnd* top = TopLevel(w);
+                if (top && top != Desktop() && top->menu)
+                    SendMessageInternal(top->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+            }
+            return 0;
+        case WM_KEYDOWN:
+            g_menuKey = 0;
             return 0;
         case WM_SETCURSOR: {
             if (w->Child() && w->parent &&

@@ -205,22 +205,9 @@ HWND CreateDialogFromTemplate(HINSTANCE hinst, const DialogTemplate& t, HWND own
     return hDlg;
 }
 
-}  // namespace vt::user
-
-using namespace vt::user;
-
-INT WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc) {
-    VT_USER_ENTRY("DialogBox", -1);
-    if (!lpszDlgTemp) return -1;
-    if (hwndOwner && !FindWnd(hwndOwner)) return -1;
-    const vt::kernel::ResourceEntry* res = vt::kernel::LookupResource(RT_DIALOG, lpszDlgTemp);
-    if (!res) return -1;
-    DialogTemplate t;
-    if (!ParseDialogTemplate(res->data, res->size, t)) return -1;
-    HWND owner = 0;
-    if (Wnd* o = FindWnd(hwndOwner)) owner = TopLevel(o) == Desktop() ? 0 : TopLevel(o)->hwnd;
-
-    HWND hDlg = CreateDialogFromTemplate(hinst, t, owner, dlgprc);
+int RunDialogInternal(HINSTANCE hinst, const DialogTemplate& t, HWND owner, DLGPROC proc,
+                      const std::function<void(HWND)>& shown) {
+    HWND hDlg = CreateDialogFromTemplate(hinst, t, owner, proc);
     if (!hDlg) return -1;
     Wnd* ow = FindWnd(owner);
     bool disabledOwner = ow && !(ow->style & WS_DISABLED);
@@ -234,12 +221,7 @@ INT WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPRO
         }
         ShowWindowInternal(d, true, true);
     }
-    std::string idText = IS_INTRESOURCE(lpszDlgTemp) ? "" : lpszDlgTemp;
-    int id = IS_INTRESOURCE(lpszDlgTemp) ? int(uintptr_t(lpszDlgTemp)) : 0;
-    if (IS_INTRESOURCE(lpszDlgTemp))
-        vt::trace::Emit("dialog", {{"id", id}, {"caption", t.caption}});
-    else
-        vt::trace::Emit("dialog", {{"id", idText}, {"caption", t.caption}});
+    if (shown) shown(hDlg);
 
     RunModalLoop(hDlg, owner, MSGF_DIALOGBOX, (t.style & DS_NOIDLEMSG) != 0, nullptr);
 
@@ -254,6 +236,34 @@ INT WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPRO
     }
     if (Wnd* o = FindWnd(owner); o && o->Visible() && !(o->style & WS_DISABLED) && ActiveWindow() != owner)
         ActivateWindowInternal(o, WA_ACTIVE);
+    return result;
+}
+
+}  // namespace vt::user
+
+using namespace vt::user;
+
+INT WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc) {
+    VT_USER_ENTRY("DialogBox", -1);
+    if (!lpszDlgTemp) return -1;
+    if (hwndOwner && !FindWnd(hwndOwner)) return -1;
+    const vt::kernel::ResourceEntry* res = vt::kernel::LookupResource(RT_DIALOG, lpszDlgTemp);
+    if (!res) return -1;
+    DialogTemplate t;
+    if (!ParseDialogTemplate(res->data, res->size, t)) return -1;
+    HWND owner = 0;
+    if (Wnd* o = FindWnd(hwndOwner)) owner = TopLevel(o) == Desktop() ? 0 : TopLevel(o)->hwnd;
+    std::string idText = IS_INTRESOURCE(lpszDlgTemp) ? "" : lpszDlgTemp;
+    int id = IS_INTRESOURCE(lpszDlgTemp) ? int(uintptr_t(lpszDlgTemp)) : 0;
+    bool shown = false;
+    int result = RunDialogInternal(hinst, t, owner, dlgprc, [&](HWND) {
+        shown = true;
+        if (IS_INTRESOURCE(lpszDlgTemp))
+            vt::trace::Emit("dialog", {{"id", id}, {"caption", t.caption}});
+        else
+            vt::trace::Emit("dialog", {{"id", idText}, {"caption", t.caption}});
+    });
+    if (!shown) return -1;
     if (IS_INTRESOURCE(lpszDlgTemp))
         vt::trace::Emit("enddialog", {{"id", id}, {"result", result}});
     else

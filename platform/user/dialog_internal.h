@@ -1,6 +1,7 @@
 // The dialog manager's inner interface: templates, units, tab order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ bool ParseDialogTemplate(const uint8_t* data, size_t size, DialogTemplate& t);
 void DialogBaseUnits(HFONT font, int& baseX, int& baseY);
 RECT DialogUnitsToPixels(const DialogInfo& d, int x, int y, int cx, int cy);
 HWND CreateDialogFromTemplate(HINSTANCE hinst, const DialogTemplate& t, HWND owner, DLGPROC proc);
+// Runs a dialog modally as DialogBox does, its owner disabled meanwhile;
+// `shown` is told once it is on the screen.  Returns its EndDialog result,
+// or -1 when it could not be made.
+int RunDialogInternal(HINSTANCE hinst, const DialogTemplate& t, HWND owner, DLGPROC proc,
+                      const std::function<void(HWND)>& shown);
 
 // Tab order and groups among a dialog's controls.
 HWND NextTabItem(Wnd* dlg, HWND from, bool previous);

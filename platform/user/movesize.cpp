@@ -1,6 +1,7 @@
-// Moving a window as Windows 3.1 did: a grey outline of the window's size,
-// drawn by inverting the screen through a halftone brush, follows the mouse
-// or the arrow keys; the window moves once, when the move is committed.
+// Moving and sizing a window as Windows 3.1 did: a grey outline of the
+// window's size, drawn by inverting the screen through a halftone brush,
+// follows the mouse or the arrow keys (a sizing drag moves only the edges it
+// took hold of); the window moves once, when the move is committed.
 #include <algorithm>
 
 #include "platform/gdi/screen.h"
@@ -76,6 +77,10 @@ bool WindowGone(HWND hwnd) {
     return !w || w->destroying || !w->Visible() || (w->dlg && w->dlg->ended);
 }
 
+// The smallest window a sizing drag leaves: room for the caption's box and
+// some of its title, and for the frame, the caption and a menu bar.
+constexpr int kMinSizeWidth = 100;
+
 struct Move {
     RECT start{};     // the window where it was
     POINT grab{};     // the point that the outline follows (screen)
@@ -84,10 +89,29 @@ struct Move {
     bool moved = false;
     bool done = false;
     bool commit = false;
+    LRESULT hit = HTCAPTION;  // the part held: the caption moves, a frame edge or corner sizes
+    int minHeight = 0;
+    bool keyboardSize = false;  // Size from the system menu
+    int edgeX = 0, edgeY = 0;   // its edges held: 0 none, 1 left or top, 2 right or bottom
 
     RECT Target() const {
         RECT r = start;
-        OffsetRect(&r, INT(at.x - grab.x), INT(at.y - grab.y));
+        int dx = at.x - grab.x, dy = at.y - grab.y;
+        if (hit == HTCAPTION) {
+            OffsetRect(&r, INT(dx), INT(dy));
+            return r;
+        }
+        // What moved before an edge was held does not count for it.
+        if (keyboardSize && !edgeX) dx = 0;
+        if (keyboardSize && !edgeY) dy = 0;
+        bool left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
+        bool right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
+        bool top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
+        bool bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
+        if (left) r.left = INT(std::min<int>(r.left + dx, r.right - kMinSizeWidth));
+        if (right) r.right = INT(std::max<int>(r.right + dx, r.left + kMinSizeWidth));
+        if (top) r.top = INT(std::min<int>(r.top + dy, r.bottom - minHeight));
+        if (bottom) r.bottom = INT(std::max<int>(r.bottom + dy, r.top + minHeight));
         return r;
     }
     void To(POINT p) {
@@ -97,8 +121,34 @@ struct Move {
     }
 };
 
+// The frame's part held for sizing from the keyboard: the edges that the
+// arrows chose, a corner when one of each direction was.
+LRESULT HitOfEdges(int edgeX, int edgeY) {
+    static const LRESULT kHits[3][3] = {
+        {HTNOWHERE, HTTOP, HTBOTTOM}, {HTLEFT, HTTOPLEFT, HTBOTTOMLEFT}, {HTRIGHT, HTTOPRIGHT, HTBOTTOMRIGHT}};
+    return kHits[edgeX][edgeY];
+}
+
+// Sizing by the keyboard, as 3.1's Size did: the first Left or Right takes
+// hold of that edge, the first Up or Down of the top or bottom edge; after
+// that the arrows move what is held.
+bool OnSizeKey(Move& m, WPARAM vk) {
+    bool horizontal = vk == VK_LEFT || vk == VK_RIGHT;
+    if (!horizontal && vk != VK_UP && vk != VK_DOWN) return false;
+    int& edge = horizontal ? m.edgeX : m.edgeY;
+    if (edge == 0) {
+        edge = (vk == VK_LEFT || vk == VK_UP) ? 1 : 2;
+        m.hit = HitOfEdges(m.edgeX, m.edgeY);
+        return true;
+    }
+    return false;
+}
+
 void OnKey(Move& m, const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return;
+    // A sizing drag follows the mouse only; Escape still cancels it.
+    if (m.mouse && m.hit != HTCAPTION && msg.wParam != VK_ESCAPE) return;
+    if (m.keyboardSize && OnSizeKey(m, msg.wParam)) return;
     switch (msg.wParam) {
         case VK_LEFT: m.To(POINT{INT(m.at.x - kKeyStep), m.at.y}); break;
         case VK_RIGHT: m.To(POINT{INT(m.at.x + kKeyStep), m.at.y}); break;
@@ -173,24 +223,14 @@ void RunMoveLoop(HWND hwnd, Move& m) {
 
 }  // namespace
 
-void MoveLoop(Wnd* w, bool mouse, POINT start) {
-    if (!w || w->Child() || w == Desktop()) return;
+namespace {
+
+void RunLoop(Wnd* w, Move& m, HCURSOR cursor) {
     auto& st = State();
     HWND hwnd = w->hwnd;
-    Move m;
-    m.start = w->rcWindow;
-    m.mouse = mouse;
-    if (mouse) {
-        m.grab = m.at = ClampToScreen(start);
-    } else {
-        // The keyboard moves the window by the middle of its caption.
-        RECT bar = CaptionBarRect(w);
-        if (bar.right <= bar.left) bar = w->rcWindow;
-        m.grab = m.at = ClampToScreen(POINT{INT((bar.left + bar.right) / 2), INT((bar.top + bar.bottom) / 2)});
-    }
     HWND savedCapture = st.capture;
     HCURSOR savedCursor = st.hCursor;
-    st.hCursor = HCURSOR(32640);  // IDC_SIZE, the four-headed arrow
+    st.hCursor = cursor;
     HWND outer = g_moving;
     g_moving = hwnd;
     RunMoveLoop(hwnd, m);
@@ -204,6 +244,43 @@ void MoveLoop(Wnd* w, bool mouse, POINT start) {
     RECT to = m.Target();
     if (EqualRect(&to, &now->rcWindow)) return;
     MoveWindowInternal(now, to.left, to.top, to.right - to.left, to.bottom - to.top, true);
+}
+
+}  // namespace
+
+void MoveLoop(Wnd* w, bool mouse, POINT start) {
+    if (!w || w->Child() || w == Desktop()) return;
+    Move m;
+    m.start = w->rcWindow;
+    m.mouse = mouse;
+    if (mouse) {
+        m.grab = m.at = ClampToScreen(start);
+    } else {
+        // The keyboard moves the window by the middle of its caption.
+        RECT bar = CaptionBarRect(w);
+        if (bar.right <= bar.left) bar = w->rcWindow;
+        m.grab = m.at = ClampToScreen(POINT{INT((bar.left + bar.right) / 2), INT((bar.top + bar.bottom) / 2)});
+    }
+    RunLoop(w, m, HCURSOR(32640));  // IDC_SIZE, the four-headed arrow
+}
+
+void SizeLoop(Wnd* w, LRESULT hit, POINT start) {
+    if (!w || w->Child() || w == Desktop() || !(w->style & WS_THICKFRAME)) return;
+    bool keyboard = hit == HTNOWHERE;
+    if (!keyboard && (hit < HTLEFT || hit > HTBOTTOMRIGHT)) return;
+    Move m;
+    m.start = w->rcWindow;
+    m.mouse = !keyboard;
+    m.keyboardSize = keyboard;
+    m.hit = hit;
+    Insets in = NonClientInsets(w->style, w->exStyle, IsDialog(w));
+    m.minHeight = in.top + in.bottom + (w->rcClient.top - w->rcWindow.top - in.top);
+    if (keyboard) {
+        const RECT& r = w->rcWindow;
+        start = POINT{INT((r.left + r.right) / 2), INT((r.top + r.bottom) / 2)};
+    }
+    m.grab = m.at = ClampToScreen(start);
+    RunLoop(w, m, HCURSOR(32640));
 }
 
 void CancelMove() {

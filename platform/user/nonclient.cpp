@@ -1,9 +1,11 @@
 // The non-client area in the Windows 3.1 look: the black border, the thick
-// modal frame of dialogs, the caption bar with its centred title and the
-// system-menu box; and hit testing of those parts.
+// modal frame of dialogs, the sizing frame of WS_THICKFRAME windows, the
+// caption bar with its centred title and the system-menu box, the menu bar;
+// and hit testing of those parts.
 #include <algorithm>
 
 #include "platform/gdi/wm.h"
+#include "platform/user/menubar.h"
 #include "platform/user/state.h"
 #include "platform/user/sysmenu.h"
 #include "platform/user/wnd.h"
@@ -15,6 +17,11 @@ namespace {
 constexpr int kBorder = 1;
 constexpr int kFrameBand = 3;  // the coloured band of the modal frame
 constexpr int kCaptionBar = 18;
+// The sizing frame: a black line, the border colour, a black line.
+constexpr int kSizeFrame = 4;
+// The sizing corners reach this far along each edge from the corner, as far
+// as the caption's height reaches into the frame (the frame's notches mark it).
+constexpr int kCornerReach = kSizeFrame + kCaptionBar;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kFace = RGB(192, 192, 192);
@@ -22,10 +29,22 @@ constexpr COLORREF kShadow = RGB(128, 128, 128);
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
-bool ThickFrame(DWORD style, DWORD exStyle, bool dialog) {
+bool ModalFrame(DWORD style, DWORD exStyle, bool dialog) {
     if (exStyle & WS_EX_DLGMODALFRAME) return true;
     if (dialog && (style & DS_MODALFRAME)) return true;
-    return (style & WS_DLGFRAME) && !(style & WS_BORDER);
+    return (style & WS_DLGFRAME) && !(style & WS_BORDER) && !(style & WS_THICKFRAME);
+}
+
+// A modal frame wins over a sizing frame, as 3.1 drew dialogs.
+bool SizingFrame(DWORD style, DWORD exStyle, bool dialog) {
+    return (style & WS_THICKFRAME) && !ModalFrame(style, exStyle, dialog);
+}
+
+int OuterEdge(DWORD style, DWORD exStyle, bool dialog) {
+    if (ModalFrame(style, exStyle, dialog)) return kBorder + kFrameBand + kBorder;
+    if (SizingFrame(style, exStyle, dialog)) return kSizeFrame;
+    if (style & WS_BORDER) return kBorder;
+    return 0;
 }
 
 void Fill(HDC hdc, int l, int t, int r, int b, COLORREF cr) {
@@ -53,7 +72,7 @@ struct CaptionLayout {
 CaptionLayout LayoutCaption(const Wnd* w) {
     CaptionLayout c;
     if (!HasCaption(w->style)) return c;
-    int outer = ThickFrame(w->style, w->exStyle, IsDialog(w)) ? kBorder + kFrameBand + kBorder : kBorder;
+    int outer = std::max(kBorder, OuterEdge(w->style, w->exStyle, IsDialog(w)));
     int width = w->rcWindow.right - w->rcWindow.left;
     c.bar = RECT{INT(outer), INT(outer), INT(width - outer), INT(outer + kCaptionBar)};
     if (w->style & WS_SYSMENU)
@@ -65,20 +84,40 @@ CaptionLayout LayoutCaption(const Wnd* w) {
 
 Insets NonClientInsets(DWORD style, DWORD exStyle, bool dialog) {
     Insets in;
-    int edge = 0;
-    if (ThickFrame(style, exStyle, dialog))
-        edge = kBorder + kFrameBand + kBorder;
-    else if (style & WS_BORDER)
-        edge = kBorder;
+    int edge = OuterEdge(style, exStyle, dialog);
     in.left = in.right = in.top = in.bottom = edge;
     if (HasCaption(style)) in.top += kCaptionBar + 1;
     return in;
 }
 
-bool HasModalFrame(const Wnd* w) { return ThickFrame(w->style, w->exStyle, IsDialog(w)); }
+bool HasModalFrame(const Wnd* w) { return ModalFrame(w->style, w->exStyle, IsDialog(w)); }
+
+namespace {
+
+// The sizing frame: its band in the border colour between two black lines,
+// and across the band the notches that mark where the corners begin.
+void DrawSizingFrame(HDC hdc, int cx, int cy, bool active) {
+    COLORREF line = SysColor(COLOR_WINDOWFRAME);
+    COLORREF band = SysColor(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);
+    FrameBox(hdc, 0, 0, cx, cy, line);
+    for (int i = 1; i < kSizeFrame - 1; ++i) FrameBox(hdc, i, i, cx - i, cy - i, band);
+    FrameBox(hdc, kSizeFrame - 1, kSizeFrame - 1, cx - kSizeFrame + 1, cy - kSizeFrame + 1, line);
+    if (cx <= 2 * kCornerReach || cy <= 2 * kCornerReach) return;
+    for (int x : {kCornerReach - 1, cx - kCornerReach}) {
+        Fill(hdc, x, 0, x + 1, kSizeFrame, line);
+        Fill(hdc, x, cy - kSizeFrame, x + 1, cy, line);
+    }
+    for (int y : {kCornerReach - 1, cy - kCornerReach}) {
+        Fill(hdc, 0, y, kSizeFrame, y + 1, line);
+        Fill(hdc, cx - kSizeFrame, y, cx, y + 1, line);
+    }
+}
+
+}  // namespace
 
 void DrawNonClient(Wnd* w) {
     Insets in = NonClientInsets(w->style, w->exStyle, IsDialog(w));
+    in.top += MenuBarHeight(w);
     if (!in.left && !in.top && !in.right && !in.bottom) return;
     faults::PlatformScope platform;
     HDC hdc = GetDCInternal(w, true);
@@ -86,7 +125,10 @@ void DrawNonClient(Wnd* w) {
     int cx = w->rcWindow.right - w->rcWindow.left, cy = w->rcWindow.bottom - w->rcWindow.top;
     bool active = w->ncActive;
     bool thick = HasModalFrame(w);
-    FrameBox(hdc, 0, 0, cx, cy, kBlack);
+    if (SizingFrame(w->style, w->exStyle, IsDialog(w)))
+        DrawSizingFrame(hdc, cx, cy, active);
+    else if (in.left)
+        FrameBox(hdc, 0, 0, cx, cy, kBlack);
     if (thick) {
         COLORREF band = SysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         for (int i = 1; i <= kFrameBand; ++i) FrameBox(hdc, i, i, cx - i, cy - i, band);
@@ -122,11 +164,14 @@ void DrawNonClient(Wnd* w) {
             int avail = c.bar.right - textLeft;
             int tx = textLeft + std::max(0, (avail - tw) / 2);
             int ty = c.bar.top + (kCaptionBar - th) / 2;
+            int saved = SaveDC(hdc);
             IntersectClipRect(hdc, textLeft, c.bar.top, c.bar.right, c.bar.bottom);
             TextOut(hdc, tx, ty, w->title.c_str(), INT(w->title.size()));
+            if (saved) RestoreDC(hdc, -1);
             if (oldFont) SelectObject(hdc, oldFont);
         }
     }
+    PaintMenuBar(w, hdc);
     ReleaseDCInternal(hdc);
 }
 
@@ -144,6 +189,29 @@ RECT CaptionBarRect(const Wnd* w) {
     return r;
 }
 
+namespace {
+
+// Which edge or corner of the sizing frame a point (window coordinates) of
+// the frame lies on.
+LRESULT SizingHit(const Wnd* w, POINT p) {
+    int cx = w->rcWindow.right - w->rcWindow.left, cy = w->rcWindow.bottom - w->rcWindow.top;
+    bool left = p.x < kCornerReach, right = p.x >= cx - kCornerReach;
+    bool top = p.y < kCornerReach, bottom = p.y >= cy - kCornerReach;
+    bool onLeft = p.x < kSizeFrame, onRight = p.x >= cx - kSizeFrame;
+    bool onTop = p.y < kSizeFrame, onBottom = p.y >= cy - kSizeFrame;
+    if ((onTop || onLeft) && top && left) return HTTOPLEFT;
+    if ((onTop || onRight) && top && right) return HTTOPRIGHT;
+    if ((onBottom || onLeft) && bottom && left) return HTBOTTOMLEFT;
+    if ((onBottom || onRight) && bottom && right) return HTBOTTOMRIGHT;
+    if (onLeft) return HTLEFT;
+    if (onRight) return HTRIGHT;
+    if (onTop) return HTTOP;
+    if (onBottom) return HTBOTTOM;
+    return HTBORDER;
+}
+
+}  // namespace
+
 LRESULT NonClientHitTest(Wnd* w, POINT pt) {
     auto in = [](const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
     if (in(w->rcClient, pt)) return HTCLIENT;
@@ -152,6 +220,8 @@ LRESULT NonClientHitTest(Wnd* w, POINT pt) {
     POINT local{INT(pt.x - w->rcWindow.left), INT(pt.y - w->rcWindow.top)};
     if (w->style & WS_SYSMENU && in(c.sysMenu, local)) return HTSYSMENU;
     if (HasCaption(w->style) && in(c.bar, local)) return HTCAPTION;
+    if (in(MenuBarRect(w), local)) return HTMENU;
+    if (SizingFrame(w->style, w->exStyle, IsDialog(w))) return SizingHit(w, local);
     return HTBORDER;
 }
 

@@ -96,6 +96,9 @@ struct UserState {
     std::vector<size_t> freePointers;
     // Window procedures by 32-bit cookie (GWL_WNDPROC).
     std::vector<WNDPROC> procCookies;
+    // Menus by handle.
+    std::map<HMENU, std::unique_ptr<Menu>> menus;
+    HMENU nextMenu = 0x5000;
     // System colour brushes.
     std::map<int, HBRUSH> sysBrushes;
     bool initialised = false;

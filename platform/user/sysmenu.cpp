@@ -10,6 +10,7 @@
 #include "platform/user/controls/ctlcommon.h"
 #include "platform/user/dialog_internal.h"
 #include "platform/user/inspect.h"
+#include "platform/user/menubar.h"
 #include "platform/user/state.h"
 #include "platform/user/sysmenu.h"
 
@@ -30,6 +31,7 @@ struct MenuTrack {
     bool active = false;
     HWND owner = 0;     // the window whose menu it is
     HWND popup = 0;
+    PopupSpec spec;
     std::vector<SysMenuItem> items;
     std::vector<RECT> rows;  // client coordinates of each item
     int accelX = 0;          // where the accelerator column starts
@@ -169,13 +171,13 @@ int MnemonicItem(int vk) {
 
 struct Outcome {
     bool done = false;
-    UINT cmd = 0;
+    PopupResult result;
 };
 
 void Choose(Outcome& o, int index) {
     if (index < 0 || g_menu.items[size_t(index)].grey) return;
     o.done = true;
-    o.cmd = g_menu.items[size_t(index)].cmd;
+    o.result.cmd = g_menu.items[size_t(index)].cmd;
 }
 
 void OnKey(Outcome& o, const MSG& msg) {
@@ -187,8 +189,20 @@ void OnKey(Outcome& o, const MSG& msg) {
         case VK_HOME: SetHighlight(NextItem(-1, 1)); return;
         case VK_END: SetHighlight(NextItem(-1, -1)); return;
         case VK_RETURN: Choose(o, g_menu.highlight); return;
-        case VK_ESCAPE: o.done = true; return;
+        case VK_ESCAPE:
+            o.done = true;
+            o.result.escaped = true;
+            return;
+        case VK_LEFT:
+        case VK_RIGHT:
+            // A menu bar's popup gives way to its neighbour.
+            if (g_menu.spec.barItemAt) {
+                o.done = true;
+                o.result.step = vk == VK_LEFT ? -1 : 1;
+            }
+            return;
         case VK_MENU:
+        case VK_F10:
             // A new press of Alt leaves the menu; the Alt of Alt+Space repeats.
             if (!(msg.lParam & (LPARAM(1) << 30))) o.done = true;
             return;
@@ -210,15 +224,26 @@ struct MouseTrack {
     bool buttonDown = false;
 };
 
+// The menu bar's item under the pointer, when this popup drops from a bar.
+int BarItemAt(POINT pt) { return g_menu.spec.barItemAt ? g_menu.spec.barItemAt(pt) : -1; }
+
+void SwitchTo(Outcome& o, const MouseTrack& t, int item) {
+    o.done = true;
+    o.result.switchTo = item;
+    o.result.buttonDown = t.buttonDown;
+}
+
 void OnMouse(Outcome& o, MouseTrack& t, const MSG& msg, Wnd* owner) {
     POINT pt = msg.pt;
-    RECT box = SystemMenuBoxRect(owner);
-    bool onBox = PtInRect(&box, pt) != 0;
+    bool onAnchor = PtInRect(&g_menu.spec.anchor, pt) != 0;
+    int bar = BarItemAt(pt);
     switch (msg.message) {
         case WM_MOUSEMOVE:
         case WM_NCMOUSEMOVE:
             if (InPopup(pt))
                 SetHighlight(ItemAt(pt));
+            else if (bar >= 0 && bar != g_menu.spec.barIndex)
+                SwitchTo(o, t, bar);  // the pointer moved on to another title
             else if (t.buttonDown)
                 SetHighlight(-1);
             return;
@@ -235,14 +260,20 @@ void OnMouse(Outcome& o, MouseTrack& t, const MSG& msg, Wnd* owner) {
             }
             // A second click on the box soon after the one that opened the
             // menu is a double click: it closes the window.
-            if (onBox && t.mouseOpened && msg.message != WM_RBUTTONDOWN && msg.message != WM_NCRBUTTONDOWN &&
-                uint32_t(msg.time) - t.openedAt <= kDoubleClickMs && std::abs(pt.x - t.openedPt.x) <= 4 &&
-                std::abs(pt.y - t.openedPt.y) <= 4) {
+            if (g_menu.spec.system && onAnchor && t.mouseOpened && msg.message != WM_RBUTTONDOWN &&
+                msg.message != WM_NCRBUTTONDOWN && uint32_t(msg.time) - t.openedAt <= kDoubleClickMs &&
+                std::abs(pt.x - t.openedPt.x) <= 4 && std::abs(pt.y - t.openedPt.y) <= 4) {
                 o.done = true;
-                o.cmd = CloseAllowed(owner) ? SC_CLOSE : 0;
+                o.result.cmd = CloseAllowed(owner) ? SC_CLOSE : 0;
                 return;
             }
-            o.done = true;  // a press anywhere else closes the menu
+            // A press on another title of the bar opens its menu; on the open
+            // menu's own title, or anywhere else, it closes the menu.
+            if (bar >= 0 && bar != g_menu.spec.barIndex) {
+                t.buttonDown = true;
+                return SwitchTo(o, t, bar);
+            }
+            o.done = true;
             return;
         case WM_LBUTTONUP:
         case WM_NCLBUTTONUP:
@@ -251,7 +282,7 @@ void OnMouse(Outcome& o, MouseTrack& t, const MSG& msg, Wnd* owner) {
             t.buttonDown = false;
             if (InPopup(pt)) return Choose(o, ItemAt(pt));
             // The release of the press that opened the menu leaves it open.
-            if (!onBox) o.done = true;
+            if (!onAnchor) o.done = true;
             return;
         default: return;
     }
@@ -275,13 +306,12 @@ HWND CreatePopup(Wnd* w) {
     POINT size = LayOut(hdc);
     if (old) SelectObject(hdc, old);
     gdi::DestroyScreenDC(hdc);
-    // Below the box, its top edge on the caption's bottom line, kept on the
-    // screen with its shadow.
-    RECT box = SystemMenuBoxRect(w);
-    int x = box.left - 1, y = CaptionBarRect(w).bottom;
+    // Where it was asked for, kept on the screen with its shadow; above the
+    // anchor when there is no room below.
+    int x = g_menu.spec.at.x, y = g_menu.spec.at.y;
     int sw = gdi::ScreenWidth(), sh = gdi::ScreenHeight();
     x = std::max(0, std::min(x, sw - size.x - kShadow));
-    if (y + size.y + kShadow > sh) y = std::max(0, box.top - size.y);
+    if (y + size.y + kShadow > sh) y = std::max(0, g_menu.spec.anchor.top - size.y);
     HWND popup = CreateWindowInternal(WS_EX_TOPMOST, kMenuClass, "", WS_POPUP, x, y, size.x, size.y, w->hwnd, 0,
                                       0, nullptr);
     g_menu.shadowRight = ctl::Rect(x + size.x, y + kShadow, x + size.x + kShadow, y + size.y + kShadow);
@@ -289,37 +319,20 @@ HWND CreatePopup(Wnd* w) {
     return popup;
 }
 
-UINT RunMenuLoop(Wnd* w, MouseTrack& t) {
-    auto& st = State();
+PopupResult RunMenuLoop(Wnd* w, MouseTrack& t) {
     HWND owner = w->hwnd;
     Outcome o;
     while (!o.done) {
-        if (g_menu.cancelled || OwnerGone(owner) || !FindWnd(g_menu.popup)) break;
-        if (st.capture != g_menu.popup) st.capture = g_menu.popup;
+        if (!FindWnd(g_menu.popup)) break;
         MSG msg;
-        if (!NextMessage(msg, 0, 0, 0, true, false)) {
-            if (g_menu.cancelled || OwnerGone(owner)) break;
-            if (!WorkReady()) {
-                DrawShadow();
-                WaitForWork();
-            }
-            continue;
-        }
-        if (msg.message == WM_QUIT) {
-            // The quit stays for the task's own loop.
-            st.quit = true;
-            st.quitCode = int16_t(msg.wParam);
-            break;
-        }
+        if (!NextMenuInput(msg, owner, g_menu.popup, g_menu.cancelled, DrawShadow)) break;
         if (IsKeyMessage(msg.message)) {
             OnKey(o, msg);
-        } else if (IsMouseMessage(msg.message)) {
-            if (Wnd* ow = FindWnd(owner)) OnMouse(o, t, msg, ow);
-        } else {
-            DispatchInternal(msg);
+        } else if (Wnd* ow = FindWnd(owner)) {
+            OnMouse(o, t, msg, ow);
         }
     }
-    return g_menu.cancelled ? 0 : o.cmd;
+    return g_menu.cancelled || !o.done ? PopupResult{} : o.result;
 }
 
 }  // namespace
@@ -335,7 +348,7 @@ std::vector<SysMenuItem> SystemMenuItems(const Wnd* w) {
     } else {
         items = {{"&Restore", "", SC_RESTORE, true},
                  {"&Move", "", SC_MOVE, false},
-                 {"&Size", "", SC_SIZE, true},
+                 {"&Size", "", SC_SIZE, !(w->style & WS_THICKFRAME)},
                  {"Mi&nimize", "", SC_MINIMIZE, true},
                  {"Ma&ximize", "", SC_MAXIMIZE, true},
                  {"", "", 0, false},
@@ -349,10 +362,11 @@ std::vector<SysMenuItem> SystemMenuItems(const Wnd* w) {
 bool IsMenuWindow(const Wnd* w) { return w && w->cls && w->cls->system && SameClassName(w->cls->name, kMenuClass); }
 
 bool SystemMenuOpenFor(const Wnd* w) {
-    return w && g_menu.active && !g_menu.cancelled && g_menu.owner == w->hwnd;
+    return w && g_menu.active && !g_menu.cancelled && g_menu.spec.system && g_menu.owner == w->hwnd;
 }
 
 void CancelMenu() {
+    CancelMenuBar();
     if (!g_menu.active || g_menu.cancelled) return;
     g_menu.cancelled = true;
     auto& st = State();
@@ -361,33 +375,58 @@ void CancelMenu() {
     if (Wnd* o = FindWnd(g_menu.owner); o && ReallyVisible(o)) DrawNonClient(o);
 }
 
-UINT TrackSystemMenu(Wnd* w, bool mouse) {
-    if (!w || g_menu.active || w->Child() || !(w->style & WS_SYSMENU)) return 0;
+bool NextMenuInput(MSG& msg, HWND owner, HWND capture, const bool& cancelled, void (*idle)()) {
+    auto& st = State();
+    for (;;) {
+        if (cancelled || OwnerGone(owner)) return false;
+        if (st.capture != capture) st.capture = capture;
+        if (!NextMessage(msg, 0, 0, 0, true, false)) {
+            if (cancelled || OwnerGone(owner)) return false;
+            if (!WorkReady()) {
+                if (idle) idle();
+                WaitForWork();
+            }
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            // The quit stays for the task's own loop.
+            st.quit = true;
+            st.quitCode = int16_t(msg.wParam);
+            return false;
+        }
+        if (IsKeyMessage(msg.message) || IsMouseMessage(msg.message)) return true;
+        DispatchInternal(msg);
+    }
+}
+
+PopupResult TrackPopup(Wnd* w, PopupSpec spec) {
+    if (!w || g_menu.active) return PopupResult{};
     auto& st = State();
     HWND owner = w->hwnd;
     g_menu = MenuTrack{};
     g_menu.active = true;
     g_menu.owner = owner;
-    g_menu.items = SystemMenuItems(w);
+    g_menu.items = std::move(spec.items);
+    g_menu.spec = std::move(spec);
     g_menu.popup = CreatePopup(w);
     Wnd* p = FindWnd(g_menu.popup);
     if (!p) {
         g_menu = MenuTrack{};
-        return 0;
+        return PopupResult{};
     }
     MouseTrack t;
-    t.mouseOpened = mouse;
+    t.mouseOpened = g_menu.spec.mouse;
     t.openedAt = Now();
     t.openedPt = CursorPos();
-    t.buttonDown = mouse;
-    if (!mouse) g_menu.highlight = 0;
+    t.buttonDown = g_menu.spec.buttonDown;
+    g_menu.highlight = g_menu.spec.highlight;
     HWND savedCapture = st.capture;
     HCURSOR savedCursor = st.hCursor;
     st.capture = g_menu.popup;
     st.hCursor = HCURSOR(32512);
     if (Wnd* o = FindWnd(owner)) DrawNonClient(o);
     ShowWindowInternal(p, true, false);
-    UINT cmd = RunMenuLoop(w, t);
+    PopupResult result = RunMenuLoop(w, t);
 
     gdi::Region shadow(gdi::IntRect{g_menu.shadowRight.left, g_menu.shadowRight.top, g_menu.shadowRight.right,
                                     g_menu.shadowRight.bottom});
@@ -400,7 +439,20 @@ UINT TrackSystemMenu(Wnd* w, bool mouse) {
     if (FindWnd(popup)) DestroyWindowInternal(popup);
     InvalidateScreenArea(shadow);
     if (Wnd* o = FindWnd(owner); o && ReallyVisible(o)) DrawNonClient(o);
-    return cmd;
+    return result;
+}
+
+UINT TrackSystemMenu(Wnd* w, bool mouse) {
+    if (!w || g_menu.active || w->Child() || !(w->style & WS_SYSMENU)) return 0;
+    PopupSpec spec;
+    spec.items = SystemMenuItems(w);
+    // Below the box, its top edge on the caption's bottom line.
+    spec.anchor = SystemMenuBoxRect(w);
+    spec.at = POINT{INT(spec.anchor.left - 1), CaptionBarRect(w).bottom};
+    spec.mouse = spec.buttonDown = mouse;
+    spec.system = true;
+    spec.highlight = mouse ? -1 : 0;
+    return TrackPopup(w, std::move(spec)).cmd;
 }
 
 std::vector<SysMenuItemInfo> SystemMenuOf(HWND hwnd) {

@@ -5,6 +5,7 @@
 #include "platform/gdi/screen.h"
 #include "platform/base/faults.h"
 #include "platform/base/trace.h"
+#include "platform/user/menubar.h"
 #include "platform/user/state.h"
 #include "platform/user/wnd.h"
 
@@ -93,6 +94,7 @@ void ComputeRects(Wnd* w, int x, int y, int cx, int cy) {
     }
     w->rcWindow = RECT{INT(ox + x), INT(oy + y), INT(ox + x + std::max(cx, 0)), INT(oy + y + std::max(cy, 0))};
     Insets in = NonClientInsets(w->style, w->exStyle, IsDialog(w));
+    in.top += MenuBarHeight(w);
     RECT c{INT(w->rcWindow.left + in.left), INT(w->rcWindow.top + in.top), INT(w->rcWindow.right - in.right),
            INT(w->rcWindow.bottom - in.bottom)};
     if (c.right < c.left) c.right = c.left;
@@ -143,6 +145,8 @@ HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD s
     w->parent = isDesktop ? nullptr : parentWnd;
     w->owner = owner;
     w->id = (style & WS_CHILD) ? id : 0;
+    // A top-level window's id is its menu, as Windows has it.
+    if (!(style & WS_CHILD)) AttachMenu(w, HMENU(id));
     w->hInstance = hInst;
     w->proc = cls->proc;
     w->extra.assign(size_t(cls->cbWndExtra), 0);
@@ -162,7 +166,7 @@ HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD s
     CREATESTRUCT cs{};
     cs.lpCreateParams = params;
     cs.hInstance = hInst;
-    cs.hMenu = w->Child() ? id : 0;
+    cs.hMenu = w->Child() ? id : w->menu;
     cs.hwndParent = parent;
     cs.cy = INT(cy);
     cs.cx = INT(cx);
@@ -233,6 +237,7 @@ bool DestroyWindowInternal(HWND hwnd) {
     DropWindowDCs(w);
     CaretWindowGone(w);
     if (w->dlg && w->dlg->ownFont && w->dlg->font) DeleteObject(w->dlg->font);
+    DestroyWindowMenu(w);
     Unlink(w);
     w->cls->windows--;
     if (st.desktop == w) st.desktop = nullptr;

@@ -71,6 +71,19 @@ struct DialogInfo {
     LPCSTR icon = nullptr;
 };
 
+// A menu made by CreateMenu or CreatePopupMenu: its items in order.
+struct MenuItem {
+    UINT flags = 0;       // MF_ flags as AppendMenu gave them
+    UINT id = 0;          // the command; unused for a popup
+    HMENU popup = 0;      // the submenu of an MF_POPUP item
+    std::string text;     // with its '&' mnemonic
+};
+struct Menu {
+    bool popup = false;   // CreatePopupMenu
+    HWND window = 0;      // the window whose bar it is (SetMenu), or 0
+    std::vector<MenuItem> items;
+};
+
 struct Wnd {
     HWND hwnd = 0;
     WndClass* cls = nullptr;
@@ -86,6 +99,7 @@ struct Wnd {
     WNDPROC proc = nullptr;
     std::vector<uint8_t> extra;
     HFONT font = 0;          // what WM_SETFONT last gave (dialogs)
+    HMENU menu = 0;          // the menu bar of a top-level window (SetMenu)
     gdi::Region update;      // screen coordinates, the frame included
     bool erase = false;      // WM_ERASEBKGND due at the next BeginPaint
     bool ncPaint = false;    // WM_NCPAINT due at the next BeginPaint

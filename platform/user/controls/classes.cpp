@@ -2,6 +2,7 @@
 
 #include "platform/base/faults.h"
 #include "platform/user/controls/controls.h"
+#include "platform/user/controls/helplist.h"
 #include "platform/user/wnd.h"
 
 namespace vt::user {
@@ -22,6 +23,7 @@ void RegisterControlClasses() {
     RegisterEditClass();
     RegisterScrollBarClass();
     RegisterHelpClass();
+    RegisterHelpListClass();
 }
 
 }  // namespace vt::user

@@ -1,3 +1,6 @@
+// The help window in the look of Windows 3.1 help: a sizing frame, the menu
+// bar (File, Edit, Bookmark, Help), the button bar (Contents, Search, Back,
+// History) and the white page of the topic below.
 #include "platform/user/controls/helpwindow.h"
 
 #include <algorithm>
@@ -7,16 +10,27 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/trace.h"
 #include "platform/user/controls/classes.h"
 #include "platform/user/controls/controls.h"
 #include "platform/user/controls/ctlcommon.h"
+#include "platform/user/controls/helpdialogs.h"
 
 namespace vt::user {
 namespace {
 
 constexpr char kClassName[] = "VtHelpWindow";
-constexpr WORD kIdContents = 1, kIdBack = 2;
+// The button bar's buttons, in their order on the bar.
+constexpr WORD kIdContents = 1, kIdSearch = 2, kIdBack = 3, kIdHistory = 4;
+// The menu's commands.  Those this window cannot carry out are grey.
+enum : WORD {
+    kIdOpen = 0x101, kIdPrintTopic, kIdPrintSetup, kIdExit,
+    kIdCopy = 0x201, kIdAnnotate,
+    kIdDefine = 0x301,
+    kIdHowToUse = 0x401, kIdOnTop, kIdAbout,
+};
 constexpr int kBarHeight = 28;
+constexpr int kButtonWidth = 72, kButtonGap = 4;
 constexpr int kMargin = 10;
 constexpr int kBulletIndent = 18;
 constexpr COLORREF kLinkGreen = RGB(0, 128, 0);
@@ -40,7 +54,8 @@ struct HelpState {
     help::HelpFile file;
     int topic = 0;
     std::string error;
-    std::vector<int> history;
+    std::vector<int> history;   // Back's stack of topics
+    std::vector<int> visits;    // every topic shown, in order (History)
     int scroll = 0;
     std::array<HFONT, kFontCount> fonts{};
     HWND back = 0;
@@ -178,6 +193,8 @@ void Paint(HWND hwnd, HDC hdc, HelpState& st) {
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
 void Show(HWND hwnd, HelpState& st, int topic, std::string error) {
+    if (st.visits.empty() || st.visits.back() != topic) st.visits.push_back(topic);
+    trace::Emit("helptopic", {{"file", st.name}, {"context", static_cast<long long>(st.file.topics[size_t(topic)].context)}});
     st.topic = topic;
     st.error = std::move(error);
     st.scroll = 0;
@@ -210,6 +227,38 @@ void Back(HWND hwnd, HelpState& st) {
     int topic = st.history.back();
     st.history.pop_back();
     Show(hwnd, st, topic, "");
+}
+
+void GoTo(HWND hwnd, HelpState& st, int topic) {
+    if (topic == st.topic && st.error.empty()) return;
+    st.history.push_back(st.topic);
+    Show(hwnd, st, topic, "");
+}
+
+// Search: the topics' titles in alphabetical order, as a keyword list reads.
+void Search(HWND hwnd, HelpState& st) {
+    std::vector<int> order(st.file.topics.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return lstrcmpi(st.file.topics[size_t(a)].title.c_str(), st.file.topics[size_t(b)].title.c_str()) < 0;
+    });
+    std::vector<std::string> titles;
+    for (int i : order) titles.push_back(st.file.topics[size_t(i)].title);
+    int pick = PickHelpTopic(hwnd, "Search", "Select a &topic:", "&Show Topic", titles, 0);
+    // The help window may have gone while the dialog was up.
+    if (pick < 0 || g_hwnd != hwnd || g_state.get() != &st) return;
+    GoTo(hwnd, st, order[size_t(pick)]);
+}
+
+// History: the topics seen, the most recent first, the one shown at the top.
+void History(HWND hwnd, HelpState& st) {
+    std::vector<int> topics(st.visits.rbegin(), st.visits.rend());
+    std::vector<std::string> titles;
+    for (int i : topics) titles.push_back(st.file.topics[size_t(i)].title);
+    int pick = PickHelpTopic(hwnd, "History", "&Topics seen, the most recent first:", "&Go To", titles,
+                             topics.size() > 1 ? 1 : 0);
+    if (pick < 0 || g_hwnd != hwnd || g_state.get() != &st) return;
+    GoTo(hwnd, st, topics[size_t(pick)]);
 }
 
 void ScrollBy(HWND hwnd, HelpState& st, int dy) {
@@ -294,14 +343,76 @@ void OnCreate(HWND hwnd, HelpState& st) {
     st.fonts[kBold] = MakeFont(-13, FW_BOLD);
     st.fonts[kTitle] = MakeFont(-16, FW_BOLD);
     HINSTANCE hinst = 0;
-    auto button = [&](LPCSTR text, WORD id, int x) {
-        HWND b = CreateWindow("BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, INT(x), 3, 72, 21,
+    int x = 6;
+    auto button = [&](LPCSTR text, WORD id) {
+        HWND b = CreateWindow("BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, INT(x), 3, kButtonWidth, 21,
                               hwnd, HMENU(id), hinst, nullptr);
         if (b) SendMessage(b, WM_SETFONT, st.fonts[kBody], 0);
+        x += kButtonWidth + kButtonGap;
         return b;
     };
-    button("&Contents", kIdContents, 6);
-    st.back = button("&Back", kIdBack, 82);
+    button("&Contents", kIdContents);
+    button("&Search", kIdSearch);
+    st.back = button("&Back", kIdBack);
+    button("His&tory", kIdHistory);
+}
+
+// The menu bar as Windows 3.1 help had it.
+HMENU MakeMenu() {
+    struct Entry {
+        const char* text;
+        WORD id;  // 0 for a separator
+        bool works;
+    };
+    struct Popup {
+        const char* title;
+        std::vector<Entry> entries;
+    };
+    const Popup popups[] = {
+        {"&File", {{"&Open...", kIdOpen, false}, {"&Print Topic", kIdPrintTopic, false},
+                   {"P&rint Setup...", kIdPrintSetup, false}, {"", 0, false}, {"E&xit", kIdExit, true}}},
+        {"&Edit", {{"&Copy...", kIdCopy, false}, {"&Annotate...", kIdAnnotate, false}}},
+        {"Book&mark", {{"&Define...", kIdDefine, false}}},
+        {"&Help", {{"&How to Use Help\tF1", kIdHowToUse, false}, {"Always on &Top", kIdOnTop, false},
+                   {"", 0, false}, {"&About Help...", kIdAbout, false}}},
+    };
+    HMENU bar = CreateMenu();
+    if (!bar) return 0;
+    for (const Popup& p : popups) {
+        HMENU sub = CreatePopupMenu();
+        if (!sub) continue;
+        for (const Entry& e : p.entries) {
+            if (!e.id)
+                AppendMenu(sub, MF_SEPARATOR, 0, nullptr);
+            else
+                AppendMenu(sub, MF_STRING | (e.works ? MF_ENABLED : MF_GRAYED), e.id, e.text);
+        }
+        AppendMenu(bar, MF_POPUP, UINT(sub), p.title);
+    }
+    return bar;
+}
+
+void OnCommand(HWND hwnd, HelpState& st, WORD id) {
+    switch (id) {
+        case kIdContents: Contents(hwnd, st); break;
+        case kIdSearch: Search(hwnd, st); break;
+        case kIdBack: Back(hwnd, st); break;
+        case kIdHistory: History(hwnd, st); break;
+        case kIdExit: DestroyWindow(hwnd); return;
+        default: return;
+    }
+    if (IsWindow(hwnd) && IsWindowEnabled(hwnd)) SetFocus(hwnd);
+}
+
+// The buttons' letters, with or without Alt.
+bool OnButtonKey(HWND hwnd, HelpState& st, WPARAM ch) {
+    switch (ch) {
+        case 'c': case 'C': OnCommand(hwnd, st, kIdContents); return true;
+        case 's': case 'S': OnCommand(hwnd, st, kIdSearch); return true;
+        case 'b': case 'B': OnCommand(hwnd, st, kIdBack); return true;
+        case 't': case 'T': OnCommand(hwnd, st, kIdHistory); return true;
+        default: return false;
+    }
 }
 
 void OnDestroy() {
@@ -328,25 +439,14 @@ LRESULT CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_PAINT: return ctl::PaintControl(hwnd, [&](HDC hdc) { Paint(hwnd, hdc, *st); });
         case WM_ERASEBKGND: return 1;
-        case WM_COMMAND:
-            if (wParam == kIdContents) Contents(hwnd, *st);
-            if (wParam == kIdBack) Back(hwnd, *st);
-            if (IsWindow(hwnd)) SetFocus(hwnd);
-            return 0;
+        case WM_COMMAND: OnCommand(hwnd, *st, WORD(wParam)); return 0;
         case WM_LBUTTONDOWN: OnClick(hwnd, *st, INT(LOWORD(lParam)), INT(HIWORD(lParam))); return 0;
         case WM_KEYDOWN:
             if (OnKey(hwnd, *st, wParam)) return 0;
             break;
         case WM_CHAR:
         case WM_SYSCHAR:
-            if (wParam == 'c' || wParam == 'C') {
-                Contents(hwnd, *st);
-                return 0;
-            }
-            if (wParam == 'b' || wParam == 'B') {
-                Back(hwnd, *st);
-                return 0;
-            }
+            if (OnButtonKey(hwnd, *st, wParam)) return 0;
             break;
         case WM_DESTROY: OnDestroy(); return 0;
         default: break;
@@ -385,6 +485,7 @@ bool ShowHelp(const std::string& name, help::HelpFile file, bool index, uint32_t
         bool sameFile = lstrcmpi(g_state->name.c_str(), name.c_str()) == 0;
         if (!sameFile) {
             g_state->history.clear();
+            g_state->visits.clear();
             g_state->name = name;
             g_state->file = std::move(file);
             SetWindowText(g_hwnd, caption.c_str());
@@ -405,11 +506,13 @@ bool ShowHelp(const std::string& name, help::HelpFile file, bool index, uint32_t
     // procedure claims the state at WM_NCCREATE.
     g_hwnd = 0;
     g_creating = true;
+    HMENU menu = MakeMenu();
     HWND hwnd = CreateWindowEx(0, kClassName, caption.c_str(),
                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, INT(x), INT(y),
-                               INT(cx), INT(cy), 0, 0, 0, nullptr);
+                               INT(cx), INT(cy), 0, menu, 0, nullptr);
     g_creating = false;
     if (!hwnd) {
+        if (menu) DestroyMenu(menu);
         g_hwnd = 0;
         g_state.reset();
         return false;

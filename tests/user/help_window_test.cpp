@@ -1,0 +1,289 @@
+// The help window in the 3.1 look, driven through the host's input: its menu
+// bar (the items 3.1 help had, Exit working, the rest grey), the button bar
+// with Search and History and their dialogs, Back greyed with nothing to go
+// back to; and the golden images of the menu open, Search and History.
+#include <algorithm>
+
+#include "platform/gdi/screen.h"
+#include "platform/kernel/resource_table.h"
+#include "platform/user/controls/controls.h"
+#include "platform/user/inspect.h"
+#include "platform/user/menubar.h"
+#include "tests/user/wm_fixture.h"
+
+namespace vt::user::wmtest {
+namespace {
+
+constexpr char kLinks[] =
+    "@topic 1 Two Links\n"
+    "Go to {the second|2} or {the third topic|3}.\n"
+    "\n"
+    "@topic 2 Second\n"
+    "Two.\n"
+    "\n"
+    "@topic 3 Third\n"
+    "Three.\n";
+const kernel::ResourceEntry kEntries[] = {
+    {0, "HELPFILE", 0, "LINKS.HLP", reinterpret_cast<const uint8_t*>(kLinks), sizeof kLinks - 1},
+};
+const kernel::ResourceModule kModule = {"Test", "Test", nullptr, 0, 1024, 8192, kEntries, 1};
+
+constexpr WORD kIdSearch = 2, kIdBack = 3;
+
+class HelpWindowTest : public WmTest {
+protected:
+    void SetUp() override {
+        WmTest::SetUp();
+        previous_ = kernel::CurrentResourceModule();
+        kernel::SetResourceModule(&kModule);
+    }
+    void TearDown() override {
+        CloseHelpWindow();
+        kernel::SetResourceModule(previous_);
+        WmTest::TearDown();
+    }
+    // Opens LINKS.HLP at its contents, the window at the top-left corner.
+    HWND Open() {
+        EXPECT_EQ(WinHelp(0, "LINKS.HLP", HELP_INDEX, 0), 1);
+        HWND help = HelpWindow();
+        SetWindowPos(help, 0, 0, 0, 340, 240, SWP_NOZORDER);
+        Pump();
+        return help;
+    }
+    void AltKey(int vk) {
+        KeyDown(VK_MENU);
+        Key(vk);
+        KeyUp(VK_MENU);
+    }
+    void Shift(int vk) {
+        KeyDown(VK_SHIFT);
+        Key(vk);
+        KeyUp(VK_SHIFT);
+    }
+    // Runs `inside` at the first idle wait of whatever the keys opened.
+    void While(std::function<void()> inside) { host_.steps.push_back(std::move(inside)); }
+    static std::string ActiveCaption() {
+        char text[64] = "";
+        GetWindowText(GetActiveWindow(), text, sizeof text);
+        return text;
+    }
+    const kernel::ResourceModule* previous_ = nullptr;
+};
+
+TEST_F(HelpWindowTest, TheMenuBarHasTheItemsOfWindows31Help) {
+    HWND help = Open();
+    Menu* bar = FindMenu(GetMenu(help));
+    ASSERT_NE(bar, nullptr);
+    struct Expected {
+        const char* title;
+        std::vector<std::pair<std::string, bool>> items;  // text, works (empty text: a separator)
+    };
+    const Expected expected[] = {
+        {"&File", {{"&Open...", false}, {"&Print Topic", false}, {"P&rint Setup...", false}, {"", false},
+                   {"E&xit", true}}},
+        {"&Edit", {{"&Copy...", false}, {"&Annotate...", false}}},
+        {"Book&mark", {{"&Define...", false}}},
+        {"&Help", {{"&How to Use Help\tF1", false}, {"Always on &Top", false}, {"", false},
+                   {"&About Help...", false}}},
+    };
+    ASSERT_EQ(bar->items.size(), std::size(expected));
+    for (size_t i = 0; i < bar->items.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(bar->items[i].text, expected[i].title);
+        Menu* popup = FindMenu(bar->items[i].popup);
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->items.size(), expected[i].items.size());
+        for (size_t k = 0; k < popup->items.size(); ++k) {
+            const MenuItem& it = popup->items[k];
+            if (expected[i].items[k].first.empty()) {
+                EXPECT_TRUE(it.flags & MF_SEPARATOR);
+                continue;
+            }
+            EXPECT_EQ(it.text, expected[i].items[k].first);
+            EXPECT_EQ((it.flags & MF_GRAYED) == 0, expected[i].items[k].second) << it.text;
+        }
+    }
+}
+
+struct ExitPath {
+    const char* name;
+    std::vector<int> keys;  // kAlt + letter for Alt+letter
+    bool closes;
+};
+constexpr int kAlt = 0x1000;
+
+TEST_F(HelpWindowTest, ExitFromTheMenuClosesTheWindow) {
+    const ExitPath paths[] = {
+        {"Alt+F, Up to Exit, Enter", {kAlt + 'F', VK_UP, VK_RETURN}, true},
+        {"Alt+F, X", {kAlt + 'F', 'X'}, true},
+        {"F10, Enter drops File, Up, Enter", {VK_F10, VK_RETURN, VK_UP, VK_RETURN}, true},
+        {"Alt+H, Right wraps to File, X", {kAlt + 'H', VK_RIGHT, 'X'}, true},
+        {"a grey item does nothing", {kAlt + 'F', VK_RETURN, VK_ESCAPE, VK_ESCAPE}, false},
+        {"Escape twice leaves the menu", {kAlt + 'M', VK_ESCAPE, VK_ESCAPE}, false},
+    };
+    for (const ExitPath& p : paths) {
+        SCOPED_TRACE(p.name);
+        Open();
+        for (int k : p.keys) k >= kAlt ? AltKey(k - kAlt) : Key(k);
+        Pump();
+        EXPECT_EQ(HelpWindow() == 0, p.closes);
+        EXPECT_TRUE(host_.events.empty());
+        CloseHelpWindow();
+    }
+}
+
+// Back is grey until there is somewhere to go back to, and grey again once
+// Back has gone all the way.
+TEST_F(HelpWindowTest, BackIsGreyWithNothingToGoBackTo) {
+    HWND help = Open();
+    HWND back = GetDlgItem(help, kIdBack);
+    ASSERT_NE(back, 0);
+    EXPECT_FALSE(IsWindowEnabled(back));
+    Key(VK_TAB);
+    Key(VK_RETURN);
+    Pump();
+    EXPECT_EQ(HelpContextShown(), 2u);
+    EXPECT_TRUE(IsWindowEnabled(back));
+    AltKey('B');
+    Pump();
+    EXPECT_EQ(HelpContextShown(), 1u);
+    EXPECT_FALSE(IsWindowEnabled(back));
+}
+
+struct SearchPath {
+    const char* name;
+    std::vector<int> keys;  // in the dialog
+    DWORD shown;            // the topic shown after
+};
+
+// Search lists the titles in alphabetical order (Second, Third, Two Links),
+// the first selected; Enter or Show Topic goes to the selected one, a letter
+// selects the next title with it, Escape and Cancel change nothing.
+TEST_F(HelpWindowTest, SearchPicksATopicFromTheTitles) {
+    const SearchPath paths[] = {
+        {"Enter on the first", {VK_RETURN}, 2},
+        {"Down, Enter", {VK_DOWN, VK_RETURN}, 3},
+        {"End, Enter", {VK_END, VK_RETURN}, 1},
+        {"T selects Third, T again Two Links", {'T', 'T', VK_RETURN}, 1},
+        {"Tab to Show Topic, Space", {VK_DOWN, VK_TAB, VK_SPACE}, 3},
+        {"Escape", {VK_DOWN, VK_ESCAPE}, 1},
+        {"Tab, Tab to Cancel, Enter", {VK_TAB, VK_TAB, VK_RETURN}, 1},
+    };
+    for (const SearchPath& p : paths) {
+        SCOPED_TRACE(p.name);
+        HWND help = Open();
+        std::string caption;
+        bool helpDisabled = false;
+        AltKey('S');
+        While([&] {
+            caption = ActiveCaption();
+            helpDisabled = !IsWindowEnabled(help);
+            for (int k : p.keys) Key(k);
+        });
+        Pump();
+        EXPECT_EQ(caption, "Search");
+        EXPECT_TRUE(helpDisabled) << "the dialog is modal";
+        EXPECT_EQ(HelpContextShown(), p.shown);
+        EXPECT_TRUE(IsWindowEnabled(help));
+        EXPECT_TRUE(host_.steps.empty());
+        CloseHelpWindow();
+    }
+}
+
+// A double click on a title goes there too, as does the Search button.
+TEST_F(HelpWindowTest, ADoubleClickInSearchGoesToTheTopic) {
+    HWND help = Open();
+    RECT button{};
+    GetWindowRect(GetDlgItem(help, kIdSearch), &button);
+    Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    While([&] {
+        HWND list = GetDlgItem(GetActiveWindow(), 100);
+        RECT rc{};
+        GetWindowRect(list, &rc);
+        // The second row: Third.
+        int y = rc.top + 1 + 13 + 6;
+        Click(rc.left + 20, y);
+        Click(rc.left + 20, y);
+    });
+    Pump();
+    EXPECT_EQ(HelpContextShown(), 3u);
+}
+
+// History lists every topic seen, the most recent first (the one shown at
+// the top, the one before it selected); going to one is a step Back undoes.
+TEST_F(HelpWindowTest, HistoryGoesBackToATopicSeen) {
+    Open();
+    Key(VK_TAB);
+    Key(VK_RETURN);  // Second
+    Key('C');        // Two Links
+    Shift(VK_TAB);
+    Key(VK_RETURN);  // Third
+    Pump();
+    ASSERT_EQ(HelpContextShown(), 3u);
+    AltKey('T');
+    While([&] {
+        EXPECT_EQ(ActiveCaption(), "History");
+        HWND list = GetDlgItem(GetActiveWindow(), 100);
+        EXPECT_EQ(SendMessage(list, WM_USER + 12, 0, 0), 4) << "Third, Two Links, Second, Two Links";
+        EXPECT_EQ(SendMessage(list, WM_USER + 9, 0, 0), 1) << "the topic before this one";
+        Key(VK_DOWN);
+        Key(VK_RETURN);
+    });
+    Pump();
+    EXPECT_EQ(HelpContextShown(), 2u);
+    Key(VK_BACK);
+    Pump();
+    EXPECT_EQ(HelpContextShown(), 3u) << "Back returns from where History went";
+}
+
+// The help window closed while Search or History is up over it (the
+// program's HELP_QUIT): the dialog goes with it, and nothing is left
+// pointing at the window's state.
+TEST_F(HelpWindowTest, ClosingTheWindowUnderItsDialogsEndsThem) {
+    for (int key : {'S', 'T'}) {
+        SCOPED_TRACE(char(key));
+        Open();
+        std::string caption;
+        AltKey(key);
+        While([&] {
+            caption = ActiveCaption();
+            EXPECT_EQ(WinHelp(0, "LINKS.HLP", HELP_QUIT, 0), 1);
+        });
+        Pump();
+        EXPECT_FALSE(caption.empty());
+        EXPECT_EQ(HelpWindow(), 0);
+        EXPECT_FALSE(HasTopLevelWindow(caption));
+        EXPECT_TRUE(host_.steps.empty());
+    }
+}
+
+// The window with File open, Search and History, pixel for pixel as
+// reviewed (VT_UPDATE_GOLDEN=1 rewrites them in tests/user/golden/).
+TEST_F(HelpWindowTest, TheMenuSearchAndHistoryLookAsReviewed) {
+    Open();
+    AltKey('F');
+    While([&] {
+        ExpectGolden("help_menu", 0, 0, 340, 240);
+        Key(VK_ESCAPE);
+        Key(VK_ESCAPE);
+    });
+    Pump();
+    Key(VK_TAB);
+    Key(VK_RETURN);
+    AltKey('S');
+    While([&] {
+        ExpectGolden("help_search", 0, 0, 340, 360);
+        Key(VK_ESCAPE);
+    });
+    Pump();
+    AltKey('T');
+    While([&] {
+        ExpectGolden("help_history", 0, 0, 340, 360);
+        Key(VK_ESCAPE);
+    });
+    Pump();
+    EXPECT_TRUE(host_.steps.empty());
+}
+
+}  // namespace
+}  // namespace vt::user::wmtest
