@@ -19,9 +19,24 @@ namespace vt::host::x11 {
 
 struct Monitor {
     int x = 0, y = 0, cx = 0, cy = 0;
+    bool operator==(const Monitor&) const = default;
 };
 
-// The primary monitor (RandR 1.5), else the first, else the whole screen.
+// One monitor as RandR 1.5 lists it.
+struct MonitorInfo {
+    Monitor rect;
+    bool primary = false;
+};
+
+// The monitor the scene shows on: the primary one, else the first; each
+// taken as far as it lies on the screen (a monitor set by hand may reach
+// past it, and a scene drawn there would be partly unseen), those with
+// nothing on it left out; the whole screen when no monitor is left.
+Monitor ChooseMonitor(const std::vector<MonitorInfo>& monitors, int screenCx, int screenCy);
+
+// The server's active monitors (RandR 1.5 GetMonitors: outputs, and the
+// monitors users define with `xrandr --setmonitor`, as for a split screen),
+// passed to ChooseMonitor; the whole screen without RandR 1.5.
 Monitor PrimaryMonitor(xcb_connection_t* c, xcb_screen_t* screen);
 
 struct Atoms {
