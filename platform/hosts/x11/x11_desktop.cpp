@@ -149,6 +149,8 @@ void SaverHold::Init(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t win
     screen_ = screen;
     window_ = window;
     cursor_ = cursor;
+    rootCx_ = screen->width_in_pixels;
+    rootCy_ = screen->height_in_pixels;
 }
 
 void SaverHold::Begin(uint32_t now) {
@@ -181,6 +183,14 @@ void SaverHold::Raise() {
     xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
 }
 
+void SaverHold::CoverRoot() {
+    const uint32_t g[] = {0, 0, rootCx_, rootCy_, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c_, window_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
+                         g);
+}
+
 bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
     if (!active_) return false;
     if (grabs_) grabs_->OnEvent(e);
@@ -192,19 +202,23 @@ bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
         }
         case XCB_CONFIGURE_NOTIFY: {
             auto* m = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+            if (m->window == screen_->root) {
+                // The X screen took a new size (a monitor plugged in or
+                // turned off): the window covers it all again, or what was
+                // added would show the desktop.
+                if (m->width != rootCx_ || m->height != rootCy_) {
+                    rootCx_ = m->width;
+                    rootCy_ = m->height;
+                    CoverRoot();
+                }
+                return true;
+            }
             if (m->window != window_) {
                 Raise();
                 return true;
             }
-            if (m->x != 0 || m->y != 0 || m->width != screen_->width_in_pixels ||
-                m->height != screen_->height_in_pixels) {
-                // Moved or resized by another client: back over the screen.
-                const uint32_t g[] = {0, 0, screen_->width_in_pixels, screen_->height_in_pixels, XCB_STACK_MODE_ABOVE};
-                xcb_configure_window(c_, window_,
-                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                         XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
-                                     g);
-            }
+            // Moved or resized by another client: back over the screen.
+            if (m->x != 0 || m->y != 0 || m->width != rootCx_ || m->height != rootCy_) CoverRoot();
             return m->event == screen_->root;
         }
         case XCB_CIRCULATE_NOTIFY:

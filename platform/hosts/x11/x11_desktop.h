@@ -60,7 +60,7 @@ void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t
 
 // The full-screen saver's window on top of everything: raised above any
 // other window that appears or moves; put back when unmapped, moved or
-// resized.
+// resized; grown or shrunk with the X screen.
 class SaverHold {
 public:
     void Init(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, xcb_cursor_t cursor);
@@ -81,11 +81,14 @@ public:
 
 private:
     void Raise();
+    // Over the whole root, on top.
+    void CoverRoot();
 
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     xcb_window_t window_ = 0;
     xcb_cursor_t cursor_ = 0;
+    uint16_t rootCx_ = 0, rootCy_ = 0;  // the root's size now (the setup's is the size at connection)
     bool active_ = false, suspended_ = false;
     std::unique_ptr<Hold> grabs_;  // the keyboard and the pointer, asked for until granted
     HoldReport report_;
