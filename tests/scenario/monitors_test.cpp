@@ -8,8 +8,8 @@
 // host's screenshot of the same frame, seed and size), leave
 // everything else black, hold the input wherever the pointer is, and show
 // its password prompt on the primary monitor when a key or a click on the
-// other monitor wakes it.  The X screen is saved as monitors/<name>.png in
-// the build folder.
+// other monitor wakes it; and grow with the X screen when a monitor is
+// added.  The X screen is saved as monitors/<name>.png in the build folder.
 //
 // Monitors a client defines last only as long as the server does not reset,
 // which Xvfb does when its last client leaves (so `xrandr --setmonitor` alone
@@ -150,6 +150,30 @@ protected:
         ASSERT_EQ(listed, expected) << "the server's monitors after defining" << wanted;
     }
 
+    // The X screen's new size, as `xrandr --fb` sets it; the output's CRTC
+    // is turned off first, as one that no longer fits would be refused.
+    bool ResizeScreen(int cx, int cy) {
+        Window root = DefaultRootWindow(dpy_);
+        XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy_, root);
+        if (!res) return false;
+        for (int i = 0; i < res->ncrtc; ++i)
+            XRRSetCrtcConfig(dpy_, res, res->crtcs[i], CurrentTime, 0, 0, 0, RR_Rotate_0, nullptr, 0);
+        XRRFreeScreenResources(res);
+        XRRSetScreenSize(dpy_, root, cx, cy, cx * 254 / 960, cy * 254 / 960);
+        XSync(dpy_, False);
+        return WaitFor([&] { return RootSize() == std::make_pair(cx, cy); }, 5);
+    }
+
+    // The root window's size as the server has it now (Xlib's screen sizes
+    // are those it had at the connection).
+    std::pair<int, int> RootSize() {
+        Window r = 0;
+        int x = 0, y = 0;
+        unsigned cx = 0, cy = 0, border = 0, depth = 0;
+        XGetGeometry(dpy_, DefaultRootWindow(dpy_), &r, &x, &y, &cx, &cy, &border, &depth);
+        return {static_cast<int>(cx), static_cast<int>(cy)};
+    }
+
     RunOptions OnDisplay() const {
         return RunOptions().Headless(false).Timeout(60).Env("DISPLAY", desk_->Name()).Env("VANTREL_HOST", "x11");
     }
@@ -183,7 +207,8 @@ protected:
 
     // The X screen as it is now, saved as monitors/<name>.png in the build folder.
     Image Shot(const std::string& name) {
-        std::optional<Image> img = screen_->Capture();
+        const auto [cx, cy] = RootSize();
+        std::optional<Image> img = screen_->Capture(0, 0, cx, cy);
         EXPECT_TRUE(img.has_value());
         if (!img) return {};
         vt::test::WritePng(fs::path(VT_BINARY_DIR) / "monitors" / (name + ".png"), *img);
@@ -293,8 +318,8 @@ TEST_F(Monitors, SceneOnThePrimaryMonitorOnlyTheRestBlackTheWindowOverTheWholeSc
 
         std::optional<XWindowAttributes> at = SaverWindow();
         ASSERT_TRUE(at.has_value()) << "no override-redirect window is mapped";
-        EXPECT_EQ(Geometry(at->x, at->y, at->width, at->height),
-                  Geometry(0, 0, screen_->Width(), screen_->Height()))
+        const auto [cx, cy] = RootSize();
+        EXPECT_EQ(Geometry(at->x, at->y, at->width, at->height), Geometry(0, 0, cx, cy))
             << "the saver's window does not cover the X screen";
 
         const std::string name = std::string(c.layout->heads.front().name) + "-" + primary.name + "-scale" +
@@ -305,7 +330,7 @@ TEST_F(Monitors, SceneOnThePrimaryMonitorOnlyTheRestBlackTheWindowOverTheWholeSc
         SleepMs(200);
         Image img = Shot(name);
         kill(run_->Pid(), SIGCONT);
-        ASSERT_EQ(img.cx, screen_->Width());
+        ASSERT_EQ(img.cx, cx);
         EXPECT_EQ(LitOutside(img, primary), 0u) << "the saver draws outside the primary monitor";
         size_t lit = 0;
         for (int y = 0; y < primary.cy; ++y)
@@ -405,6 +430,46 @@ TEST_F(Monitors, InputOnTheOtherMonitorWakesTheSaverAndThePromptShowsOnThePrimar
         EXPECT_EQ(r.status, 0) << r.err;
         run_.reset();
     }
+}
+
+// A monitor plugged in while the saver runs makes the X screen larger: the
+// window grows over it at once, so the new part shows black, never the
+// desktop.  (Xvfb cannot grow past its start size: it starts wide and is
+// made narrow before the saver starts.)
+TEST_F(Monitors, TheWindowGrowsWithTheXScreen) {
+    desk_.emplace("1280x480x24");
+    if (!desk_->Running()) GTEST_SKIP() << desk_->Why();
+    dpy_ = XOpenDisplay(desk_->Name().c_str());
+    ASSERT_NE(dpy_, nullptr);
+    XSetErrorHandler(&IgnoreXError);
+    screen_ = XScreen::Open(desk_->Name());
+    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(ResizeScreen(640, 480));
+    StartSaver(1, 20, 20);
+    if (HasFatalFailure()) return;
+    std::optional<XWindowAttributes> at = SaverWindow();
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(Geometry(at->x, at->y, at->width, at->height), "640x480+0+0");
+
+    // A white window where the new monitor will be: the desktop there.
+    Window desktop = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 700, 40, 500, 400, 0, 0, 0xFFFFFF);
+    XMapWindow(dpy_, desktop);
+    XSync(dpy_, False);
+    ASSERT_TRUE(ResizeScreen(1280, 480));
+    EXPECT_TRUE(WaitFor([&] {
+        at = SaverWindow();
+        return at && at->x == 0 && at->y == 0 && at->width == 1280 && at->height == 480;
+    }, 5)) << "the saver's window did not grow with the X screen";
+    SleepMs(300);
+    Image img = Shot("grown");
+    const Head left{"LEFT", 0, 0, 640, 480, true};
+    EXPECT_EQ(LitOutside(img, left), 0u) << "the added part of the screen is not black";
+    size_t lit = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) lit += img.At(x, y) != 0;
+    EXPECT_GT(lit, 640u * 480 / 10) << "the scene is gone from where it was";
+    ExpectInputHeld();
+    EXPECT_TRUE(run_->Alive());
 }
 
 }  // namespace
