@@ -325,24 +325,30 @@ TEST_F(Monitors, SceneOnThePrimaryMonitorOnlyTheRestBlackTheWindowOverTheWholeSc
         const std::string name = std::string(c.layout->heads.front().name) + "-" + primary.name + "-scale" +
                                  std::to_string(c.scale);
         // Stopped, the saver sends nothing more: what the server shows once
-        // it has drawn what came before is one whole frame.
-        kill(run_->Pid(), SIGSTOP);
-        SleepMs(200);
-        Image img = Shot(name);
-        kill(run_->Pid(), SIGCONT);
-        ASSERT_EQ(img.cx, cx);
+        // it has drawn what came before is one whole frame, unless the stop
+        // fell between two writes of one frame, so up to three are caught.
+        Image img;
+        size_t best = SIZE_MAX;
+        int bestFrame = 0;
+        for (int attempt = 0; attempt < 3 && best != 0; ++attempt) {
+            if (attempt) SleepMs(150);
+            kill(run_->Pid(), SIGSTOP);
+            SleepMs(200);
+            img = Shot(name);
+            kill(run_->Pid(), SIGCONT);
+            ASSERT_EQ(img.cx, cx);
+            // The frame shown is the headless host's of the same number.
+            for (size_t k = 0; k < frames.size(); ++k)
+                if (size_t d = DifferFrom(img, primary, frames[k], c.scale); d < best)
+                    best = d, bestFrame = static_cast<int>(k) + 1;
+        }
+        EXPECT_EQ(best, 0u) << "the screen differs from every headless frame; least from frame " << bestFrame << " ("
+                            << best << " pixels)";
         EXPECT_EQ(LitOutside(img, primary), 0u) << "the saver draws outside the primary monitor";
         size_t lit = 0;
         for (int y = 0; y < primary.cy; ++y)
             for (int x = 0; x < primary.cx; ++x) lit += img.At(primary.x + x, primary.y + y) != 0;
         EXPECT_GT(lit, static_cast<size_t>(primary.cx * primary.cy / 10)) << "the primary monitor is dark";
-        // The frame shown is the headless host's of the same number.
-        size_t best = SIZE_MAX;
-        int bestFrame = 0;
-        for (size_t k = 0; k < frames.size(); ++k)
-            if (size_t d = DifferFrom(img, primary, frames[k], c.scale); d < best) best = d, bestFrame = static_cast<int>(k) + 1;
-        EXPECT_EQ(best, 0u) << "the screen differs from every headless frame; least from frame " << bestFrame << " ("
-                            << best << " pixels)";
         EXPECT_TRUE(run_->Alive());
     }
 }
