@@ -4,8 +4,10 @@
 #include <xcb/randr.h>
 #include <xcb/screensaver.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/hosts/sdl/sdl_host.h"
@@ -13,8 +15,7 @@
 namespace vt::host::x11 {
 namespace {
 
-// Grabs refused (another client holds one, the window is not yet viewable)
-// are asked for again this often.
+// What an atom that could not be interned is left as.
 constexpr xcb_atom_t kNoAtom = 0;
 
 xcb_atom_t Intern(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
@@ -30,27 +31,38 @@ xcb_intern_atom_cookie_t Ask(xcb_connection_t* c, const char* name) {
 
 }  // namespace
 
+Monitor ChooseMonitor(const std::vector<MonitorInfo>& monitors, int screenCx, int screenCy) {
+    const Monitor whole{0, 0, screenCx, screenCy};
+    std::optional<Monitor> first;
+    for (const MonitorInfo& m : monitors) {
+        const int x0 = std::max(m.rect.x, 0), y0 = std::max(m.rect.y, 0);
+        const int x1 = std::min(m.rect.x + m.rect.cx, screenCx), y1 = std::min(m.rect.y + m.rect.cy, screenCy);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const Monitor on{x0, y0, x1 - x0, y1 - y0};
+        if (m.primary) return on;
+        if (!first) first = on;
+    }
+    return first.value_or(whole);
+}
+
 Monitor PrimaryMonitor(xcb_connection_t* c, xcb_screen_t* screen) {
-    Monitor whole{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    const int cx = screen->width_in_pixels, cy = screen->height_in_pixels;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
-    if (!ext || !ext->present) return whole;
+    if (!ext || !ext->present) return ChooseMonitor({}, cx, cy);
     auto* v = xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
     bool monitors = v && (v->major_version > 1 || v->minor_version >= 5);
     std::free(v);
-    if (!monitors) return whole;
+    if (!monitors) return ChooseMonitor({}, cx, cy);
     auto* r = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, screen->root, 1), nullptr);
-    if (!r) return whole;
-    Monitor found = whole;
-    bool any = false;
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem; xcb_randr_monitor_info_next(&it)) {
-        const xcb_randr_monitor_info_t* m = it.data;
-        if (m->width == 0 || m->height == 0) continue;
-        if (!any || m->primary) found = Monitor{m->x, m->y, m->width, m->height};
-        any = true;
-        if (m->primary) break;
+    std::vector<MonitorInfo> list;
+    if (r) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem; xcb_randr_monitor_info_next(&it)) {
+            const xcb_randr_monitor_info_t* m = it.data;
+            list.push_back(MonitorInfo{Monitor{m->x, m->y, m->width, m->height}, m->primary != 0});
+        }
     }
     std::free(r);
-    return found;
+    return ChooseMonitor(list, cx, cy);
 }
 
 Atoms InternAtoms(xcb_connection_t* c) {
@@ -137,6 +149,8 @@ void SaverHold::Init(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t win
     screen_ = screen;
     window_ = window;
     cursor_ = cursor;
+    rootCx_ = screen->width_in_pixels;
+    rootCy_ = screen->height_in_pixels;
 }
 
 void SaverHold::Begin(uint32_t now) {
@@ -169,6 +183,14 @@ void SaverHold::Raise() {
     xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
 }
 
+void SaverHold::CoverRoot() {
+    const uint32_t g[] = {0, 0, rootCx_, rootCy_, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c_, window_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
+                         g);
+}
+
 bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
     if (!active_) return false;
     if (grabs_) grabs_->OnEvent(e);
@@ -180,19 +202,23 @@ bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
         }
         case XCB_CONFIGURE_NOTIFY: {
             auto* m = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+            if (m->window == screen_->root) {
+                // The X screen took a new size (a monitor plugged in or
+                // turned off): the window covers it all again, or what was
+                // added would show the desktop.
+                if (m->width != rootCx_ || m->height != rootCy_) {
+                    rootCx_ = m->width;
+                    rootCy_ = m->height;
+                    CoverRoot();
+                }
+                return true;
+            }
             if (m->window != window_) {
                 Raise();
                 return true;
             }
-            if (m->x != 0 || m->y != 0 || m->width != screen_->width_in_pixels ||
-                m->height != screen_->height_in_pixels) {
-                // Moved or resized by another client: back over the screen.
-                const uint32_t g[] = {0, 0, screen_->width_in_pixels, screen_->height_in_pixels, XCB_STACK_MODE_ABOVE};
-                xcb_configure_window(c_, window_,
-                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                         XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
-                                     g);
-            }
+            // Moved or resized by another client: back over the screen.
+            if (m->x != 0 || m->y != 0 || m->width != rootCx_ || m->height != rootCy_) CoverRoot();
             return m->event == screen_->root;
         }
         case XCB_CIRCULATE_NOTIFY:

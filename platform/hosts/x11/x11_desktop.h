@@ -19,9 +19,24 @@ namespace vt::host::x11 {
 
 struct Monitor {
     int x = 0, y = 0, cx = 0, cy = 0;
+    bool operator==(const Monitor&) const = default;
 };
 
-// The primary monitor (RandR 1.5), else the first, else the whole screen.
+// One monitor as RandR 1.5 lists it.
+struct MonitorInfo {
+    Monitor rect;
+    bool primary = false;
+};
+
+// The monitor the scene shows on: the primary one, else the first; each
+// taken as far as it lies on the screen (a monitor set by hand may reach
+// past it, and a scene drawn there would be partly unseen), those with
+// nothing on it left out; the whole screen when no monitor is left.
+Monitor ChooseMonitor(const std::vector<MonitorInfo>& monitors, int screenCx, int screenCy);
+
+// The server's active monitors (RandR 1.5 GetMonitors: outputs, and the
+// monitors users define with `xrandr --setmonitor`, as for a split screen),
+// passed to ChooseMonitor; the whole screen without RandR 1.5.
 Monitor PrimaryMonitor(xcb_connection_t* c, xcb_screen_t* screen);
 
 struct Atoms {
@@ -45,7 +60,7 @@ void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t
 
 // The full-screen saver's window on top of everything: raised above any
 // other window that appears or moves; put back when unmapped, moved or
-// resized.
+// resized; grown or shrunk with the X screen.
 class SaverHold {
 public:
     void Init(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, xcb_cursor_t cursor);
@@ -66,11 +81,14 @@ public:
 
 private:
     void Raise();
+    // Over the whole root, on top.
+    void CoverRoot();
 
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
     xcb_window_t window_ = 0;
     xcb_cursor_t cursor_ = 0;
+    uint16_t rootCx_ = 0, rootCy_ = 0;  // the root's size now (the setup's is the size at connection)
     bool active_ = false, suspended_ = false;
     std::unique_ptr<Hold> grabs_;  // the keyboard and the pointer, asked for until granted
     HoldReport report_;
