@@ -313,7 +313,7 @@ void X11Host::Handle(const xcb_generic_event_t* e) {
         case XCB_EXPOSE: {
             auto* x = reinterpret_cast<const xcb_expose_event_t*>(e);
             if (x->window == window_ && shown_)
-                presenter_.Expose(x11::Box{x->x, x->y, x->x + x->width, x->y + x->height});
+                presenter_.Expose(x11::Box{x->x, x->y, x->x + x->width, x->y + x->height}, e->full_sequence);
             return;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -462,6 +462,7 @@ void X11Host::EmitPixelCounts() {
     trace::Emit("host-pixels", {{"damaged", static_cast<int64_t>(presenter_.DamagePixels())},
                                 {"sent", static_cast<int64_t>(presenter_.SentPixels())},
                                 {"puts", static_cast<int64_t>(presenter_.Requests())},
+                                {"moves", static_cast<int64_t>(presenter_.Moves())},
                                 {"shm", presenter_.UsesShm()}});
 }
 

@@ -7,6 +7,16 @@
 // stretched (a window of another size), the pixels go into a pixmap of the
 // screen's size and RENDER copies them to the window through a
 // nearest-neighbour transform, so no enlarged copy exists on our side.
+//
+// A wide rectangle of the damage whose pixels moved by one in any direction
+// (a scrolling band) is moved on the server instead: a CopyArea of the
+// window onto itself (and of the pixmap), the same move in the shadow, and
+// then the ordinary comparison sends what the move did not bring.  Only
+// where the view is the screen at an integer scale: a stretched view could
+// not move its pixels whole.  What the copy could not read (parts of the
+// window covered or off the screen) comes back as GraphicsExpose and is
+// drawn again from the shadow; since later copies carry what such a part
+// held further, an exposure is widened by every copy made after it.
 #pragma once
 
 #include <xcb/render.h>
@@ -14,6 +24,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -50,13 +61,18 @@ public:
     void Present(const gdi::Region& damage);
     // The window's area (window coordinates) shown again from the shadow.
     void Expose(const Box& area);
+    // The same for an exposure the server reported after the request
+    // `sequence` (the event's full_sequence, on the presenter's
+    // connection): widened by the copies made after it.
+    void Expose(const Box& area, uint32_t sequence);
     // Everything shown again: black around the view, the view itself.
     void RedrawAll();
 
     // A put still reads the shadow: it may not be written yet.
     bool Busy() const { return busy_; }
-    // Takes the SHM completion (and an error on the last put); true when
-    // the event was the presenter's.
+    // Takes the SHM completion (and an error on the last put) and the
+    // copies' GraphicsExpose and NoExpose; true when the event was the
+    // presenter's.
     bool OnEvent(const xcb_generic_event_t* e);
     // Gives up waiting for a completion that will not come.
     void ForgetBusy() { busy_ = false; }
@@ -65,6 +81,8 @@ public:
     uint64_t SentPixels() const { return sent_; }
     uint64_t DamagePixels() const { return damaged_; }
     uint64_t Requests() const { return puts_; }
+    // Rectangles moved on the server instead of sent.
+    uint64_t Moves() const { return moves_; }
 
 private:
     bool InitShm(std::string& error);
@@ -76,7 +94,14 @@ private:
     void Put(xcb_drawable_t target, const Box& r, bool notify);
     void Composite(const Box& screenBox);
     void FillBlack(const Box& area);
-    void UpdatePixmap();
+    void UpdatePixmap(bool notify);
+    int CopyScale() const;
+    void FindMoves(const gdi::Region& damage, int scale);
+    int CountMoved(const Box& r, int m, size_t step);
+    bool PickMove(const Box& r, int& mx, int& my);
+    void ApplyMove(const Box& r, int mx, int my, int scale);
+    Box Widened(const Box& area, uint32_t sequence) const;
+    uint64_t Redraw(const Box& area, bool notify);
 
     xcb_connection_t* c_ = nullptr;
     xcb_window_t window_ = 0;
@@ -104,11 +129,27 @@ private:
     xcb_render_picture_t srcPicture_ = 0, dstPicture_ = 0;
     bool pixmapFresh_ = false;
 
+    // Moves of rectangles on the server.
+    struct Copy {
+        uint32_t sequence;  // the window's CopyArea
+        int dx, dy;         // in window pixels
+        uint64_t present;   // the present that made it
+    };
+    xcb_gcontext_t copyGc_ = 0;   // graphics exposures on, for the window's copies
+    bool movesOff_ = false;       // VANTREL_X11_NO_MOVES: every change sent
+    std::deque<Copy> copies_;     // the window's copies of the last presents
+    bool copiesDropped_ = false;  // older copies were forgotten
+    std::vector<Box> runs_, wide_;  // the damage's wide boxes and their runs
+    std::vector<const uint32_t*> sampled_;  // the sampled rows of the screen
+    std::vector<uint32_t> samples_;         // their pixels, read from a palette screen
+    std::vector<int> equal0_;     // per sampled row, pixels equal unmoved
+    uint64_t presents_ = 0;
+
     // The spans of this present: rectangles still growing down (same x
     // range on consecutive rows) and the finished ones.
     std::vector<Box> open_, next_, done_;
 
-    uint64_t sent_ = 0, damaged_ = 0, puts_ = 0;
+    uint64_t sent_ = 0, damaged_ = 0, puts_ = 0, moves_ = 0;
 };
 
 }  // namespace vt::host::x11
