@@ -144,7 +144,8 @@ protected:
 
     xcb_window_t MakeWindow(int x, int y, int w, int h, uint32_t background, bool events) {
         xcb_window_t id = xcb_generate_id(c_);
-        const uint32_t values[] = {background, events ? uint32_t{XCB_EVENT_MASK_EXPOSURE} : 0u};
+        const uint32_t values[] = {
+            background, events ? uint32_t{XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE} : 0u};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen_->root, static_cast<int16_t>(x),
                           static_cast<int16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,

@@ -107,6 +107,7 @@ TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
         const char* name;
         int cx, cy, scale;
         bool shm;
+        const char* depth = "32";
     };
     const Case cases[] = {
         {"MIT-SHM", 320, 240, 1, true},
@@ -114,6 +115,7 @@ TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
         {"enlarged twice", 640, 480, 2, true},
         {"enlarged three times", 600, 450, 3, true},
         {"enlarged three times, plain", 600, 450, 3, false},
+        {"the palette device, enlarged twice", 640, 480, 2, true, "8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +123,7 @@ TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
         RunOptions how = OnDisplay();
         if (!c.shm) how.Env("VANTREL_X11_NO_SHM", "1");
         RunResult r = box_.Run({"--seed", "7", "--frames", "40", "--screenshot", "shot.png", "--scale",
-                                std::to_string(c.scale), "--window-id", Hex(w)},
+                                std::to_string(c.scale), "--depth", c.depth, "--window-id", Hex(w)},
                                how);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");

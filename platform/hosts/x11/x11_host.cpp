@@ -151,7 +151,8 @@ bool X11Host::OpenForeign(uint64_t id, std::string& error) {
     // Its size and its end, never input: XScreenSaver owns the keyboard and
     // the mouse while it runs.  The mask is this connection's own and goes
     // with it.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+    const uint32_t mask =
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE;
     xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &mask);
     return true;
 }
@@ -172,12 +173,15 @@ bool X11Host::ShowWindow() {
         window_ = xcb_generate_id(c_);
         const bool full = kind_ == Kind::FullScreen;
         if (saverMode_ && !xscreensaverMode_) blank_ = x11::BlankCursor(c_, screen_->root);
-        uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS;
+        // The presenter moves pixels without exposures while the window is
+        // wholly visible.
+        uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+                          XCB_EVENT_MASK_VISIBILITY_CHANGE;
         if (!xscreensaverMode_)
             events |= XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                       XCB_EVENT_MASK_POINTER_MOTION;
         // The hold watches the window's visibility and focus for lost grabs.
-        if (full) events |= XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+        if (full) events |= XCB_EVENT_MASK_FOCUS_CHANGE;
         // In the order of the value mask's bits.
         uint32_t values[4];
         uint32_t mask = XCB_CW_BACK_PIXEL, n = 0;

@@ -337,8 +337,11 @@ void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
     if (d.x1 <= d.x0 || d.y1 <= d.y0) return;
     const int w = d.x1 - d.x0, h = d.y1 - d.y0;
     const int k = scale;
+    // A window known to be wholly visible needs no exposures (and no
+    // NoExpose event to wake the program a second time in the frame).
+    if (unobscured_) copiedBlind_ = true;
     xcb_void_cookie_t cookie = xcb_copy_area(
-        c_, window_, window_, copyGc_, static_cast<int16_t>(ox_ + k * (d.x0 - mx)),
+        c_, window_, window_, unobscured_ ? gc_ : copyGc_, static_cast<int16_t>(ox_ + k * (d.x0 - mx)),
         static_cast<int16_t>(oy_ + k * (d.y0 - my)), static_cast<int16_t>(ox_ + k * d.x0),
         static_cast<int16_t>(oy_ + k * d.y0), static_cast<uint16_t>(k * w), static_cast<uint16_t>(k * h));
     copies_.push_back(Copy{cookie.sequence, k * mx, k * my, presents_});
@@ -550,6 +553,18 @@ bool Presenter::OnEvent(const xcb_generic_event_t* e) {
         }
         case XCB_NO_EXPOSURE:
             return reinterpret_cast<const xcb_no_exposure_event_t*>(e)->drawable == window_;
+        case XCB_VISIBILITY_NOTIFY: {
+            // Copies made without exposures since the window was covered
+            // (or moved partly off the screen) may have read what it hid:
+            // the whole window is drawn again once that is known.  The
+            // event is the host's too.
+            const auto* v = reinterpret_cast<const xcb_visibility_notify_event_t*>(e);
+            if (v->window != window_) return false;
+            unobscured_ = v->state == XCB_VISIBILITY_UNOBSCURED;
+            if (!unobscured_ && copiedBlind_) sent_ += Redraw(Box{0, 0, winW_, winH_}, true);
+            copiedBlind_ = false;
+            return false;
+        }
         default:
             break;
     }

@@ -16,7 +16,10 @@
 // not move its pixels whole.  What the copy could not read (parts of the
 // window covered or off the screen) comes back as GraphicsExpose and is
 // drawn again from the shadow; since later copies carry what such a part
-// held further, an exposure is widened by every copy made after it.
+// held further, an exposure is widened by every copy made after it.  While
+// the window is known to be wholly visible (VisibilityNotify, when the host
+// selects it) copies go without exposures; when it turns out covered, the
+// whole window is drawn again.
 #pragma once
 
 #include <xcb/render.h>
@@ -71,8 +74,9 @@ public:
     // A put still reads the shadow: it may not be written yet.
     bool Busy() const { return busy_; }
     // Takes the SHM completion (and an error on the last put) and the
-    // copies' GraphicsExpose and NoExpose; true when the event was the
-    // presenter's.
+    // copies' GraphicsExpose and NoExpose, and notes the window's
+    // VisibilityNotify (left to the host too); true when the event was the
+    // presenter's alone.
     bool OnEvent(const xcb_generic_event_t* e);
     // Gives up waiting for a completion that will not come.
     void ForgetBusy() { busy_ = false; }
@@ -136,6 +140,8 @@ private:
         uint64_t present;   // the present that made it
     };
     xcb_gcontext_t copyGc_ = 0;   // graphics exposures on, for the window's copies
+    bool unobscured_ = false;     // the last VisibilityNotify said wholly visible
+    bool copiedBlind_ = false;    // copied without exposures since
     bool movesOff_ = false;       // VANTREL_X11_NO_MOVES: every change sent
     std::deque<Copy> copies_;     // the window's copies of the last presents
     bool copiesDropped_ = false;  // older copies were forgotten
