@@ -3,7 +3,9 @@
 // pixels that changed are sent (with MIT-SHM, with plain images, enlarged);
 // a second instance creates and maps no window; the server's death ends the
 // run with its own status; the full-screen saver stays on top of a window
-// mapped after it and comes back when another client unmaps or moves it.
+// mapped after it and comes back when another client unmaps or moves it;
+// the band of mountains is moved on the server, which spares most of the
+// pixels sent, and a window partly covered meanwhile still ends exact.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
@@ -105,12 +107,15 @@ TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
         const char* name;
         int cx, cy, scale;
         bool shm;
+        const char* depth = "32";
     };
     const Case cases[] = {
         {"MIT-SHM", 320, 240, 1, true},
         {"plain images", 320, 240, 1, false},
         {"enlarged twice", 640, 480, 2, true},
+        {"enlarged three times", 600, 450, 3, true},
         {"enlarged three times, plain", 600, 450, 3, false},
+        {"the palette device, enlarged twice", 640, 480, 2, true, "8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +123,7 @@ TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
         RunOptions how = OnDisplay();
         if (!c.shm) how.Env("VANTREL_X11_NO_SHM", "1");
         RunResult r = box_.Run({"--seed", "7", "--frames", "40", "--screenshot", "shot.png", "--scale",
-                                std::to_string(c.scale), "--window-id", Hex(w)},
+                                std::to_string(c.scale), "--depth", c.depth, "--window-id", Hex(w)},
                                how);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
@@ -141,6 +146,97 @@ TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
         // The snow and the bears rewrite many pixels with what they held:
         // those stay home.
         EXPECT_LT(sent, damaged * 9 / 10) << "sent " << sent << " of " << damaged << " damaged";
+        // The band scrolls from the first frames on, every second frame.
+        EXPECT_GE(counts->Int("moves"), 10) << "the band was not moved on the server";
+        XDestroyWindow(dpy_, w);
+        XSync(dpy_, False);
+    }
+}
+
+// Moving the band on the server spares most of the pixels sent: at most
+// half of what the same run sends with every change put (the band is
+// most of the changed pixels), unscaled and enlarged.
+TEST_F(X11Host, MovingTheBandOnTheServerHalvesThePixelsSent) {
+    struct Case {
+        const char* name;
+        int cx, cy, scale;
+    };
+    const Case cases[] = {{"unscaled", 640, 360, 1}, {"enlarged twice", 640, 480, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t sent[2] = {}, moves[2] = {};
+        for (int off = 0; off < 2; ++off) {
+            Window w = MakeWindow(c.cx, c.cy);
+            RunOptions how = OnDisplay();
+            if (off) how.Env("VANTREL_X11_NO_MOVES", "1");
+            RunResult r = box_.Run({"--seed", "7", "--frames", "60", "--scale", std::to_string(c.scale),
+                                    "--window-id", Hex(w)},
+                                   how);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const TraceEvent* counts = r.Last("host-pixels");
+            ASSERT_NE(counts, nullptr);
+            sent[off] = counts->Int("sent");
+            moves[off] = counts->Int("moves");
+            XDestroyWindow(dpy_, w);
+            XSync(dpy_, False);
+        }
+        EXPECT_GE(moves[0], 20);
+        EXPECT_EQ(moves[1], 0);
+        EXPECT_GT(sent[0], 0);
+        EXPECT_LE(sent[0] * 2, sent[1]) << sent[0] << " pixels sent with moves, " << sent[1] << " without";
+    }
+}
+
+// A window partly covered by another client's while the band moves (the
+// copies cannot read what is covered, nor what lies off the screen) shows
+// the screen exactly once uncovered: what the copies missed was drawn again.
+TEST_F(X11Host, PartlyCoveredWindowEndsEqualToTheScreenshot) {
+    struct Case {
+        const char* name;
+        int scale;
+        int coverX, coverY, coverW, coverH;  // the cover, on the window
+        int windowX;                         // the window's place while covered
+    };
+    const Case cases[] = {
+        {"a cover over the middle", 1, 200, 60, 120, 300, 0},
+        {"a cover over the right, enlarged twice", 2, 420, 150, 120, 200, 0},
+        {"off the screen's right edge", 1, 0, 0, 0, 0, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int cx = 600, cy = 400;
+        Window w = MakeWindow(cx, cy);
+        XMoveWindow(dpy_, w, c.windowX, 0);
+        Window cover = 0;
+        if (c.coverW) {
+            // Mapped after the window, so above it.
+            cover = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), c.coverX, c.coverY, c.coverW, c.coverH, 0, 0,
+                                        0xFFFFFF);
+            XMapRaised(dpy_, cover);
+        }
+        XSync(dpy_, False);
+        Running run = box_.Start({"--seed", "7", "--frames", "70", "--screenshot", "shot.png", "--scale",
+                                  std::to_string(c.scale), "--window-id", Hex(w)},
+                                 OnDisplay());
+        // Covered for the first half of the run, then shown whole.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        if (cover) XUnmapWindow(dpy_, cover);
+        XMoveWindow(dpy_, w, 0, 0);
+        XSync(dpy_, False);
+        RunResult r = run.Wait(60);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto shot = box_.ReadPng("shot.png");
+        ASSERT_TRUE(shot);
+        Image shown = Take(w, cx, cy);
+        ASSERT_EQ(shown.cx, cx);
+        size_t differ = 0;
+        for (int y = 0; y < shot->cy * c.scale; ++y)
+            for (int x = 0; x < shot->cx * c.scale; ++x) differ += shown.At(x, y) != shot->At(x / c.scale, y / c.scale);
+        EXPECT_EQ(differ, 0u) << "pixels on the server differ from the screen";
+        const TraceEvent* counts = r.Last("host-pixels");
+        ASSERT_NE(counts, nullptr);
+        EXPECT_GE(counts->Int("moves"), 20);
+        if (cover) XDestroyWindow(dpy_, cover);
         XDestroyWindow(dpy_, w);
         XSync(dpy_, False);
     }

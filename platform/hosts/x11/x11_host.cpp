@@ -151,7 +151,8 @@ bool X11Host::OpenForeign(uint64_t id, std::string& error) {
     // Its size and its end, never input: XScreenSaver owns the keyboard and
     // the mouse while it runs.  The mask is this connection's own and goes
     // with it.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE;
+    const uint32_t mask =
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_VISIBILITY_CHANGE;
     xcb_change_window_attributes(c_, window_, XCB_CW_EVENT_MASK, &mask);
     return true;
 }
@@ -172,12 +173,15 @@ bool X11Host::ShowWindow() {
         window_ = xcb_generate_id(c_);
         const bool full = kind_ == Kind::FullScreen;
         if (saverMode_ && !xscreensaverMode_) blank_ = x11::BlankCursor(c_, screen_->root);
-        uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS;
+        // The presenter moves pixels without exposures while the window is
+        // wholly visible.
+        uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+                          XCB_EVENT_MASK_VISIBILITY_CHANGE;
         if (!xscreensaverMode_)
             events |= XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                       XCB_EVENT_MASK_POINTER_MOTION;
         // The hold watches the window's visibility and focus for lost grabs.
-        if (full) events |= XCB_EVENT_MASK_VISIBILITY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+        if (full) events |= XCB_EVENT_MASK_FOCUS_CHANGE;
         // In the order of the value mask's bits.
         uint32_t values[4];
         uint32_t mask = XCB_CW_BACK_PIXEL, n = 0;
@@ -325,15 +329,23 @@ void X11Host::HandleError(const xcb_generic_error_t* e) {
 }
 
 void X11Host::Handle(const xcb_generic_event_t* e) {
-    // On one connection, the presenter's events come with the others.
+    // On one connection, the presenter's events come with the others; the
+    // window's visibility, which the presenter needs too, comes here anyway
+    // (and goes on to the hold).
     if (!presenter_.OwnConnection() && presenter_.OnEvent(e)) return;
+    if (presenter_.OwnConnection() && (e->response_type & 0x7F) == XCB_VISIBILITY_NOTIFY) presenter_.OnEvent(e);
     if (e->response_type == 0) return HandleError(reinterpret_cast<const xcb_generic_error_t*>(e));
     if (kind_ == Kind::FullScreen && hold_.OnEvent(e, Now())) return;
     switch (e->response_type & 0x7F) {
         case XCB_EXPOSE: {
             auto* x = reinterpret_cast<const xcb_expose_event_t*>(e);
-            if (x->window == window_ && shown_)
-                presenter_.Expose(x11::Box{x->x, x->y, x->x + x->width, x->y + x->height});
+            if (x->window == window_ && shown_) {
+                const x11::Box area{x->x, x->y, x->x + x->width, x->y + x->height};
+                // Its sequence orders it against the presenter's copies only
+                // when both come on one connection.
+                if (presenter_.OwnConnection()) presenter_.Expose(area);
+                else presenter_.Expose(area, e->full_sequence);
+            }
             return;
         }
         case XCB_CONFIGURE_NOTIFY: {
@@ -482,6 +494,7 @@ void X11Host::EmitPixelCounts() {
     trace::Emit("host-pixels", {{"damaged", static_cast<int64_t>(presenter_.DamagePixels())},
                                 {"sent", static_cast<int64_t>(presenter_.SentPixels())},
                                 {"puts", static_cast<int64_t>(presenter_.Requests())},
+                                {"moves", static_cast<int64_t>(presenter_.Moves())},
                                 {"shm", presenter_.UsesShm()}});
 }
 

@@ -52,6 +52,34 @@ xcb_shm_seg_t AttachSegment(xcb_connection_t* c, size_t bytes, void*& addr) {
     return seg;
 }
 
+// A run of damaged boxes is tried as a move when at least this wide and
+// this tall; every kSampleStep-th row of it is compared.
+constexpr int kMoveMinWidth = 64;
+constexpr int kMoveMinRows = 8;
+constexpr int kSampleStep = 4;
+// The eight moves are first compared on every kCoarse-th sampled row.
+constexpr size_t kCoarse = 4;
+// A move is made when it spares at least this many pixels and a sixteenth
+// of the rectangle: less does not pay for the request and the server's copy.
+constexpr int kMoveMinGain = 512;
+// More wide boxes than this in one present are sent as they are: finding
+// their runs would cost more than it could spare.
+constexpr size_t kMaxWideBoxes = 256;
+// The window's copies are remembered for this many presents: an exposure
+// arrives well within that, and is widened by the copies made after it.
+constexpr uint64_t kCopiesKept = 16;
+// The eight moves tried, in Win16 pixels.
+constexpr int kMoves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+
+// How many of the n pixels at a and b are equal: one plain loop, which the
+// compiler turns into vector compares (a call to memcmp a block would cost
+// more than the block).
+int CountEqual(const uint32_t* a, const uint32_t* b, int n) {
+    int equal = 0;
+    for (int x = 0; x < n; ++x) equal += a[x] == b[x];
+    return equal;
+}
+
 }  // namespace
 
 bool CanDraw(const xcb_setup_t* setup, uint8_t depth, xcb_visualid_t visual) {
@@ -116,6 +144,11 @@ bool Presenter::Init(xcb_connection_t* main, const xcb_setup_t* setup, xcb_windo
     gc_ = xcb_generate_id(c);
     const uint32_t values[] = {0, 0};  // black foreground, no graphics exposures
     xcb_create_gc(c, gc_, window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    // The window's copies report what they could not read.
+    copyGc_ = xcb_generate_id(c);
+    const uint32_t exposures = 1;
+    xcb_create_gc(c, copyGc_, window, XCB_GC_GRAPHICS_EXPOSURES, &exposures);
+    movesOff_ = std::getenv("VANTREL_X11_NO_MOVES") != nullptr;
     row_.resize(static_cast<size_t>(sx));
     // The screen's pixels live here, where the comparison reads them in
     // place (true colour; the palette device is read out row by row).
@@ -271,7 +304,6 @@ void Presenter::PutEnlarged(const Box& r, bool staged, bool notify) {
         if (notify) {
             busy_ = true;
             busySeq_ = cookie.sequence;
-            busySeg_ = stageSeg_;
         }
         return;
     }
@@ -301,7 +333,6 @@ void Presenter::Put(xcb_drawable_t target, const Box& r, bool notify) {
         if (notify) {
             busy_ = true;
             busySeq_ = cookie.sequence;
-            busySeg_ = shmSeg_;
         }
         return;
     }
@@ -340,10 +371,136 @@ void Presenter::FillBlack(const Box& a) {
 }
 
 // The pixmap missed what was put straight into the window meanwhile.
-void Presenter::UpdatePixmap() {
+void Presenter::UpdatePixmap(bool notify) {
     if (pixmapFresh_) return;
-    Put(pixmap_, Box{0, 0, sx_, sy_}, false);
+    Put(pixmap_, Box{0, 0, sx_, sy_}, notify);
     pixmapFresh_ = true;
+}
+
+// The factor by which window pixels follow screen pixels when whole window
+// pixels can be moved: 1 unscaled, the scale when enlarged evenly, 0 for a
+// stretched view.
+int Presenter::CopyScale() const { return k_; }
+
+// How many pixels of every `step`-th sampled row of `r` equal the shadow
+// moved by move m (-1: not moved); pixels a move has no source for keep
+// their old value.  The unmoved count is kept per row.
+int Presenter::CountMoved(const Box& r, int m, size_t step) {
+    const int dx = m < 0 ? 0 : kMoves[m][0], dy = m < 0 ? 0 : kMoves[m][1];
+    const int x0 = std::max(r.x0, dx), x1 = std::min(r.x1, sx_ + dx);
+    int equal = 0;
+    for (size_t i = 0; i < sampled_.size(); i += step) {
+        const int y = r.y0 + kSampleStep / 2 + static_cast<int>(i) * kSampleStep;
+        const uint32_t* now = sampled_[i];
+        const uint32_t* old = Row(y);
+        if (m >= 0 && (y - dy < 0 || y - dy >= sy_)) {
+            equal += equal0_[i];
+            continue;
+        }
+        int e = CountEqual(now + x0, Row(y - dy) + x0 - dx, x1 - x0);
+        for (int x = r.x0; x < x0; ++x) e += now[x] == old[x];
+        for (int x = x1; x < r.x1; ++x) e += now[x] == old[x];
+        if (m < 0) equal0_[i] = e;
+        equal += e;
+    }
+    return equal;
+}
+
+// Compares sampled rows of the screen in `r` with the shadow moved each of
+// the eight ways and picks the move that leaves the most pixels equal, if it
+// spares enough.  The eight are compared on a quarter of the sampled rows,
+// the best of them then on all.
+bool Presenter::PickMove(const Box& r, int& mx, int& my) {
+    const int w = r.x1 - r.x0;
+    const size_t rows = static_cast<size_t>((r.y1 - r.y0 - kSampleStep / 2 + kSampleStep - 1) / kSampleStep);
+    sampled_.clear();
+    equal0_.assign(rows, 0);
+    if (screen_.empty()) samples_.resize(rows * static_cast<size_t>(sx_));
+    for (size_t i = 0; i < rows; ++i) {
+        const int y = r.y0 + kSampleStep / 2 + static_cast<int>(i) * kSampleStep;
+        if (!screen_.empty()) {
+            sampled_.push_back(screen_.data() + static_cast<size_t>(y) * sx_);
+            continue;
+        }
+        uint32_t* row = samples_.data() + i * static_cast<size_t>(sx_);
+        gdi::ReadScreenRgb(gdi::IntRect{r.x0, y, r.x1, y + 1}, row + r.x0, w);
+        sampled_.push_back(row);
+    }
+    const int total = static_cast<int>(rows) * w;
+    const int equal0 = CountMoved(r, -1, 1);
+    const int minGain = std::max(kMoveMinGain / kSampleStep, total / 16);
+    if (total - equal0 < minGain) return false;
+    // The coarse rows: every kCoarse-th sampled one.
+    int coarse0 = 0;
+    for (size_t i = 0; i < rows; i += kCoarse) coarse0 += equal0_[i];
+    int best = -1, bestEqual = coarse0;
+    for (int m = 0; m < 8; ++m) {
+        const int equal = CountMoved(r, m, kCoarse);
+        if (equal > bestEqual) {
+            best = m;
+            bestEqual = equal;
+        }
+    }
+    if (best < 0 || CountMoved(r, best, 1) - equal0 < minGain) return false;
+    mx = kMoves[best][0];
+    my = kMoves[best][1];
+    return true;
+}
+
+// Moves `r`'s pixels by (mx, my) on the server (the window, by the scale,
+// and the pixmap while it is up to date) and in the shadow alike; where the
+// source would lie off the screen the old pixels stay on both sides.
+void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
+    const Box d{std::max(r.x0, mx), std::max(r.y0, my), std::min(r.x1, sx_ + mx), std::min(r.y1, sy_ + my)};
+    if (d.x1 <= d.x0 || d.y1 <= d.y0) return;
+    const int w = d.x1 - d.x0, h = d.y1 - d.y0;
+    const int k = scale;
+    // A window known to be wholly visible needs no exposures (and no
+    // NoExpose event to wake the program a second time in the frame).
+    if (unobscured_) copiedBlind_ = true;
+    xcb_void_cookie_t cookie = xcb_copy_area(
+        c_, window_, window_, unobscured_ ? gc_ : copyGc_, static_cast<int16_t>(ox_ + k * (d.x0 - mx)),
+        static_cast<int16_t>(oy_ + k * (d.y0 - my)), static_cast<int16_t>(ox_ + k * d.x0),
+        static_cast<int16_t>(oy_ + k * d.y0), static_cast<uint16_t>(k * w), static_cast<uint16_t>(k * h));
+    copies_.push_back(Copy{cookie.sequence, k * mx, k * my, presents_});
+    // The pixmap serves stretched views only, which move nothing: it is put
+    // whole again before it is next used.
+    ++moves_;
+    // Rows in the order that reads each source row before it is written.
+    const size_t bytes = static_cast<size_t>(w) * 4;
+    if (my > 0) {
+        for (int y = d.y1 - 1; y >= d.y0; --y) std::memmove(Row(y) + d.x0, Row(y - my) + d.x0 - mx, bytes);
+    } else {
+        for (int y = d.y0; y < d.y1; ++y) std::memmove(Row(y) + d.x0, Row(y - my) + d.x0 - mx, bytes);
+    }
+}
+
+// The damage's wide boxes, joined into runs of the same x extent on
+// consecutive rows (a band across the screen arrives as such a run), each
+// tried as a move.  The moves are made one after another before any
+// comparison, alike on both sides, so each sees what the one before left.
+void Presenter::FindMoves(const gdi::Region& damage, int scale) {
+    wide_.clear();
+    for (const pixman_box32_t& pb : damage.Boxes()) {
+        Box b{std::max(pb.x1, 0), std::max(pb.y1, 0), std::min(pb.x2, sx_), std::min(pb.y2, sy_)};
+        if (b.x1 - b.x0 >= kMoveMinWidth && b.y1 > b.y0) wide_.push_back(b);
+    }
+    if (wide_.size() > kMaxWideBoxes) return;
+    runs_.clear();
+    for (const Box& b : wide_) {
+        bool grown = false;
+        for (Box& r : runs_)
+            if (r.x0 == b.x0 && r.x1 == b.x1 && r.y1 == b.y0) {
+                r.y1 = b.y1;
+                grown = true;
+                break;
+            }
+        if (!grown) runs_.push_back(b);
+    }
+    for (const Box& r : runs_) {
+        int mx = 0, my = 0;
+        if (r.y1 - r.y0 >= kMoveMinRows && PickMove(r, mx, my)) ApplyMove(r, mx, my, scale);
+    }
 }
 
 // Compares the box with the shadow row by row, brings the shadow up to date
@@ -411,7 +568,13 @@ void Presenter::DiffBox(const Box& b) {
 }
 
 void Presenter::Present(const gdi::Region& damage) {
+    ++presents_;
+    while (!copies_.empty() && copies_.front().present + kCopiesKept < presents_) {
+        copies_.pop_front();
+        copiesDropped_ = true;
+    }
     done_.clear();
+    if (const int scale = CopyScale(); scale && !movesOff_) FindMoves(damage, scale);
     for (const pixman_box32_t& pb : damage.Boxes()) {
         Box b{std::max(pb.x1, 0), std::max(pb.y1, 0), std::min(pb.x2, sx_), std::min(pb.y2, sy_)};
         if (b.x1 <= b.x0 || b.y1 <= b.y0) continue;
@@ -435,7 +598,7 @@ void Presenter::Present(const gdi::Region& damage) {
         return;
     }
     const bool stretched = Stretched();
-    if (stretched) UpdatePixmap();
+    if (stretched) UpdatePixmap(false);
     const xcb_drawable_t target = stretched ? pixmap_ : window_;
     for (size_t i = 0; i < done_.size(); ++i) {
         const Box& r = done_[i];
@@ -449,7 +612,10 @@ void Presenter::Present(const gdi::Region& damage) {
     for (const Box& r : done_) Composite(r);
 }
 
-void Presenter::Expose(const Box& a) {
+// Shows the area again: black around the view, the shadow in it.  With
+// MIT-SHM the last put asks for its completion, so the shadow is not written
+// again before the server read it.  Returns the screen pixels put.
+uint64_t Presenter::Redraw(const Box& a, bool notify) {
     const Box view{ox_, oy_, ox_ + vw_, oy_ + vh_};
     FillBlack(Box{a.x0, a.y0, a.x1, std::min(a.y1, view.y0)});
     FillBlack(Box{a.x0, std::max(a.y0, view.y1), a.x1, a.y1});
@@ -457,7 +623,7 @@ void Presenter::Expose(const Box& a) {
     FillBlack(Box{a.x0, y0, std::min(a.x1, view.x0), y1});
     FillBlack(Box{std::max(a.x0, view.x1), y0, a.x1, y1});
     const Box in{std::max(a.x0, view.x0), y0, std::min(a.x1, view.x1), y1};
-    if (in.x1 <= in.x0 || in.y1 <= in.y0) return;
+    if (in.x1 <= in.x0 || in.y1 <= in.y0) return 0;
     // The part of the screen under the area, rounded outwards.
     const Box s{static_cast<int>(Floor(int64_t{in.x0 - ox_} * sx_, vw_)),
                 static_cast<int>(Floor(int64_t{in.y0 - oy_} * sy_, vh_)),
@@ -467,30 +633,98 @@ void Presenter::Expose(const Box& a) {
     // through the socket.
     if (k_ > 1) {
         PutEnlarged(s, false, false);
-        return;
+        return static_cast<uint64_t>(s.x1 - s.x0) * (s.y1 - s.y0);
     }
     if (!Stretched()) {
-        Put(window_, s, false);
-        return;
+        Put(window_, s, notify);
+        return static_cast<uint64_t>(s.x1 - s.x0) * (s.y1 - s.y0);
     }
-    UpdatePixmap();
+    const bool put = !pixmapFresh_;
+    UpdatePixmap(notify);
     Composite(s);
+    return put ? static_cast<uint64_t>(sx_) * sy_ : 0;
 }
 
-void Presenter::RedrawAll() { Expose(Box{0, 0, winW_, winH_}); }
+// An exposure reported on another connection cannot be ordered against the
+// copies: it is widened by all of them still kept, which holds every copy
+// the server may have made after it, since that connection is read at each
+// wakeup, well within kCopiesKept presents.
+void Presenter::Expose(const Box& a) { Redraw(Widened(a, 0, true), true); }
+
+// What the area held when the server reported it was carried on by every
+// copy made after the report: the area grows by each of their moves.  When
+// copies that may be later were already forgotten, the whole window.
+Box Presenter::Widened(const Box& area, uint32_t sequence, bool all) const {
+    if (all) {
+        Box a = area;
+        for (const Copy& cp : copies_) {
+            if (cp.dx > 0) a.x1 += cp.dx;
+            else a.x0 += cp.dx;
+            if (cp.dy > 0) a.y1 += cp.dy;
+            else a.y0 += cp.dy;
+        }
+        return Box{std::max(a.x0, 0), std::max(a.y0, 0), std::min(a.x1, winW_), std::min(a.y1, winH_)};
+    }
+    Box a = area;
+    bool first = true;
+    for (const Copy& cp : copies_) {
+        if (static_cast<int32_t>(cp.sequence - sequence) <= 0) {
+            first = false;
+            continue;
+        }
+        if (first && copiesDropped_) return Box{0, 0, winW_, winH_};
+        first = false;
+        if (cp.dx > 0) a.x1 += cp.dx;
+        else a.x0 += cp.dx;
+        if (cp.dy > 0) a.y1 += cp.dy;
+        else a.y0 += cp.dy;
+    }
+    return Box{std::max(a.x0, 0), std::max(a.y0, 0), std::min(a.x1, winW_), std::min(a.y1, winH_)};
+}
+
+void Presenter::Expose(const Box& area, uint32_t sequence) { Redraw(Widened(area, sequence), true); }
+
+void Presenter::RedrawAll() { Redraw(Box{0, 0, winW_, winH_}, true); }
 
 bool Presenter::OnEvent(const xcb_generic_event_t* e) {
-    if (!busy_) return false;
     if (e->response_type == 0) {
         // The last put failed (its window went): no completion will come.
         const auto* err = reinterpret_cast<const xcb_generic_error_t*>(e);
-        if (static_cast<uint16_t>(err->sequence) == static_cast<uint16_t>(busySeq_)) busy_ = false;
+        if (busy_ && err->full_sequence == busySeq_) busy_ = false;
         return false;
     }
+    switch (e->response_type & 0x7F) {
+        case XCB_GRAPHICS_EXPOSURE: {
+            // A copy of the window could not read this part of its source.
+            const auto* g = reinterpret_cast<const xcb_graphics_exposure_event_t*>(e);
+            if (g->drawable != window_) return false;
+            sent_ += Redraw(Widened(Box{g->x, g->y, g->x + g->width, g->y + g->height}, e->full_sequence), true);
+            return true;
+        }
+        case XCB_NO_EXPOSURE:
+            return reinterpret_cast<const xcb_no_exposure_event_t*>(e)->drawable == window_;
+        case XCB_VISIBILITY_NOTIFY: {
+            // Copies made without exposures since the window was covered
+            // (or moved partly off the screen) may have read what it hid:
+            // the whole window is drawn again once that is known.  The
+            // event is the host's too.
+            const auto* v = reinterpret_cast<const xcb_visibility_notify_event_t*>(e);
+            if (v->window != window_) return false;
+            unobscured_ = v->state == XCB_VISIBILITY_UNOBSCURED;
+            if (!unobscured_ && copiedBlind_) sent_ += Redraw(Box{0, 0, winW_, winH_}, true);
+            copiedBlind_ = false;
+            return false;
+        }
+        default:
+            break;
+    }
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_shm_id);
-    if (!ext || (e->response_type & 0x7F) != ext->first_event + XCB_SHM_COMPLETION) return false;
+    if (!shmSeg_ || !ext || (e->response_type & 0x7F) != ext->first_event + XCB_SHM_COMPLETION) return false;
     const auto* done = reinterpret_cast<const xcb_shm_completion_event_t*>(e);
-    if (done->shmseg == busySeg_) busy_ = false;
+    if (done->shmseg != shmSeg_ && done->shmseg != stageSeg_) return false;
+    // Only the last put's completion frees the shadow: an exposure's put
+    // may follow a present's.
+    if (busy_ && e->full_sequence == busySeq_) busy_ = false;
     return true;
 }
 

@@ -18,6 +18,19 @@
 // Stretched (a window of another size), the pixels go into a pixmap of the
 // screen's size and RENDER copies them to the window through a
 // nearest-neighbour transform.
+//
+// A wide rectangle of the damage whose pixels moved by one in any direction
+// (a scrolling band) is moved on the server instead: a CopyArea of the
+// window onto itself, the same move in the shadow, and
+// then the ordinary comparison sends what the move did not bring.  Only
+// where the view is the screen at a whole scale: a stretched view could
+// not move its pixels whole.  What the copy could not read (parts of the
+// window covered or off the screen) comes back as GraphicsExpose and is
+// drawn again from the shadow; since later copies carry what such a part
+// held further, an exposure is widened by every copy made after it.  While
+// the window is known to be wholly visible (VisibilityNotify, when the host
+// selects it) copies go without exposures; when it turns out covered, the
+// whole window is drawn again.
 #pragma once
 
 #include <xcb/render.h>
@@ -25,6 +38,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -68,15 +82,22 @@ public:
     // Sends what changed in `damage` (screen coordinates).  The shadow must
     // be free (!Busy()).
     void Present(const gdi::Region& damage);
-    // The window's area (window coordinates) shown again from the shadow.
+    // The window's area (window coordinates), exposed as another connection
+    // reported, shown again from the shadow, widened by every copy kept.
     void Expose(const Box& area);
+    // The same for an exposure the server reported after the request
+    // `sequence` (the event's full_sequence, on the presenter's
+    // connection): widened by the copies made after it.
+    void Expose(const Box& area, uint32_t sequence);
     // Everything shown again: black around the view, the view itself.
     void RedrawAll();
 
     // A put still reads the shadow: it may not be written yet.
     bool Busy() const { return busy_; }
-    // Takes the SHM completion (and an error on the last put); true when
-    // the event was the presenter's.
+    // Takes the SHM completion (and an error on the last put) and the
+    // copies' GraphicsExpose and NoExpose, and notes the window's
+    // VisibilityNotify (left to the host too); true when the event was the
+    // presenter's alone.
     bool OnEvent(const xcb_generic_event_t* e);
     // Gives up waiting for a completion that will not come.
     void ForgetBusy() { busy_ = false; }
@@ -85,6 +106,8 @@ public:
     uint64_t SentPixels() const { return sent_; }
     uint64_t DamagePixels() const { return damaged_; }
     uint64_t Requests() const { return puts_; }
+    // Rectangles moved on the server instead of sent.
+    uint64_t Moves() const { return moves_; }
 
 private:
     bool InitShm(std::string& error);
@@ -100,7 +123,14 @@ private:
     void Enlarge(const Box& r, int y0, int rows, uint32_t* out) const;
     void Composite(const Box& screenBox);
     void FillBlack(const Box& area);
-    void UpdatePixmap();
+    void UpdatePixmap(bool notify);
+    int CopyScale() const;
+    void FindMoves(const gdi::Region& damage, int scale);
+    int CountMoved(const Box& r, int m, size_t step);
+    bool PickMove(const Box& r, int& mx, int& my);
+    void ApplyMove(const Box& r, int mx, int my, int scale);
+    Box Widened(const Box& area, uint32_t sequence, bool all = false) const;
+    uint64_t Redraw(const Box& area, bool notify);
 
     xcb_connection_t* c_ = nullptr;
     xcb_connection_t* own_ = nullptr;  // the second connection, when open
@@ -121,7 +151,6 @@ private:
     void* shmAddr_ = nullptr;
     bool busy_ = false;
     uint32_t busySeq_ = 0;
-    xcb_shm_seg_t busySeg_ = 0;
 
     // Enlarged views: the whole number of times (0 when stretched), and the
     // staging segment the enlarged spans of a present are packed into.
@@ -138,11 +167,29 @@ private:
     xcb_render_picture_t srcPicture_ = 0, dstPicture_ = 0;
     bool pixmapFresh_ = false;
 
+    // Moves of rectangles on the server.
+    struct Copy {
+        uint32_t sequence;  // the window's CopyArea
+        int dx, dy;         // in window pixels
+        uint64_t present;   // the present that made it
+    };
+    xcb_gcontext_t copyGc_ = 0;   // graphics exposures on, for the window's copies
+    bool unobscured_ = false;     // the last VisibilityNotify said wholly visible
+    bool copiedBlind_ = false;    // copied without exposures since
+    bool movesOff_ = false;       // VANTREL_X11_NO_MOVES: every change sent
+    std::deque<Copy> copies_;     // the window's copies of the last presents
+    bool copiesDropped_ = false;  // older copies were forgotten
+    std::vector<Box> runs_, wide_;  // the damage's wide boxes and their runs
+    std::vector<const uint32_t*> sampled_;  // the sampled rows of the screen
+    std::vector<uint32_t> samples_;         // their pixels, read from a palette screen
+    std::vector<int> equal0_;     // per sampled row, pixels equal unmoved
+    uint64_t presents_ = 0;
+
     // The spans of this present: rectangles still growing down (same x
     // range on consecutive rows) and the finished ones.
     std::vector<Box> open_, next_, done_;
 
-    uint64_t sent_ = 0, damaged_ = 0, puts_ = 0;
+    uint64_t sent_ = 0, damaged_ = 0, puts_ = 0, moves_ = 0;
 };
 
 }  // namespace vt::host::x11
