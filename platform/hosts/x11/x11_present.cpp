@@ -80,6 +80,14 @@ int CountEqual(const uint32_t* a, const uint32_t* b, int n) {
     return equal;
 }
 
+// Whether the n pixels at a and b are all equal, without a call: the blocks
+// compared are short, and a row is mostly equal or differs early.
+inline bool SameRun(const uint32_t* a, const uint32_t* b, int n) {
+    uint32_t differ = 0;
+    for (int x = 0; x < n; ++x) differ |= a[x] ^ b[x];
+    return differ == 0;
+}
+
 }  // namespace
 
 bool CanDraw(const xcb_setup_t* setup, uint8_t depth, xcb_visualid_t visual) {
@@ -524,7 +532,7 @@ void Presenter::DiffBox(const Box& b) {
         // few places: equal runs are skipped a block at a time.
         if (std::memcmp(old, now, static_cast<size_t>(w) * 4) == 0) x = w;
         while (x < w) {
-            while (x + kBlock <= w && std::memcmp(old + x, now + x, kBlock * 4) == 0) x += kBlock;
+            while (x + kBlock <= w && SameRun(old + x, now + x, kBlock)) x += kBlock;
             while (x < w && old[x] == now[x]) ++x;
             if (x == w) break;
             // The span runs on, a block at a time, until kMergeGap pixels
@@ -534,7 +542,7 @@ void Presenter::DiffBox(const Box& b) {
             int end = x + 1, equal = 0;
             for (int k = x + 1; k < w && equal < kMergeGap;) {
                 const int n = std::min(kBlock, w - k);
-                if (std::memcmp(old + k, now + k, static_cast<size_t>(n) * 4) == 0) {
+                if (SameRun(old + k, now + k, n)) {
                     equal += n;
                 } else {
                     equal = 0;
