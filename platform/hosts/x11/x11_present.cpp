@@ -438,6 +438,16 @@ bool Presenter::PickMove(const Box& r, int& mx, int& my) {
     const int equal0 = CountMoved(r, -1, 1);
     const int minGain = std::max(kMoveMinGain / kSampleStep, total / 16);
     if (total - equal0 < minGain) return false;
+    // A band keeps its way from frame to frame: the last move, when it
+    // leaves nearly every changed pixel equal, is taken without the others.
+    if (lastMove_ >= 0) {
+        const int equal = CountMoved(r, lastMove_, 1);
+        if (equal - equal0 >= minGain && total - equal <= (total - equal0) / 8) {
+            mx = kMoves[lastMove_][0];
+            my = kMoves[lastMove_][1];
+            return true;
+        }
+    }
     // The coarse rows: every kCoarse-th sampled one.
     int coarse0 = 0;
     for (size_t i = 0; i < rows; i += kCoarse) coarse0 += equal0_[i];
@@ -450,13 +460,14 @@ bool Presenter::PickMove(const Box& r, int& mx, int& my) {
         }
     }
     if (best < 0 || CountMoved(r, best, 1) - equal0 < minGain) return false;
+    lastMove_ = best;
     mx = kMoves[best][0];
     my = kMoves[best][1];
     return true;
 }
 
-// Moves `r`'s pixels by (mx, my) on the server (the window, by the scale,
-// and the pixmap while it is up to date) and in the shadow alike; where the
+// Moves `r`'s pixels by (mx, my) on the server (the window, by the scale)
+// and in the shadow alike; where the
 // source would lie off the screen the old pixels stay on both sides.
 void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
     const Box d{std::max(r.x0, mx), std::max(r.y0, my), std::min(r.x1, sx_ + mx), std::min(r.y1, sy_ + my)};

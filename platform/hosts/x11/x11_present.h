@@ -155,6 +155,7 @@ private:
     // Enlarged views: the whole number of times (0 when stretched), and the
     // staging segment the enlarged spans of a present are packed into.
     int k_ = 1;
+    int lastMove_ = -1;  // the move last found by trying them all
     xcb_shm_seg_t stageSeg_ = 0;
     uint32_t* stage_ = nullptr;
     size_t stageCap_ = 0, stageUsed_ = 0;  // in pixels
