@@ -101,7 +101,7 @@ private:
     void UpdatePixmap(bool notify);
     int CopyScale() const;
     void FindMoves(const gdi::Region& damage, int scale);
-    int CountMoved(const Box& r, int m, size_t step);
+    int CountMoved(const Box& r, size_t i, int y, int m);
     bool PickMove(const Box& r, int& mx, int& my);
     void ApplyMove(const Box& r, int mx, int my, int scale);
     Box Widened(const Box& area, uint32_t sequence) const;
@@ -147,6 +147,7 @@ private:
     bool copiesDropped_ = false;  // older copies were forgotten
     std::vector<Box> runs_, wide_;  // the damage's wide boxes and their runs
     std::vector<const uint32_t*> sampled_;  // the sampled rows of the screen
+    std::vector<int> sampledY_;             // and where they are
     std::vector<uint32_t> samples_;         // their pixels, read from a palette screen
     std::vector<int> equal0_;     // per sampled row, pixels equal unmoved
     uint64_t presents_ = 0;
