@@ -53,12 +53,11 @@ xcb_shm_seg_t AttachSegment(xcb_connection_t* c, size_t bytes, void*& addr) {
 }
 
 // A run of damaged boxes is tried as a move when at least this wide and
-// this tall; every kSampleStep-th row of it is compared.
+// this tall; this many of its rows, spread over it, are compared (a few
+// thousand pixels tell the right move from the wrong ones by far).
 constexpr int kMoveMinWidth = 64;
 constexpr int kMoveMinRows = 8;
-constexpr int kSampleStep = 4;
-// The eight moves are first compared on every kCoarse-th sampled row.
-constexpr size_t kCoarse = 4;
+constexpr int kSampleRows = 8;
 // A move is made when it spares at least this many pixels and a sixteenth
 // of the rectangle: less does not pay for the request and the server's copy.
 constexpr int kMoveMinGain = 512;
@@ -390,42 +389,37 @@ void Presenter::UpdatePixmap(bool notify) {
 // stretched view.
 int Presenter::CopyScale() const { return k_; }
 
-// How many pixels of every `step`-th sampled row of `r` equal the shadow
+// How many pixels of sampled row i of `r` (screen row y) equal the shadow
 // moved by move m (-1: not moved); pixels a move has no source for keep
-// their old value.  The unmoved count is kept per row.
-int Presenter::CountMoved(const Box& r, int m, size_t step) {
-    const int dx = m < 0 ? 0 : kMoves[m][0], dy = m < 0 ? 0 : kMoves[m][1];
+// their old value.
+int Presenter::CountMoved(const Box& r, size_t i, int y, int m) {
+    const uint32_t* now = sampled_[i];
+    const uint32_t* old = Row(y);
+    if (m < 0) return CountEqual(now + r.x0, old + r.x0, r.x1 - r.x0);
+    const int dx = kMoves[m][0], dy = kMoves[m][1];
+    if (y - dy < 0 || y - dy >= sy_) return equal0_[i];
     const int x0 = std::max(r.x0, dx), x1 = std::min(r.x1, sx_ + dx);
-    int equal = 0;
-    for (size_t i = 0; i < sampled_.size(); i += step) {
-        const int y = r.y0 + kSampleStep / 2 + static_cast<int>(i) * kSampleStep;
-        const uint32_t* now = sampled_[i];
-        const uint32_t* old = Row(y);
-        if (m >= 0 && (y - dy < 0 || y - dy >= sy_)) {
-            equal += equal0_[i];
-            continue;
-        }
-        int e = CountEqual(now + x0, Row(y - dy) + x0 - dx, x1 - x0);
-        for (int x = r.x0; x < x0; ++x) e += now[x] == old[x];
-        for (int x = x1; x < r.x1; ++x) e += now[x] == old[x];
-        if (m < 0) equal0_[i] = e;
-        equal += e;
-    }
-    return equal;
+    int e = CountEqual(now + x0, Row(y - dy) + x0 - dx, x1 - x0);
+    for (int x = r.x0; x < x0; ++x) e += now[x] == old[x];
+    for (int x = x1; x < r.x1; ++x) e += now[x] == old[x];
+    return e;
 }
 
-// Compares sampled rows of the screen in `r` with the shadow moved each of
-// the eight ways and picks the move that leaves the most pixels equal, if it
-// spares enough.  The eight are compared on a quarter of the sampled rows,
-// the best of them then on all.
+// Compares a few rows of the screen in `r`, spread over it, with the shadow
+// moved each of the eight ways and picks the move that leaves the most
+// pixels equal, if it spares enough.  Two of the rows are looked at first:
+// a rectangle that no move helps there (a sprite that walked) is left at
+// that.
 bool Presenter::PickMove(const Box& r, int& mx, int& my) {
-    const int w = r.x1 - r.x0;
-    const size_t rows = static_cast<size_t>((r.y1 - r.y0 - kSampleStep / 2 + kSampleStep - 1) / kSampleStep);
+    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
+    const size_t rows = static_cast<size_t>(std::min(kSampleRows, h));
     sampled_.clear();
+    sampledY_.clear();
     equal0_.assign(rows, 0);
     if (screen_.empty()) samples_.resize(rows * static_cast<size_t>(sx_));
     for (size_t i = 0; i < rows; ++i) {
-        const int y = r.y0 + kSampleStep / 2 + static_cast<int>(i) * kSampleStep;
+        const int y = r.y0 + static_cast<int>((2 * i + 1) * static_cast<size_t>(h) / (2 * rows));
+        sampledY_.push_back(y);
         if (!screen_.empty()) {
             sampled_.push_back(screen_.data() + static_cast<size_t>(y) * sx_);
             continue;
@@ -434,41 +428,41 @@ bool Presenter::PickMove(const Box& r, int& mx, int& my) {
         gdi::ReadScreenRgb(gdi::IntRect{r.x0, y, r.x1, y + 1}, row + r.x0, w);
         sampled_.push_back(row);
     }
+    // Sums over the rows [from, to) in steps: unmoved, and each move.
+    int equal0 = 0, equal[8] = {};
+    auto score = [&](size_t from, size_t to, size_t step) {
+        equal0 = 0;
+        std::fill(std::begin(equal), std::end(equal), 0);
+        for (size_t i = from; i < to; i += step) {
+            equal0_[i] = CountMoved(r, i, sampledY_[i], -1);
+            equal0 += equal0_[i];
+            for (int m = 0; m < 8; ++m) equal[m] += CountMoved(r, i, sampledY_[i], m);
+        }
+    };
+    auto pick = [&](int total, int minGain) {
+        int best = -1;
+        for (int m = 0; m < 8; ++m)
+            if (equal[m] - equal0 >= minGain && (best < 0 || equal[m] > equal[best])) best = m;
+        return total - equal0 < minGain ? -1 : best;
+    };
+    const size_t probe = rows / 4, probeStep = std::max<size_t>(1, rows / 2);
+    score(probe, rows, probeStep);
+    const int probed = static_cast<int>((rows - probe + probeStep - 1) / probeStep) * w;
+    if (pick(probed, probed / 16) < 0) return false;
+    score(0, rows, 1);
     const int total = static_cast<int>(rows) * w;
-    const int equal0 = CountMoved(r, -1, 1);
-    const int minGain = std::max(kMoveMinGain / kSampleStep, total / 16);
-    if (total - equal0 < minGain) return false;
-    // A band keeps its way from frame to frame: the last move, when it
-    // leaves nearly every changed pixel equal, is taken without the others.
-    if (lastMove_ >= 0) {
-        const int equal = CountMoved(r, lastMove_, 1);
-        if (equal - equal0 >= minGain && total - equal <= (total - equal0) / 8) {
-            mx = kMoves[lastMove_][0];
-            my = kMoves[lastMove_][1];
-            return true;
-        }
-    }
-    // The coarse rows: every kCoarse-th sampled one.
-    int coarse0 = 0;
-    for (size_t i = 0; i < rows; i += kCoarse) coarse0 += equal0_[i];
-    int best = -1, bestEqual = coarse0;
-    for (int m = 0; m < 8; ++m) {
-        const int equal = CountMoved(r, m, kCoarse);
-        if (equal > bestEqual) {
-            best = m;
-            bestEqual = equal;
-        }
-    }
-    if (best < 0 || CountMoved(r, best, 1) - equal0 < minGain) return false;
-    lastMove_ = best;
+    // The least gain worth a move, in sampled pixels.
+    const int best = pick(total, std::max(static_cast<int>(int64_t{kMoveMinGain} * static_cast<int64_t>(rows) / h),
+                                          total / 16));
+    if (best < 0) return false;
     mx = kMoves[best][0];
     my = kMoves[best][1];
     return true;
 }
 
 // Moves `r`'s pixels by (mx, my) on the server (the window, by the scale)
-// and in the shadow alike; where the
-// source would lie off the screen the old pixels stay on both sides.
+// and in the shadow alike; where the source would lie off the screen the old
+// pixels stay on both sides.
 void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
     const Box d{std::max(r.x0, mx), std::max(r.y0, my), std::min(r.x1, sx_ + mx), std::min(r.y1, sy_ + my)};
     if (d.x1 <= d.x0 || d.y1 <= d.y0) return;

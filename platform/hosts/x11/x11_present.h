@@ -126,7 +126,7 @@ private:
     void UpdatePixmap(bool notify);
     int CopyScale() const;
     void FindMoves(const gdi::Region& damage, int scale);
-    int CountMoved(const Box& r, int m, size_t step);
+    int CountMoved(const Box& r, size_t i, int y, int m);
     bool PickMove(const Box& r, int& mx, int& my);
     void ApplyMove(const Box& r, int mx, int my, int scale);
     Box Widened(const Box& area, uint32_t sequence, bool all = false) const;
@@ -155,7 +155,6 @@ private:
     // Enlarged views: the whole number of times (0 when stretched), and the
     // staging segment the enlarged spans of a present are packed into.
     int k_ = 1;
-    int lastMove_ = -1;  // the move last found by trying them all
     xcb_shm_seg_t stageSeg_ = 0;
     uint32_t* stage_ = nullptr;
     size_t stageCap_ = 0, stageUsed_ = 0;  // in pixels
@@ -182,6 +181,7 @@ private:
     bool copiesDropped_ = false;  // older copies were forgotten
     std::vector<Box> runs_, wide_;  // the damage's wide boxes and their runs
     std::vector<const uint32_t*> sampled_;  // the sampled rows of the screen
+    std::vector<int> sampledY_;             // and where they are
     std::vector<uint32_t> samples_;         // their pixels, read from a palette screen
     std::vector<int> equal0_;     // per sampled row, pixels equal unmoved
     uint64_t presents_ = 0;
