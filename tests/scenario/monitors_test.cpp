@@ -92,22 +92,28 @@ protected:
         if (dpy_) XCloseDisplay(dpy_);
     }
 
-    // An X screen with `layout`'s monitors, as `xrandr --setmonitor` defines
-    // them: the first takes the screen's output (so that output's own
-    // monitor goes), the others none.  The server's list is read back.
-    void Open(const Layout& layout) {
-        // What the last layout's server had goes before that server does.
+    // A new X server of `size`, and the test's connections to it; what the
+    // last one had goes before that server does.
+    void OpenScreen(const std::string& size) {
         run_.reset();
         screen_.reset();
         if (dpy_) XCloseDisplay(dpy_);
         dpy_ = nullptr;
-        desk_.emplace(layout.screen);
+        desk_.emplace(size);
         if (!desk_->Running()) GTEST_SKIP() << desk_->Why();
         dpy_ = XOpenDisplay(desk_->Name().c_str());
         ASSERT_NE(dpy_, nullptr);
         XSetErrorHandler(&IgnoreXError);
         screen_ = XScreen::Open(desk_->Name());
         ASSERT_NE(screen_, nullptr);
+    }
+
+    // An X screen with `layout`'s monitors, as `xrandr --setmonitor` defines
+    // them: the first takes the screen's output (so that output's own
+    // monitor goes), the others none.  The server's list is read back.
+    void Open(const Layout& layout) {
+        OpenScreen(layout.screen);
+        if (IsSkipped() || HasFatalFailure()) return;
         int major = 0, minor = 0;
         ASSERT_TRUE(XRRQueryVersion(dpy_, &major, &minor));
         ASSERT_TRUE(major > 1 || minor >= 5) << "RandR " << major << "." << minor << " has no monitors";
@@ -443,13 +449,8 @@ TEST_F(Monitors, InputOnTheOtherMonitorWakesTheSaverAndThePromptShowsOnThePrimar
 // desktop.  (Xvfb cannot grow past its start size: it starts wide and is
 // made narrow before the saver starts.)
 TEST_F(Monitors, TheWindowGrowsWithTheXScreen) {
-    desk_.emplace("1280x480x24");
-    if (!desk_->Running()) GTEST_SKIP() << desk_->Why();
-    dpy_ = XOpenDisplay(desk_->Name().c_str());
-    ASSERT_NE(dpy_, nullptr);
-    XSetErrorHandler(&IgnoreXError);
-    screen_ = XScreen::Open(desk_->Name());
-    ASSERT_NE(screen_, nullptr);
+    OpenScreen("1280x480x24");
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(ResizeScreen(640, 480));
     StartSaver(1, 20, 20);
     if (HasFatalFailure()) return;

@@ -10,6 +10,7 @@
 #include "platform/user/controls/controls.h"
 #include "platform/user/wnd.h"
 #include "tests/support/golden.h"
+#include "tests/user/help_files.h"
 #include "tests/user/ctl_fixture.h"
 
 namespace vt::user::test {
@@ -23,15 +24,7 @@ constexpr char kHelp[] =
     "@topic 2 Next Topic\n"
     "Here **it** is.\n";
 constexpr char kBroken[] = "no topic line here\n";
-constexpr char kTwoLinks[] =
-    "@topic 1 Two Links\n"
-    "Go to {the second|2} or {the third topic|3}.\n"
-    "\n"
-    "@topic 2 Second\n"
-    "Two.\n"
-    "\n"
-    "@topic 3 Third\n"
-    "Three.\n";
+using helptest::kTwoLinks;
 
 const kernel::ResourceEntry kEntries[] = {
     {0, "HELPFILE", 0, "TEST.HLP", reinterpret_cast<const uint8_t*>(kHelp), sizeof kHelp - 1},

@@ -9,22 +9,15 @@
 #include "platform/user/controls/controls.h"
 #include "platform/user/inspect.h"
 #include "platform/user/menubar.h"
+#include "tests/user/help_files.h"
 #include "tests/user/wm_fixture.h"
 
 namespace vt::user::wmtest {
 namespace {
 
-constexpr char kLinks[] =
-    "@topic 1 Two Links\n"
-    "Go to {the second|2} or {the third topic|3}.\n"
-    "\n"
-    "@topic 2 Second\n"
-    "Two.\n"
-    "\n"
-    "@topic 3 Third\n"
-    "Three.\n";
+using helptest::kTwoLinks;
 const kernel::ResourceEntry kEntries[] = {
-    {0, "HELPFILE", 0, "LINKS.HLP", reinterpret_cast<const uint8_t*>(kLinks), sizeof kLinks - 1},
+    {0, "HELPFILE", 0, "LINKS.HLP", reinterpret_cast<const uint8_t*>(kTwoLinks), sizeof kTwoLinks - 1},
 };
 const kernel::ResourceModule kModule = {"Test", "Test", nullptr, 0, 1024, 8192, kEntries, 1};
 
