@@ -191,7 +191,7 @@ void SaverHold::CoverRoot() {
                          g);
 }
 
-bool SaverHold::OnEvent(const xcb_generic_event_t* e, uint32_t now) {
+bool SaverHold::OnEvent(const xcb_generic_event_t* e) {
     if (!active_) return false;
     if (grabs_) grabs_->OnEvent(e);
     switch (e->response_type & 0x7F) {

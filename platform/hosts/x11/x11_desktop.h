@@ -69,7 +69,7 @@ public:
     void Begin(uint32_t now);
     // An event of the root's substructure or of the window; true when it
     // was one of those.
-    bool OnEvent(const xcb_generic_event_t* e, uint32_t now);
+    bool OnEvent(const xcb_generic_event_t* e);
     // The next time the grabs are tried again, or UINT32_MAX.
     uint32_t NextRetry() const { return grabs_ ? grabs_->NextDeadline() : UINT32_MAX; }
     // Asks again for missing grabs; a protected saver that cannot get them

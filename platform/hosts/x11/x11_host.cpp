@@ -335,7 +335,7 @@ void X11Host::Handle(const xcb_generic_event_t* e) {
     if (!presenter_.OwnConnection() && presenter_.OnEvent(e)) return;
     if (presenter_.OwnConnection() && (e->response_type & 0x7F) == XCB_VISIBILITY_NOTIFY) presenter_.OnEvent(e);
     if (e->response_type == 0) return HandleError(reinterpret_cast<const xcb_generic_error_t*>(e));
-    if (kind_ == Kind::FullScreen && hold_.OnEvent(e, Now())) return;
+    if (kind_ == Kind::FullScreen && hold_.OnEvent(e)) return;
     switch (e->response_type & 0x7F) {
         case XCB_EXPOSE: {
             auto* x = reinterpret_cast<const xcb_expose_event_t*>(e);
