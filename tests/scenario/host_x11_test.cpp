@@ -108,9 +108,12 @@ TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
         int cx, cy, scale;
         bool shm;
         const char* depth = "32";
+        bool oneConnection = false;  // the presenter's requests on the host's own connection
     };
     const Case cases[] = {
         {"MIT-SHM", 320, 240, 1, true},
+        {"MIT-SHM, one connection", 320, 240, 1, true, "32", true},
+        {"enlarged three times, one connection", 600, 450, 3, true, "32", true},
         {"plain images", 320, 240, 1, false},
         {"enlarged twice", 640, 480, 2, true},
         {"enlarged three times", 600, 450, 3, true},
@@ -122,6 +125,7 @@ TEST_F(X11Host, ServerShowsTheScreenExactlyAndOnlyChangedPixelsAreSent) {
         Window w = MakeWindow(c.cx, c.cy);
         RunOptions how = OnDisplay();
         if (!c.shm) how.Env("VANTREL_X11_NO_SHM", "1");
+        if (c.oneConnection) how.Env("VANTREL_X11_ONE_CONNECTION", "1");
         RunResult r = box_.Run({"--seed", "7", "--frames", "40", "--screenshot", "shot.png", "--scale",
                                 std::to_string(c.scale), "--depth", c.depth, "--window-id", Hex(w)},
                                how);
