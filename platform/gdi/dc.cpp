@@ -112,6 +112,18 @@ void ApplyState(DC& dc, const DCState& s) {
     dc.InvalidateClip();
 }
 
+void SelectHandle(DC& dc, HGDIOBJ DCState::*field, HGDIOBJ h) {
+    const HGDIOBJ old = dc.st.*field;
+    Retain(h);
+    Release(old);
+    if (field == &DCState::bitmap && old != h) {
+        SetBitmapOwner(old, 0);
+        SetBitmapOwner(h, dc.handle);
+    }
+    dc.st.*field = h;
+    dc.InvalidateClip();
+}
+
 HDC CreateMemoryDC() {
     auto dc = std::make_unique<DC>();
     DC* raw = dc.get();

@@ -91,5 +91,8 @@ COLORREF PixelToColour(Format f, uint32_t px);
 // Default-initialised state (stock objects), as a new DC has it.
 DCState DefaultState();
 void ApplyState(DC& dc, const DCState& s);
+// ApplyState for a change of one selected object: only that handle is
+// retained and released.
+void SelectHandle(DC& dc, HGDIOBJ DCState::*field, HGDIOBJ h);
 
 }  // namespace vt::gdi
