@@ -139,6 +139,55 @@ void NoteDrawCall(DC& dst, bool drew) {
     if (drew && dst.isScreen) CountScreenDraw();
 }
 
+// ---- the held mask blit ----
+//
+// A sprite is drawn as SRCAND through its mask, then SRCPAINT of its image
+// over the same rectangle.  The first is held instead of done, and when the
+// second follows it with nothing in between, both are done in one pass over
+// the destination.  Anything else performs the held blit first: every other
+// blit, and through SettleHeldMask whatever reads or writes its destination,
+// writes its source or ends either (see mirror.h).  Only a blit that is one
+// rectangle of pixels in one format is held, between surfaces with their own
+// ids, so that their end is always heard of.
+
+bool detail::maskHeld = false;
+
+namespace {
+
+struct HeldMask {
+    Surface* ds = nullptr;
+    const Surface* ss = nullptr;  // the mask, in the destination's format
+    IntRect rc;                   // destination pixels, inside the clip
+    int offX = 0, offY = 0;       // mask pixel (x + offX, y + offY) for (x, y)
+};
+HeldMask theHeld;
+
+void RunHeldMask(const HeldMask& h) {
+    const size_t bpp = size_t(BytesPerPixel(h.ds->format));
+    RopRect(kRopSrcAnd, h.ds->Row(h.rc.top) + size_t(h.rc.left) * bpp, h.ds->stride,
+            h.ss->Row(h.rc.top + h.offY) + size_t(h.rc.left + h.offX) * bpp, h.ss->stride,
+            size_t(h.rc.right - h.rc.left) * bpp, h.rc.bottom - h.rc.top);
+}
+
+// Takes the held blit out of hiding; false when none is held.
+bool TakeHeldMask(HeldMask& out) {
+    if (!detail::maskHeld) return false;
+    detail::maskHeld = false;
+    out = theHeld;
+    return true;
+}
+
+}  // namespace
+
+void FlushHeldMask() {
+    HeldMask h;
+    if (TakeHeldMask(h)) RunHeldMask(h);
+}
+
+void SettleHeldMask(uint64_t id, bool write) {
+    if (detail::maskHeld && (id == theHeld.ds->id || (write && id == theHeld.ss->id))) FlushHeldMask();
+}
+
 namespace {
 
 // A blit after its set-up: the rectangle clipped to both surfaces and the
@@ -330,6 +379,54 @@ void BlitBoxRows(BlitJob& job, const SourceRows& sr, const PatternRows& pat, Bli
     }
 }
 
+// Whether a blit may be held as a sprite's mask (see above).
+bool MayHoldMask(BlitJob& job, const SourceRows& sr) {
+    const Surface* ds = job.ds;
+    return job.rop3 == kRopSrcAnd && !job.dst.isScreen && ds->id && ds->format != Format::Mono &&
+           sr.mode == SrcMode::Direct && sr.ss->id && sr.ss != ds && MirrorsEnabled() &&
+           ClipCovers(job.dst.EffectiveClip(), job.rc);
+}
+
+// The source surface a blit from `src` into `dst` reads without converting
+// anything: its own pixels in the destination's format, or a monochrome
+// source's expansion for dst's colours when that is at hand; null otherwise.
+const Surface* DirectSource(DC& dst, const Surface& ds, const SourceRef& src) {
+    const Surface& ss = *src.surface;
+    if (ss.format == ds.format) return &ss;
+    if (ss.format != Format::Mono) return nullptr;
+    const Surface* e = ss.expanded.get();
+    if (!e || e->format != ds.format || ss.expandedVersion != ss.version) return nullptr;
+    if (ss.expandedC0 != PhysicalColourFor(dst, dst.st.textColour, ds.format) ||
+        ss.expandedC1 != PhysicalColourFor(dst, dst.st.bkColour, ds.format))
+        return nullptr;
+    return e;
+}
+
+// The SRCPAINT that completes the held mask blit `h`: the same rectangle of
+// the same destination, from a source that needs no conversion, done with
+// it in one pass.  False, having changed nothing, for any other blit.
+bool TryFuseMask(DC& dst, Surface& ds, IntRect rc, const SourceRef& src, const HeldMask& h) {
+    if (&ds != h.ds || !src.surface || src.surface == &ds) return false;
+    rc = Intersect(rc, IntRect{0, 0, ds.cx, ds.cy});
+    rc = Intersect(rc, IntRect{-src.offX, -src.offY, src.surface->cx - src.offX, src.surface->cy - src.offY});
+    if (rc.Empty() || rc.left != h.rc.left || rc.top != h.rc.top || rc.right != h.rc.right ||
+        rc.bottom != h.rc.bottom)
+        return false;
+    const Surface* image = DirectSource(dst, ds, src);
+    if (!image || image == &ds || !ClipCovers(dst.EffectiveClip(), rc)) return false;
+    const IntRect sr{rc.left + src.offX, rc.top + src.offY, rc.right + src.offX, rc.bottom + src.offY};
+    src.surface->PrepareRead(sr);
+    ds.PrepareWrite(rc);
+    const size_t bpp = size_t(BytesPerPixel(ds.format));
+    MaskRect(ds.Row(rc.top) + size_t(rc.left) * bpp, ds.stride,
+             h.ss->Row(rc.top + h.offY) + size_t(rc.left + h.offX) * bpp, h.ss->stride,
+             image->Row(sr.top) + size_t(sr.left) * bpp, image->stride, size_t(rc.right - rc.left) * bpp,
+             rc.bottom - rc.top);
+    ds.Touch(rc);
+    NoteDrawCall(dst, true);
+    return true;
+}
+
 // Every box of the clip through the fastest path that fits it.
 void RunBoxes(BlitJob& job, BlitScratch& scratch) {
     DC& dst = job.dst;
@@ -339,6 +436,13 @@ void RunBoxes(BlitJob& job, BlitScratch& scratch) {
     const int width = job.rc.right - job.rc.left;
     SourceRows sr;
     ChooseSourceRows(job, scratch, width, sr);
+    if (MayHoldMask(job, sr)) {
+        theHeld = HeldMask{ds, sr.ss, job.rc, sr.offX, sr.offY};
+        detail::maskHeld = true;
+        ds->Touch(job.rc);
+        NoteDrawCall(dst, true);
+        return;
+    }
     PatternRows pat;
     if (job.useP) pat = MakePattern(dst, job.brush, df, width, scratch.pattern);
 
@@ -368,6 +472,10 @@ void RunBoxes(BlitJob& job, BlitScratch& scratch) {
 
 bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* brush) {
     Surface* ds = dst.Target();
+    if (HeldMask held; TakeHeldMask(held)) {
+        if (ds && rop3 == kRopSrcPaint && srcIn && TryFuseMask(dst, *ds, rc, *srcIn, held)) return true;
+        RunHeldMask(held);
+    }
     if (!ds) return false;
     BlitJob job(dst);
     job.ds = ds;

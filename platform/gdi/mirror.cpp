@@ -400,10 +400,12 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
 void NoteSurfaceWritten(uint64_t id, const IntRect& area) { NoteWritten(id, area, nullptr); }
 
 void SettleSurface(uint64_t id, const IntRect& area, bool write, bool overwrites) {
+    if (detail::maskHeld) SettleHeldMask(id, write);
     Settle(id, area, write, nullptr, overwrites);
 }
 
 void ForgetSurface(uint64_t id) {
+    if (detail::maskHeld) SettleHeldMask(id, true);
     Mirrors& all = TheMirrors();
     // Copies deferred from a surface that ends happen while its pixels last;
     // those deferred into it are only dropped (and uncounted).
@@ -417,6 +419,7 @@ void ForgetSurface(uint64_t id) {
 size_t MirrorCount() { return TheMirrors().list.size(); }
 bool MirrorsEnabled() { return TheMirrors().enabled; }
 void EnableMirrors(bool on) {
+    FlushHeldMask();
     for (Mirror& m : TheMirrors().list) SettlePending(m, Everywhere(m), true);
     TheMirrors().enabled = on;
     TheMirrors().list.clear();
