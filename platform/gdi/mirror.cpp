@@ -59,6 +59,25 @@ inline uint64_t WordMask(int w, int c0, int c1) {
     return upto & ~((uint64_t(1) << lo) - 1);
 }
 
+// Set bits of a word, inline: without the POPCNT instruction the builtin
+// is a library call, and these counts run for every row a write meets.
+inline size_t CountBits(uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return size_t((v * 0x0101010101010101ull) >> 56);
+}
+
+constexpr int kMaxWords = (32767 / kMirrorChunk) / 64 + 1;  // bit words a row at most
+
+// The masks of chunks [c0, c1) for words w0 .. w0 + n - 1, made once for the
+// rows of a rectangle.
+inline int WordMasks(int c0, int c1, uint64_t* masks) {
+    const int w0 = c0 >> 6, n = ((c1 - 1) >> 6) - w0 + 1;
+    for (int i = 0; i < n; ++i) masks[i] = WordMask(w0 + i, c0, c1);
+    return n;
+}
+
 // Calls f(e0, e1) for each run [e0, e1) of chunks within [c0, c1) that are
 // not known, a word at a time: a row wholly known costs a test a word.
 template <class F>
@@ -96,7 +115,10 @@ void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
     for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
         const uint64_t mask = WordMask(w, c0, c1);
         uint64_t* p = m.Row(y0) + w;
-        for (int y = y0; y < y1; ++y, p += m.words) *p = on ? (*p | mask) : (*p & ~mask);
+        if (on)
+            for (int y = y0; y < y1; ++y, p += m.words) *p |= mask;
+        else
+            for (int y = y0; y < y1; ++y, p += m.words) *p &= ~mask;
     }
 }
 
@@ -112,7 +134,7 @@ void SetPending(Mirror& m, int y0, int y1, int c0, int c1) {
         const uint64_t mask = WordMask(w, c0, c1);
         uint64_t* p = m.PendingRow(y0) + w;
         for (int y = y0; y < y1; ++y, p += m.words) {
-            const size_t added = size_t(__builtin_popcountll(mask & ~*p));
+            const size_t added = CountBits(mask & ~*p);
             *p |= mask;
             m.pendingCount += added;
             detail::pendingChunks += added;
@@ -130,20 +152,26 @@ void SettlePending(Mirror& m, IntRect r, bool copy) {
     if (r.Empty()) return;
     const int c0 = r.left / kMirrorChunk, c1 = (r.right + kMirrorChunk - 1) / kMirrorChunk;
     const size_t bpp = BytesOf(*m.dstSurface);
+    uint64_t masks[kMaxWords];
+    const int w0 = c0 >> 6, nw = WordMasks(c0, c1, masks);
     for (int y = r.top; y < r.bottom && m.pendingCount; ++y) {
-        uint64_t* p = m.PendingRow(y);
-        for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
-            uint64_t bits = p[w] & WordMask(w, c0, c1);
+        uint64_t* p = m.PendingRow(y) + w0;
+        for (int i = 0; i < nw; ++i) {
+            uint64_t bits = p[i] & masks[i];
             if (!bits) continue;
-            p[w] &= ~bits;
-            const size_t n = size_t(__builtin_popcountll(bits));
+            p[i] &= ~bits;
+            const size_t n = CountBits(bits);
             m.pendingCount -= n;
             detail::pendingChunks -= n;
             if (!copy) continue;
+            // Each run of pending chunks is one copy.
+            const int wc = (w0 + i) * 64;
             while (bits) {
-                const int c = w * 64 + __builtin_ctzll(bits);
-                bits &= bits - 1;
-                const int x0 = c * kMirrorChunk, x1 = std::min(x0 + kMirrorChunk, m.cx);
+                const int first = __builtin_ctzll(bits);
+                const uint64_t from = bits >> first;
+                const int last = first + (~from ? __builtin_ctzll(~from) : 64);
+                bits = last >= 64 ? 0 : bits & (~uint64_t(0) << last);
+                const int x0 = (wc + first) * kMirrorChunk, x1 = std::min((wc + last) * kMirrorChunk, m.cx);
                 std::memcpy(m.dstSurface->Row(y) + size_t(x0) * bpp,
                             m.srcSurface->Row(y + m.offY) + size_t(x0 + m.offX) * bpp, size_t(x1 - x0) * bpp);
             }
@@ -344,7 +372,6 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
     Settle(dst.id, rc, true, &m);
     const bool defer = mayDefer && !HasDeferredInto(src.id);
     const size_t first = wrote.size();
-    constexpr int kMaxWords = (32767 / kMirrorChunk) / 64 + 1;
     uint64_t group[kMaxWords], row[kMaxWords];
     ForEachBox(rc, clip, [&](const IntRect& b) {
         const int c0 = b.left / kMirrorChunk, c1 = (b.right - 1) / kMirrorChunk + 1;
