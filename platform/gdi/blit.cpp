@@ -162,11 +162,14 @@ struct HeldMask {
 };
 HeldMask theHeld;
 
+// The held blit done alone; it reports its write only now, so that what a
+// fill left black stays known until the image blit can use it.
 void RunHeldMask(const HeldMask& h) {
     const size_t bpp = size_t(BytesPerPixel(h.ds->format));
     RopRect(kRopSrcAnd, h.ds->Row(h.rc.top) + size_t(h.rc.left) * bpp, h.ds->stride,
             h.ss->Row(h.rc.top + h.offY) + size_t(h.rc.left + h.offX) * bpp, h.ss->stride,
             size_t(h.rc.right - h.rc.left) * bpp, h.rc.bottom - h.rc.top);
+    h.ds->Touch(h.rc);
 }
 
 // Takes the held blit out of hiding; false when none is held.
@@ -418,10 +421,31 @@ bool TryFuseMask(DC& dst, Surface& ds, IntRect rc, const SourceRef& src, const H
     src.surface->PrepareRead(sr);
     ds.PrepareWrite(rc);
     const size_t bpp = size_t(BytesPerPixel(ds.format));
-    MaskRect(ds.Row(rc.top) + size_t(rc.left) * bpp, ds.stride,
-             h.ss->Row(rc.top + h.offY) + size_t(rc.left + h.offX) * bpp, h.ss->stride,
-             image->Row(sr.top) + size_t(sr.left) * bpp, image->stride, size_t(rc.right - rc.left) * bpp,
-             rc.bottom - rc.top);
+    auto mask = [&](const IntRect& a) {
+        if (a.Empty()) return;
+        MaskRect(ds.Row(a.top) + size_t(a.left) * bpp, ds.stride,
+                 h.ss->Row(a.top + h.offY) + size_t(a.left + h.offX) * bpp, h.ss->stride,
+                 image->Row(a.top + src.offY) + size_t(a.left + src.offX) * bpp, image->stride,
+                 size_t(a.right - a.left) * bpp, a.bottom - a.top);
+    };
+    // Where a fill left the destination black, (0 AND mask) OR image is the
+    // image: copied, without reading the mask or the destination.
+    IntRect z;
+    for (const IntRect& k : ds.zeroed) {
+        const IntRect i = Intersect(k, rc);
+        if (int64_t(i.right - i.left) * (i.bottom - i.top) > int64_t(z.right - z.left) * (z.bottom - z.top)) z = i;
+    }
+    if (z.Empty()) {
+        mask(rc);
+    } else {
+        mask({rc.left, rc.top, rc.right, z.top});
+        mask({rc.left, z.top, z.left, z.bottom});
+        for (int y = z.top; y < z.bottom; ++y)
+            std::memcpy(ds.Row(y) + size_t(z.left) * bpp,
+                        image->Row(y + src.offY) + size_t(z.left + src.offX) * bpp, size_t(z.right - z.left) * bpp);
+        mask({z.right, z.top, rc.right, z.bottom});
+        mask({rc.left, z.bottom, rc.right, rc.bottom});
+    }
     ds.Touch(rc);
     NoteDrawCall(dst, true);
     return true;
@@ -439,7 +463,6 @@ void RunBoxes(BlitJob& job, BlitScratch& scratch) {
     if (MayHoldMask(job, sr)) {
         theHeld = HeldMask{ds, sr.ss, job.rc, sr.offX, sr.offY};
         detail::maskHeld = true;
-        ds->Touch(job.rc);
         NoteDrawCall(dst, true);
         return;
     }
@@ -464,6 +487,11 @@ void RunBoxes(BlitJob& job, BlitScratch& scratch) {
         Region area(job.rc);
         area.Intersect(clip);
         DamageScreen(area);
+    }
+    if (job.rop3 == kRopBlackness && drew && !dst.isScreen && df != Format::Mono && ClipCovers(clip, job.rc)) {
+        constexpr size_t kMaxZeroed = 16;
+        if (ds->zeroed.size() == kMaxZeroed) ds->zeroed.erase(ds->zeroed.begin());
+        ds->zeroed.push_back(job.rc);
     }
     NoteDrawCall(dst, drew);
 }

@@ -17,8 +17,12 @@ DC::~DC() = default;
 
 Surface* DC::Target() {
     if (isScreen) return ScreenSurface();
-    Bitmap* bm = Lookup<Bitmap>(st.bitmap);
-    return bm ? bm->surface.get() : nullptr;
+    if (!targetValid_) {
+        Bitmap* bm = Lookup<Bitmap>(st.bitmap);
+        target_ = bm ? bm->surface.get() : nullptr;
+        targetValid_ = true;
+    }
+    return target_;
 }
 
 Format DC::TargetFormat() {
@@ -153,6 +157,7 @@ bool DeleteDCInner(HDC hdc) {
     ReleaseState(dc->st);
     SetBitmapOwner(dc->st.bitmap, 0);
     dc->st = DCState{};
+    dc->InvalidateClip();
     RemoveObject(hdc);
     return true;
 }

@@ -61,7 +61,11 @@ public:
     // The pixels this DC may touch, in surface coordinates.  Cached until the
     // clip, visible region, origin or bitmap change.
     const Region& EffectiveClip();
-    void InvalidateClip() { clipValid_ = false; }
+    // Called whenever the selection changes, which also forgets the target.
+    void InvalidateClip() {
+        clipValid_ = false;
+        targetValid_ = false;
+    }
 
     Brush* CurBrush();
     Pen* CurPen();
@@ -69,6 +73,10 @@ public:
     Palette* CurPalette();
 
 private:
+    // The selected bitmap's surface, looked up once a selection: a bitmap
+    // cannot be deleted while it is selected.
+    Surface* target_ = nullptr;
+    bool targetValid_ = false;
     Region clipCache_;
     bool clipValid_ = false;
     Surface* clipFor_ = nullptr;

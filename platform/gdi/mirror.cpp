@@ -417,7 +417,10 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
     // What was written is news to every other mirror of the destination;
     // here the chunks the copy covered whole become known.
     if (wrote.size() > first) ++dst.version;
-    for (size_t i = first; i < wrote.size(); ++i) NoteWritten(dst.id, wrote[i], &m);
+    for (size_t i = first; i < wrote.size(); ++i) {
+        if (!dst.zeroed.empty()) dst.ForgetZeroed(wrote[i]);
+        NoteWritten(dst.id, wrote[i], &m);
+    }
     ForEachBox(rc, clip, [&](const IntRect& b) {
         int c0, c1;
         if (WholeChunks(m, b, c0, c1)) SetChunks(m, b.top, b.bottom, c0, c1, true);

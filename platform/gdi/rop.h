@@ -15,6 +15,8 @@ constexpr uint8_t kRopSrcCopy = 0xCC;
 // SRCAND and SRCPAINT, the two halves of a sprite drawn through its mask.
 constexpr uint8_t kRopSrcAnd = 0x88;
 constexpr uint8_t kRopSrcPaint = 0xEE;
+// BLACKNESS: every bit 0.
+constexpr uint8_t kRopBlackness = 0x00;
 
 inline uint8_t Rop3Index(uint32_t rop) { return uint8_t(rop >> 16); }
 inline bool RopUsesSource(uint8_t r) { return ((r >> 2) ^ r) & 0x33; }

@@ -169,6 +169,67 @@ TEST_P(Sprites, WhatComesBetweenTheHalvesSeesTheMaskApplied) {
     }
 }
 
+// Where a fill left the back buffer black, the image blit that completes a
+// held mask blit copies the image alone.  Every write between the fill and
+// the sprite must be seen: the back buffer comes out as with holding off.
+TEST_P(Sprites, WritesAfterABlackFillAreSeenByTheSprite) {
+    const int cx = 18, cy = 18;
+    struct Step {
+        const char* name;
+        void (*run)(HDC back, HDC other);
+    };
+    const Step steps[] = {
+        {"nothing", [](HDC, HDC) {}},
+        {"a pixel set", [](HDC b, HDC) { SetPixel(b, 12, 14, RGB(255, 255, 255)); }},
+        {"a white fill over part", [](HDC b, HDC) { PatBlt(b, 10, 0, 5, 60, WHITENESS); }},
+        {"a small copy in", [](HDC b, HDC o) { BitBlt(b, 9, 12, 6, 6, o, 3, 3, SRCCOPY); }},
+        {"a wide copy in", [](HDC b, HDC o) { BitBlt(b, 0, 0, 540, 40, o, 0, 0, SRCCOPY); }},
+        {"a wide copy in, read back", [](HDC b, HDC o) {
+             BitBlt(b, 0, 0, 540, 40, o, 0, 0, SRCCOPY);
+             GetPixel(b, 8, 10);
+         }},
+        {"a stretch in", [](HDC b, HDC o) { StretchBlt(b, 0, 0, 30, 30, o, 0, 0, 60, 60, SRCCOPY); }},
+        {"another black fill beside", [](HDC b, HDC) { PatBlt(b, 20, 0, 30, 30, BLACKNESS); }},
+        {"a fill through a clip", [](HDC b, HDC) {
+             HRGN rgn = CreateRectRgn(0, 0, 12, 60);
+             SelectClipRgn(b, rgn);
+             PatBlt(b, 0, 0, 40, 40, BLACKNESS);
+             SelectClipRgn(b, 0);
+             DeleteObject(rgn);
+             PatBlt(b, 14, 0, 4, 40, WHITENESS);
+         }},
+    };
+    for (bool monoStrip : {false, true}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (monoStrip ? ", monochrome strip" : ", screen-format strip"));
+            std::vector<uint8_t> result[2];
+            for (int holding = 0; holding < 2; ++holding) {
+                vt::gdi::EnableMirrors(holding != 0);
+                std::mt19937 rng(12);
+                MemDC back(screen, 540, 60), other(screen, 700, 60);
+                HDC hdcSprite = CreateCompatibleDC(back.hdc);
+                HBITMAP strip = monoStrip ? CreateBitmap(2 * cx, cy, 1, 1, nullptr)
+                                          : CreateCompatibleBitmap(screen, 2 * cx, cy);
+                MakeStrip(SurfaceOf(strip), cx, rng);
+                Randomise(SurfaceOf(back.hbm), rng);
+                Randomise(SurfaceOf(other.hbm), rng);
+                HBITMAP old = SelectObject(hdcSprite, strip);
+                ASSERT_TRUE(PatBlt(back.hdc, 3, 5, cx, cy, BLACKNESS));  // where the sprite was
+                step.run(back.hdc, other.hdc);
+                ASSERT_TRUE(BitBlt(back.hdc, 7, 9, cx, cy, hdcSprite, cx, 0, SRCAND));
+                ASSERT_TRUE(BitBlt(back.hdc, 7, 9, cx, cy, hdcSprite, 0, 0, SRCPAINT));
+                SurfaceOf(back.hbm).PrepareReadAll();
+                result[holding] = SurfaceOf(back.hbm).bits;
+                SelectObject(hdcSprite, old);
+                DeleteDC(hdcSprite);
+                DeleteObject(strip);
+            }
+            vt::gdi::EnableMirrors(true);
+            EXPECT_TRUE(result[0] == result[1]);
+        }
+    }
+}
+
 // Monochrome to colour takes the destination's text colour for 0 bits and its
 // background colour for 1 bits; colour to monochrome makes the source's
 // background colour 1 and everything else 0.
