@@ -400,6 +400,23 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
         uint64_t mask[kMaxWords];
         for (int i = 0; i < nw; ++i) mask[i] = WordMask(w0 + i, c0, c1);
         int groupTop = b.top;
+        if (nw == 1) {  // the usual case (a box within 2048 pixels of chunks): a word a row
+            const uint64_t* known = m.Row(b.top) + w0;
+            const uint64_t mk = mask[0];
+            uint64_t g = *known & mk;
+            for (int y = b.top + 1; y < b.bottom; ++y) {
+                known += m.words;
+                const uint64_t r = *known & mk;
+                if (r == g) continue;
+                group[0] = g;
+                flush(groupTop, y);
+                g = r;
+                groupTop = y;
+            }
+            group[0] = g;
+            flush(groupTop, b.bottom);
+            return;
+        }
         for (int y = b.top; y < b.bottom; ++y) {
             const uint64_t* known = m.Row(y) + w0;
             bool same = y > b.top;
