@@ -20,6 +20,7 @@ struct Mirror {
     int cx = 0, cy = 0;  // the destination's size
     size_t words = 0;    // bit words a row
     std::vector<uint64_t> known;  // bit c of row y: chunk c of row y equals the source
+    int knownTop = 0, knownBottom = 0;  // the rows any known chunk is in
     // Of the known chunks, those whose copy is deferred: the destination's
     // pixels there are stale until settled.  Empty until a copy is deferred.
     std::vector<uint64_t> pending;
@@ -112,6 +113,16 @@ void ForEachUnknownRun(const uint64_t* known, int wBase, int c0, int c1, F&& f) 
 
 // Sets or clears chunks [c0, c1) in rows [y0, y1).
 void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
+    if (on) {
+        if (m.knownTop == m.knownBottom) m.knownTop = y0, m.knownBottom = y1;
+        m.knownTop = std::min(m.knownTop, y0);
+        m.knownBottom = std::max(m.knownBottom, y1);
+    } else {
+        // Rows without a known chunk have nothing to forget.
+        y0 = std::max(y0, m.knownTop);
+        y1 = std::min(y1, m.knownBottom);
+        if (y0 >= y1) return;
+    }
     for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
         const uint64_t mask = WordMask(w, c0, c1);
         uint64_t* p = m.Row(y0) + w;
@@ -229,6 +240,7 @@ void Rebase(Mirror& m, int offX, int offY, const IntRect& rc, const Region& clip
         SettlePending(m, Everywhere(m), true);
     }
     std::fill(m.known.begin(), m.known.end(), 0);
+    m.knownTop = m.knownBottom = 0;
     m.offX = offX;
     m.offY = offY;
 }
