@@ -337,6 +337,12 @@ const uint8_t* ReadSourceRow(const SourceRows& sr, int x, int y, int n, int bpp)
 // colour format with no pattern.  False when the box needs the row loop.
 bool BlitWholeBox(const BlitJob& job, const SourceRows& sr, const IntRect& b, size_t nbytes, int bpp) {
     Surface* ds = job.ds;
+    if ((job.rop3 == kRopBlackness || job.rop3 == kRopWhiteness) && ds->format != Format::Mono) {
+        // A fill with neither source nor pattern: the rows set directly.
+        const int v = job.rop3 == kRopBlackness ? 0 : 0xFF;
+        for (int y = b.top; y < b.bottom; ++y) std::memset(ds->Row(y) + size_t(b.left) * size_t(bpp), v, nbytes);
+        return true;
+    }
     if (sr.mode != SrcMode::Direct) return false;
     if (job.rop3 == kRopSrcCopy && b.left == 0 && b.right == ds->cx && sr.ss->cx == ds->cx &&
         sr.ss->stride == ds->stride && sr.offX == 0) {

@@ -17,6 +17,7 @@ constexpr uint8_t kRopSrcAnd = 0x88;
 constexpr uint8_t kRopSrcPaint = 0xEE;
 // BLACKNESS: every bit 0.
 constexpr uint8_t kRopBlackness = 0x00;
+constexpr uint8_t kRopWhiteness = 0xFF;
 
 inline uint8_t Rop3Index(uint32_t rop) { return uint8_t(rop >> 16); }
 inline bool RopUsesSource(uint8_t r) { return ((r >> 2) ^ r) & 0x33; }
