@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -105,18 +106,29 @@ void ReportFrames(benchmark::State& st, const Key& key, FrameRecord&& rec, doubl
     Records()[key] = std::move(rec);
 }
 
-// Frames back to back.
-void BM_Frame(benchmark::State& st) {
-    const int cx = int(st.range(0)), cy = int(st.range(1));
+// The scene set up from the benchmark's arguments (width, height, maximum
+// settings) and run past its start; null, with the benchmark told, when it
+// cannot be set up.
+std::unique_ptr<SceneRig> StartScene(benchmark::State& st) {
     const bool maxed = st.range(2) != 0;
-    SceneRig rig(cx, cy, maxed ? kMaximum : kDefaults);
-    if (!rig.ok()) {
+    auto rig = std::make_unique<SceneRig>(int(st.range(0)), int(st.range(1)), maxed ? kMaximum : kDefaults);
+    if (!rig->ok()) {
         st.SkipWithError("the scene could not be set up");
-        return;
+        return nullptr;
     }
     for (int i = 0; i < kWarmUpFrames; ++i) AnimateScene();
     vt::gdi::TakeScreenDamage();
+    return rig;
+}
 
+Key KeyOf(const benchmark::State& st, bool cold) {
+    return Key{int(st.range(0)), int(st.range(1)), int(st.range(2) != 0), int(cold)};
+}
+
+// Frames back to back.
+void BM_Frame(benchmark::State& st) {
+    auto rig = StartScene(st);
+    if (!rig) return;
     FrameRecord rec;
     rec.bytes.reserve(size_t(st.max_iterations));
     vt::gdi::DC* screen = vt::gdi::LookupDC(hdcScreen);
@@ -125,21 +137,13 @@ void BM_Frame(benchmark::State& st) {
     for (auto _ : st) rec.bytes.push_back(RunFrame(screen, region));
     rec.nsPerFrame = NsBetween(t0, Clock::now()) / double(st.iterations());
     st.counters["frames_per_s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
-    ReportFrames(st, Key{cx, cy, int(maxed), 0}, std::move(rec), region);
+    ReportFrames(st, KeyOf(st, false), std::move(rec), region);
 }
 
 // Frames the saver's interval apart; only the frame is timed.
 void BM_FrameCold(benchmark::State& st) {
-    const int cx = int(st.range(0)), cy = int(st.range(1));
-    const bool maxed = st.range(2) != 0;
-    SceneRig rig(cx, cy, maxed ? kMaximum : kDefaults);
-    if (!rig.ok()) {
-        st.SkipWithError("the scene could not be set up");
-        return;
-    }
-    for (int i = 0; i < kWarmUpFrames; ++i) AnimateScene();
-    vt::gdi::TakeScreenDamage();
-
+    auto rig = StartScene(st);
+    if (!rig) return;
     FrameRecord rec;
     vt::gdi::DC* screen = vt::gdi::LookupDC(hdcScreen);
     double region = 0, total = 0;
@@ -152,7 +156,7 @@ void BM_FrameCold(benchmark::State& st) {
         total += ns;
     }
     rec.nsPerFrame = total / double(st.iterations());
-    ReportFrames(st, Key{cx, cy, int(maxed), 1}, std::move(rec), region);
+    ReportFrames(st, KeyOf(st, true), std::move(rec), region);
 }
 
 // The floor of the frames just measured: each frame's written bytes copied

@@ -139,6 +139,58 @@ void NoteDrawCall(DC& dst, bool drew) {
     if (drew && dst.isScreen) CountScreenDraw();
 }
 
+// ---- the held mask blit ----
+//
+// A sprite is drawn as SRCAND through its mask, then SRCPAINT of its image
+// over the same rectangle.  The first is held instead of done, and when the
+// second follows it with nothing in between, both are done in one pass over
+// the destination.  Anything else performs the held blit first: every other
+// blit, and through SettleHeldMask whatever reads or writes its destination,
+// writes its source or ends either (see mirror.h).  Only a blit that is one
+// rectangle of pixels in one format is held, between surfaces with their own
+// ids, so that their end is always heard of.
+
+bool detail::maskHeld = false;
+
+namespace {
+
+struct HeldMask {
+    Surface* ds = nullptr;
+    const Surface* ss = nullptr;  // the mask, in the destination's format
+    IntRect rc;                   // destination pixels, inside the clip
+    int offX = 0, offY = 0;       // mask pixel (x + offX, y + offY) for (x, y)
+};
+HeldMask theHeld;
+
+// The held blit done alone; it reports its write only now, so that what a
+// fill left black stays known until the image blit can use it.
+void RunHeldMask(const HeldMask& h) {
+    const size_t bpp = size_t(BytesPerPixel(h.ds->format));
+    RopRect(kRopSrcAnd, h.ds->Row(h.rc.top) + size_t(h.rc.left) * bpp, h.ds->stride,
+            h.ss->Row(h.rc.top + h.offY) + size_t(h.rc.left + h.offX) * bpp, h.ss->stride,
+            size_t(h.rc.right - h.rc.left) * bpp, h.rc.bottom - h.rc.top);
+    h.ds->Touch(h.rc);
+}
+
+// Takes the held blit out of hiding; false when none is held.
+bool TakeHeldMask(HeldMask& out) {
+    if (!detail::maskHeld) return false;
+    detail::maskHeld = false;
+    out = theHeld;
+    return true;
+}
+
+}  // namespace
+
+void FlushHeldMask() {
+    HeldMask h;
+    if (TakeHeldMask(h)) RunHeldMask(h);
+}
+
+void SettleHeldMask(uint64_t id, bool write) {
+    if (detail::maskHeld && (id == theHeld.ds->id || (write && id == theHeld.ss->id))) FlushHeldMask();
+}
+
 namespace {
 
 // A blit after its set-up: the rectangle clipped to both surfaces and the
@@ -285,6 +337,12 @@ const uint8_t* ReadSourceRow(const SourceRows& sr, int x, int y, int n, int bpp)
 // colour format with no pattern.  False when the box needs the row loop.
 bool BlitWholeBox(const BlitJob& job, const SourceRows& sr, const IntRect& b, size_t nbytes, int bpp) {
     Surface* ds = job.ds;
+    if ((job.rop3 == kRopBlackness || job.rop3 == kRopWhiteness) && ds->format != Format::Mono) {
+        // A fill with neither source nor pattern: the rows set directly.
+        const int v = job.rop3 == kRopBlackness ? 0 : 0xFF;
+        for (int y = b.top; y < b.bottom; ++y) std::memset(ds->Row(y) + size_t(b.left) * size_t(bpp), v, nbytes);
+        return true;
+    }
     if (sr.mode != SrcMode::Direct) return false;
     if (job.rop3 == kRopSrcCopy && b.left == 0 && b.right == ds->cx && sr.ss->cx == ds->cx &&
         sr.ss->stride == ds->stride && sr.offX == 0) {
@@ -330,6 +388,75 @@ void BlitBoxRows(BlitJob& job, const SourceRows& sr, const PatternRows& pat, Bli
     }
 }
 
+// Whether a blit may be held as a sprite's mask (see above).
+bool MayHoldMask(BlitJob& job, const SourceRows& sr) {
+    const Surface* ds = job.ds;
+    return job.rop3 == kRopSrcAnd && !job.dst.isScreen && ds->id && ds->format != Format::Mono &&
+           sr.mode == SrcMode::Direct && sr.ss->id && sr.ss != ds && MirrorsEnabled() &&
+           ClipCovers(job.dst.EffectiveClip(), job.rc);
+}
+
+// The source surface a blit from `src` into `dst` reads without converting
+// anything: its own pixels in the destination's format, or a monochrome
+// source's expansion for dst's colours when that is at hand; null otherwise.
+const Surface* DirectSource(DC& dst, const Surface& ds, const SourceRef& src) {
+    const Surface& ss = *src.surface;
+    if (ss.format == ds.format) return &ss;
+    if (ss.format != Format::Mono) return nullptr;
+    const Surface* e = ss.expanded.get();
+    if (!e || e->format != ds.format || ss.expandedVersion != ss.version) return nullptr;
+    if (ss.expandedC0 != PhysicalColourFor(dst, dst.st.textColour, ds.format) ||
+        ss.expandedC1 != PhysicalColourFor(dst, dst.st.bkColour, ds.format))
+        return nullptr;
+    return e;
+}
+
+// The SRCPAINT that completes the held mask blit `h`: the same rectangle of
+// the same destination, from a source that needs no conversion, done with
+// it in one pass.  False, having changed nothing, for any other blit.
+bool TryFuseMask(DC& dst, Surface& ds, IntRect rc, const SourceRef& src, const HeldMask& h) {
+    if (&ds != h.ds || !src.surface || src.surface == &ds) return false;
+    rc = Intersect(rc, IntRect{0, 0, ds.cx, ds.cy});
+    rc = Intersect(rc, IntRect{-src.offX, -src.offY, src.surface->cx - src.offX, src.surface->cy - src.offY});
+    if (rc.Empty() || rc.left != h.rc.left || rc.top != h.rc.top || rc.right != h.rc.right ||
+        rc.bottom != h.rc.bottom)
+        return false;
+    const Surface* image = DirectSource(dst, ds, src);
+    if (!image || image == &ds || !ClipCovers(dst.EffectiveClip(), rc)) return false;
+    const IntRect sr{rc.left + src.offX, rc.top + src.offY, rc.right + src.offX, rc.bottom + src.offY};
+    src.surface->PrepareRead(sr);
+    ds.PrepareWrite(rc);
+    const size_t bpp = size_t(BytesPerPixel(ds.format));
+    auto mask = [&](const IntRect& a) {
+        if (a.Empty()) return;
+        MaskRect(ds.Row(a.top) + size_t(a.left) * bpp, ds.stride,
+                 h.ss->Row(a.top + h.offY) + size_t(a.left + h.offX) * bpp, h.ss->stride,
+                 image->Row(a.top + src.offY) + size_t(a.left + src.offX) * bpp, image->stride,
+                 size_t(a.right - a.left) * bpp, a.bottom - a.top);
+    };
+    // Where a fill left the destination black, (0 AND mask) OR image is the
+    // image: copied, without reading the mask or the destination.
+    IntRect z;
+    for (const IntRect& k : ds.zeroed) {
+        const IntRect i = Intersect(k, rc);
+        if (int64_t(i.right - i.left) * (i.bottom - i.top) > int64_t(z.right - z.left) * (z.bottom - z.top)) z = i;
+    }
+    if (z.Empty()) {
+        mask(rc);
+    } else {
+        mask({rc.left, rc.top, rc.right, z.top});
+        mask({rc.left, z.top, z.left, z.bottom});
+        for (int y = z.top; y < z.bottom; ++y)
+            std::memcpy(ds.Row(y) + size_t(z.left) * bpp,
+                        image->Row(y + src.offY) + size_t(z.left + src.offX) * bpp, size_t(z.right - z.left) * bpp);
+        mask({z.right, z.top, rc.right, z.bottom});
+        mask({rc.left, z.bottom, rc.right, rc.bottom});
+    }
+    ds.Touch(rc);
+    NoteDrawCall(dst, true);
+    return true;
+}
+
 // Every box of the clip through the fastest path that fits it.
 void RunBoxes(BlitJob& job, BlitScratch& scratch) {
     DC& dst = job.dst;
@@ -339,6 +466,12 @@ void RunBoxes(BlitJob& job, BlitScratch& scratch) {
     const int width = job.rc.right - job.rc.left;
     SourceRows sr;
     ChooseSourceRows(job, scratch, width, sr);
+    if (MayHoldMask(job, sr)) {
+        theHeld = HeldMask{ds, sr.ss, job.rc, sr.offX, sr.offY};
+        detail::maskHeld = true;
+        NoteDrawCall(dst, true);
+        return;
+    }
     PatternRows pat;
     if (job.useP) pat = MakePattern(dst, job.brush, df, width, scratch.pattern);
 
@@ -361,6 +494,11 @@ void RunBoxes(BlitJob& job, BlitScratch& scratch) {
         area.Intersect(clip);
         DamageScreen(area);
     }
+    if (job.rop3 == kRopBlackness && drew && !dst.isScreen && df != Format::Mono && ClipCovers(clip, job.rc)) {
+        constexpr size_t kMaxZeroed = 16;
+        if (ds->zeroed.size() == kMaxZeroed) ds->zeroed.erase(ds->zeroed.begin());
+        ds->zeroed.push_back(job.rc);
+    }
     NoteDrawCall(dst, drew);
 }
 
@@ -368,6 +506,10 @@ void RunBoxes(BlitJob& job, BlitScratch& scratch) {
 
 bool BltCore(DC& dst, IntRect rc, const SourceRef* srcIn, uint8_t rop3, Brush* brush) {
     Surface* ds = dst.Target();
+    if (HeldMask held; TakeHeldMask(held)) {
+        if (ds && rop3 == kRopSrcPaint && srcIn && TryFuseMask(dst, *ds, rc, *srcIn, held)) return true;
+        RunHeldMask(held);
+    }
     if (!ds) return false;
     BlitJob job(dst);
     job.ds = ds;

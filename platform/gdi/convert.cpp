@@ -82,6 +82,8 @@ const Surface& ExpandedMono(Surface& mono, Format f, uint32_t c0, uint32_t c1) {
     if (!e || e->format != f) {
         mono.expanded = Surface::Create(f, mono.cx, mono.cy);
         e = mono.expanded.get();
+    } else {
+        e->PrepareWriteAll();  // a blit held with the old expansion as its source happens first
     }
     for (int y = 0; y < mono.cy; ++y) {
         if (f == Format::Index8)

@@ -17,8 +17,12 @@ DC::~DC() = default;
 
 Surface* DC::Target() {
     if (isScreen) return ScreenSurface();
-    Bitmap* bm = Lookup<Bitmap>(st.bitmap);
-    return bm ? bm->surface.get() : nullptr;
+    if (!targetValid_) {
+        Bitmap* bm = Lookup<Bitmap>(st.bitmap);
+        target_ = bm ? bm->surface.get() : nullptr;
+        targetValid_ = true;
+    }
+    return target_;
 }
 
 Format DC::TargetFormat() {
@@ -112,6 +116,18 @@ void ApplyState(DC& dc, const DCState& s) {
     dc.InvalidateClip();
 }
 
+void SelectHandle(DC& dc, HGDIOBJ DCState::*field, HGDIOBJ h) {
+    const HGDIOBJ old = dc.st.*field;
+    Retain(h);
+    Release(old);
+    if (field == &DCState::bitmap && old != h) {
+        SetBitmapOwner(old, 0);
+        SetBitmapOwner(h, dc.handle);
+    }
+    dc.st.*field = h;
+    dc.InvalidateClip();
+}
+
 HDC CreateMemoryDC() {
     auto dc = std::make_unique<DC>();
     DC* raw = dc.get();
@@ -141,6 +157,7 @@ bool DeleteDCInner(HDC hdc) {
     ReleaseState(dc->st);
     SetBitmapOwner(dc->st.bitmap, 0);
     dc->st = DCState{};
+    dc->InvalidateClip();
     RemoveObject(hdc);
     return true;
 }

@@ -61,7 +61,11 @@ public:
     // The pixels this DC may touch, in surface coordinates.  Cached until the
     // clip, visible region, origin or bitmap change.
     const Region& EffectiveClip();
-    void InvalidateClip() { clipValid_ = false; }
+    // Called whenever the selection changes, which also forgets the target.
+    void InvalidateClip() {
+        clipValid_ = false;
+        targetValid_ = false;
+    }
 
     Brush* CurBrush();
     Pen* CurPen();
@@ -69,6 +73,10 @@ public:
     Palette* CurPalette();
 
 private:
+    // The selected bitmap's surface, looked up once a selection: a bitmap
+    // cannot be deleted while it is selected.
+    Surface* target_ = nullptr;
+    bool targetValid_ = false;
     Region clipCache_;
     bool clipValid_ = false;
     Surface* clipFor_ = nullptr;
@@ -91,5 +99,8 @@ COLORREF PixelToColour(Format f, uint32_t px);
 // Default-initialised state (stock objects), as a new DC has it.
 DCState DefaultState();
 void ApplyState(DC& dc, const DCState& s);
+// ApplyState for a change of one selected object: only that handle is
+// retained and released.
+void SelectHandle(DC& dc, HGDIOBJ DCState::*field, HGDIOBJ h);
 
 }  // namespace vt::gdi

@@ -39,10 +39,11 @@ INT RegionObject::UnionRect(const IntRect& rc) {
     if (rc.Empty()) return complexity_;
     if (complexity_ == NULLREGION || rc.Contains(bounds_)) {
         Assign(Region(rc));
-    } else if (complexity_ == COMPLEXREGION && hasWitness_ && !rc.Contains(witnessX_, witnessY_)) {
-        // The witness stays inside the growing bounds and outside the
-        // region, so the region stays complex.  A bound on what waits keeps
-        // a program that never reads its region from growing it forever.
+    } else if (complexity_ == COMPLEXREGION && KeepWitnesses(rc)) {
+        // A witness stays inside the growing bounds and outside the region,
+        // so the region stays complex.  A bound on what waits keeps a
+        // program that never reads its region from growing it forever.
+        if (pending_.empty()) pending_.reserve(32);
         pending_.push_back(rc);
         bounds_ = BoundsOf(bounds_, rc);
         if (pending_.size() >= 1024) Settle();
@@ -67,31 +68,50 @@ void RegionObject::Settle() {
     Learn();
 }
 
+bool RegionObject::KeepWitnesses(const IntRect& rc) {
+    int kept = 0;
+    for (int i = 0; i < witnesses_; ++i)
+        if (!rc.Contains(witness_[i].x, witness_[i].y)) witness_[kept++] = witness_[i];
+    witnesses_ = kept;
+    // A corner of the grown bounds outside the old bounds holds nothing of
+    // the region so far; outside `rc` too, it is a gap of the result.
+    const IntRect grown = BoundsOf(bounds_, rc);
+    const Point corners[4] = {{grown.left, grown.top},
+                              {grown.right - 1, grown.top},
+                              {grown.left, grown.bottom - 1},
+                              {grown.right - 1, grown.bottom - 1}};
+    for (const Point& p : corners) {
+        if (witnesses_ == kWitnesses) break;
+        if (!bounds_.Contains(p.x, p.y) && !rc.Contains(p.x, p.y)) witness_[witnesses_++] = p;
+    }
+    return witnesses_ > 0;
+}
+
 // pixman keeps a region in bands of boxes and merges touching boxes and
 // equal neighbouring bands, so a complex region has a gap somewhere: before,
-// between or after the boxes of a band, or between two bands.  The first gap
-// found is the witness.
+// between or after the boxes of a band, or between two bands.  The first few
+// gaps found, one a band at most, are the witnesses.
 void RegionObject::Learn() {
     complexity_ = RegionComplexity(rgn_);
     bounds_ = rgn_.Bounds();
-    hasWitness_ = false;
+    witnesses_ = 0;
     if (complexity_ != COMPLEXREGION) return;
     auto witness = [this](int x, int y) {
-        hasWitness_ = true;
-        witnessX_ = x;
-        witnessY_ = y;
+        witness_[witnesses_++] = Point{x, y};
+        return witnesses_ == kWitnesses;
     };
     const auto boxes = rgn_.Boxes();
     int nextY = bounds_.top;
     for (size_t i = 0; i < boxes.size();) {
         const int y1 = boxes[i].y1;
-        if (y1 > nextY) return witness(bounds_.left, nextY);
-        int x = bounds_.left;
+        if (y1 > nextY && witness(bounds_.left, nextY)) return;
+        int x = bounds_.left;  // the first pixel of the band not yet known covered
+        bool gap = false;
         for (; i < boxes.size() && boxes[i].y1 == y1; ++i) {
-            if (boxes[i].x1 > x) return witness(x, y1);
-            x = boxes[i].x2;
+            if (!gap && boxes[i].x1 > x) gap = true;
+            if (!gap) x = boxes[i].x2;
         }
-        if (x < bounds_.right) return witness(x, y1);
+        if ((gap || x < bounds_.right) && witness(x, y1)) return;
         nextY = boxes[i - 1].y2;
     }
 }

@@ -8,8 +8,10 @@
 // report the exact complexity of every result; that stays known without
 // merging through a witness, a pixel inside the region's bounds that is not
 // in the region: a rectangle that misses the witness leaves the region
-// complex.  A rectangle that covers it, or anything but a union of a
-// rectangle, merges first and finds a new witness.
+// complex.  A few witnesses are kept, and a rectangle that grows the bounds
+// adds the new bounds' corners that neither it nor the old bounds hold; only
+// when every witness is covered, or for anything but a union of a
+// rectangle, is the region merged and its witnesses found again.
 #pragma once
 
 #include <vector>
@@ -36,14 +38,21 @@ public:
 
 private:
     void Settle();
-    void Learn();  // complexity, bounds and witness of a settled region
+    void Learn();  // complexity, bounds and witnesses of a settled region
+    // Keeps the witnesses `rc` misses and adds the corners it brings, for a
+    // union of `rc` into a complex region; false when none is left.
+    bool KeepWitnesses(const IntRect& rc);
 
     Region rgn_;
     std::vector<IntRect> pending_;  // only while complex
     INT complexity_ = NULLREGION;   // of the region with its pending rectangles
     IntRect bounds_;
-    bool hasWitness_ = false;
-    int witnessX_ = 0, witnessY_ = 0;
+    static constexpr int kWitnesses = 4;
+    struct Point {
+        int x, y;
+    };
+    int witnesses_ = 0;  // valid entries of witness_
+    Point witness_[kWitnesses] = {};
 };
 
 // NULLREGION, SIMPLEREGION or COMPLEXREGION.

@@ -20,6 +20,7 @@ struct Mirror {
     int cx = 0, cy = 0;  // the destination's size
     size_t words = 0;    // bit words a row
     std::vector<uint64_t> known;  // bit c of row y: chunk c of row y equals the source
+    int knownTop = 0, knownBottom = 0;  // the rows any known chunk is in
     // Of the known chunks, those whose copy is deferred: the destination's
     // pixels there are stale until settled.  Empty until a copy is deferred.
     std::vector<uint64_t> pending;
@@ -59,6 +60,25 @@ inline uint64_t WordMask(int w, int c0, int c1) {
     return upto & ~((uint64_t(1) << lo) - 1);
 }
 
+// Set bits of a word, inline: without the POPCNT instruction the builtin
+// is a library call, and these counts run for every row a write meets.
+inline size_t CountBits(uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return size_t((v * 0x0101010101010101ull) >> 56);
+}
+
+constexpr int kMaxWords = (32767 / kMirrorChunk) / 64 + 1;  // bit words a row at most
+
+// The masks of chunks [c0, c1) for words w0 .. w0 + n - 1, made once for the
+// rows of a rectangle.
+inline int WordMasks(int c0, int c1, uint64_t* masks) {
+    const int w0 = c0 >> 6, n = ((c1 - 1) >> 6) - w0 + 1;
+    for (int i = 0; i < n; ++i) masks[i] = WordMask(w0 + i, c0, c1);
+    return n;
+}
+
 // Calls f(e0, e1) for each run [e0, e1) of chunks within [c0, c1) that are
 // not known, a word at a time: a row wholly known costs a test a word.
 template <class F>
@@ -93,10 +113,23 @@ void ForEachUnknownRun(const uint64_t* known, int wBase, int c0, int c1, F&& f) 
 
 // Sets or clears chunks [c0, c1) in rows [y0, y1).
 void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
+    if (on) {
+        if (m.knownTop == m.knownBottom) m.knownTop = y0, m.knownBottom = y1;
+        m.knownTop = std::min(m.knownTop, y0);
+        m.knownBottom = std::max(m.knownBottom, y1);
+    } else {
+        // Rows without a known chunk have nothing to forget.
+        y0 = std::max(y0, m.knownTop);
+        y1 = std::min(y1, m.knownBottom);
+        if (y0 >= y1) return;
+    }
     for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
         const uint64_t mask = WordMask(w, c0, c1);
         uint64_t* p = m.Row(y0) + w;
-        for (int y = y0; y < y1; ++y, p += m.words) *p = on ? (*p | mask) : (*p & ~mask);
+        if (on)
+            for (int y = y0; y < y1; ++y, p += m.words) *p |= mask;
+        else
+            for (int y = y0; y < y1; ++y, p += m.words) *p &= ~mask;
     }
 }
 
@@ -112,7 +145,7 @@ void SetPending(Mirror& m, int y0, int y1, int c0, int c1) {
         const uint64_t mask = WordMask(w, c0, c1);
         uint64_t* p = m.PendingRow(y0) + w;
         for (int y = y0; y < y1; ++y, p += m.words) {
-            const size_t added = size_t(__builtin_popcountll(mask & ~*p));
+            const size_t added = CountBits(mask & ~*p);
             *p |= mask;
             m.pendingCount += added;
             detail::pendingChunks += added;
@@ -130,20 +163,26 @@ void SettlePending(Mirror& m, IntRect r, bool copy) {
     if (r.Empty()) return;
     const int c0 = r.left / kMirrorChunk, c1 = (r.right + kMirrorChunk - 1) / kMirrorChunk;
     const size_t bpp = BytesOf(*m.dstSurface);
+    uint64_t masks[kMaxWords];
+    const int w0 = c0 >> 6, nw = WordMasks(c0, c1, masks);
     for (int y = r.top; y < r.bottom && m.pendingCount; ++y) {
-        uint64_t* p = m.PendingRow(y);
-        for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
-            uint64_t bits = p[w] & WordMask(w, c0, c1);
+        uint64_t* p = m.PendingRow(y) + w0;
+        for (int i = 0; i < nw; ++i) {
+            uint64_t bits = p[i] & masks[i];
             if (!bits) continue;
-            p[w] &= ~bits;
-            const size_t n = size_t(__builtin_popcountll(bits));
+            p[i] &= ~bits;
+            const size_t n = CountBits(bits);
             m.pendingCount -= n;
             detail::pendingChunks -= n;
             if (!copy) continue;
+            // Each run of pending chunks is one copy.
+            const int wc = (w0 + i) * 64;
             while (bits) {
-                const int c = w * 64 + __builtin_ctzll(bits);
-                bits &= bits - 1;
-                const int x0 = c * kMirrorChunk, x1 = std::min(x0 + kMirrorChunk, m.cx);
+                const int first = __builtin_ctzll(bits);
+                const uint64_t from = bits >> first;
+                const int last = first + (~from ? __builtin_ctzll(~from) : 64);
+                bits = last >= 64 ? 0 : bits & (~uint64_t(0) << last);
+                const int x0 = (wc + first) * kMirrorChunk, x1 = std::min((wc + last) * kMirrorChunk, m.cx);
                 std::memcpy(m.dstSurface->Row(y) + size_t(x0) * bpp,
                             m.srcSurface->Row(y + m.offY) + size_t(x0 + m.offX) * bpp, size_t(x1 - x0) * bpp);
             }
@@ -201,6 +240,7 @@ void Rebase(Mirror& m, int offX, int offY, const IntRect& rc, const Region& clip
         SettlePending(m, Everywhere(m), true);
     }
     std::fill(m.known.begin(), m.known.end(), 0);
+    m.knownTop = m.knownBottom = 0;
     m.offX = offX;
     m.offY = offY;
 }
@@ -344,7 +384,6 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
     Settle(dst.id, rc, true, &m);
     const bool defer = mayDefer && !HasDeferredInto(src.id);
     const size_t first = wrote.size();
-    constexpr int kMaxWords = (32767 / kMirrorChunk) / 64 + 1;
     uint64_t group[kMaxWords], row[kMaxWords];
     ForEachBox(rc, clip, [&](const IntRect& b) {
         const int c0 = b.left / kMirrorChunk, c1 = (b.right - 1) / kMirrorChunk + 1;
@@ -373,6 +412,23 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
         uint64_t mask[kMaxWords];
         for (int i = 0; i < nw; ++i) mask[i] = WordMask(w0 + i, c0, c1);
         int groupTop = b.top;
+        if (nw == 1) {  // the usual case (a box within 2048 pixels of chunks): a word a row
+            const uint64_t* known = m.Row(b.top) + w0;
+            const uint64_t mk = mask[0];
+            uint64_t g = *known & mk;
+            for (int y = b.top + 1; y < b.bottom; ++y) {
+                known += m.words;
+                const uint64_t r = *known & mk;
+                if (r == g) continue;
+                group[0] = g;
+                flush(groupTop, y);
+                g = r;
+                groupTop = y;
+            }
+            group[0] = g;
+            flush(groupTop, b.bottom);
+            return;
+        }
         for (int y = b.top; y < b.bottom; ++y) {
             const uint64_t* known = m.Row(y) + w0;
             bool same = y > b.top;
@@ -390,7 +446,10 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
     // What was written is news to every other mirror of the destination;
     // here the chunks the copy covered whole become known.
     if (wrote.size() > first) ++dst.version;
-    for (size_t i = first; i < wrote.size(); ++i) NoteWritten(dst.id, wrote[i], &m);
+    for (size_t i = first; i < wrote.size(); ++i) {
+        if (!dst.zeroed.empty()) dst.ForgetZeroed(wrote[i]);
+        NoteWritten(dst.id, wrote[i], &m);
+    }
     ForEachBox(rc, clip, [&](const IntRect& b) {
         int c0, c1;
         if (WholeChunks(m, b, c0, c1)) SetChunks(m, b.top, b.bottom, c0, c1, true);
@@ -400,10 +459,12 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
 void NoteSurfaceWritten(uint64_t id, const IntRect& area) { NoteWritten(id, area, nullptr); }
 
 void SettleSurface(uint64_t id, const IntRect& area, bool write, bool overwrites) {
+    if (detail::maskHeld) SettleHeldMask(id, write);
     Settle(id, area, write, nullptr, overwrites);
 }
 
 void ForgetSurface(uint64_t id) {
+    if (detail::maskHeld) SettleHeldMask(id, true);
     Mirrors& all = TheMirrors();
     // Copies deferred from a surface that ends happen while its pixels last;
     // those deferred into it are only dropped (and uncounted).
@@ -417,6 +478,7 @@ void ForgetSurface(uint64_t id) {
 size_t MirrorCount() { return TheMirrors().list.size(); }
 bool MirrorsEnabled() { return TheMirrors().enabled; }
 void EnableMirrors(bool on) {
+    FlushHeldMask();
     for (Mirror& m : TheMirrors().list) SettlePending(m, Everywhere(m), true);
     TheMirrors().enabled = on;
     TheMirrors().list.clear();

@@ -48,9 +48,19 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
 
 namespace detail {
 extern size_t pendingChunks;
+extern bool maskHeld;  // see SettleHeldMask
 }
-// Whether any copy is pending at all: a test before every settle.
-inline bool AnyDeferred() { return detail::pendingChunks != 0; }
+// Whether any copy is pending at all, or a mask blit held: a test before
+// every settle.
+inline bool AnyDeferred() { return detail::pendingChunks != 0 || detail::maskHeld; }
+// The raster engine may hold a sprite's mask blit (SRCAND) until the image
+// blit (SRCPAINT) that follows it, to do both in one pass (blit.cpp).  Before
+// anything else reads or writes the held blit's destination, or writes its
+// source, or either ends, it is performed: SettleSurface and ForgetSurface
+// call this for surface `id`, and FlushHeldMask performs it whatever it
+// involves.
+void SettleHeldMask(uint64_t id, bool write);
+void FlushHeldMask();
 // Settles the pending chunks of surface `id` in `area` before something
 // other than a mirror copy reads it or (`write`) changes it; a write also
 // settles the copies pending from that area, and one that `overwrites` all

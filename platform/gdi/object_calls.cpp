@@ -86,8 +86,7 @@ HGDIOBJ SelectObjectInner(HDC hdc, HGDIOBJ h) {
     DC* dc = LookupDC(hdc);
     GdiObject* o = LookupObject(h);
     if (!dc || !o) return 0;
-    DCState s = dc->st;
-    HGDIOBJ old = 0;
+    HGDIOBJ DCState::*field = nullptr;
     switch (o->kind) {
     case Kind::Bitmap: {
         auto* bm = static_cast<Bitmap*>(o);
@@ -95,13 +94,12 @@ HGDIOBJ SelectObjectInner(HDC hdc, HGDIOBJ h) {
         if (bm->selectedInto && bm->selectedInto != hdc) return 0;
         Format f = bm->surface->format;
         if (f != Format::Mono && f != ScreenFormat()) return 0;
-        old = s.bitmap;
-        s.bitmap = h;
+        field = &DCState::bitmap;
         break;
     }
-    case Kind::Brush: old = s.brush; s.brush = h; break;
-    case Kind::Pen: old = s.pen; s.pen = h; break;
-    case Kind::Font: old = s.font; s.font = h; break;
+    case Kind::Brush: field = &DCState::brush; break;
+    case Kind::Pen: field = &DCState::pen; break;
+    case Kind::Font: field = &DCState::font; break;
     case Kind::Region: {
         auto* r = static_cast<RegionObject*>(o);
         dc->st.clip = r->Get();
@@ -111,7 +109,8 @@ HGDIOBJ SelectObjectInner(HDC hdc, HGDIOBJ h) {
     default:
         return 0;  // palettes go through SelectPalette; DCs are not selectable
     }
-    ApplyState(*dc, s);
+    const HGDIOBJ old = dc->st.*field;
+    SelectHandle(*dc, field, h);
     return old;
 }
 

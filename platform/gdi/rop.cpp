@@ -100,6 +100,18 @@ inline void OrRow(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n) 
     for (size_t i = w * 8; i < n; ++i) d[i] |= s[i];
 }
 
+inline void MaskRow(uint8_t* __restrict d, const uint8_t* __restrict m, const uint8_t* __restrict s, size_t n) {
+    size_t w = n / 8;
+    for (size_t i = 0; i < w; ++i) Store(d + 8 * i, (Load(d + 8 * i) & Load(m + 8 * i)) | Load(s + 8 * i));
+    for (size_t i = w * 8; i < n; ++i) d[i] = uint8_t((d[i] & m[i]) | s[i]);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void MaskRect(uint8_t* d, size_t dstride, const uint8_t* m, size_t mstride, const uint8_t* s, size_t sstride,
+              size_t n, int rows) {
+    for (int y = 0; y < rows; ++y, d += dstride, m += mstride, s += sstride) MaskRow(d, m, s, n);
+}
+
 __attribute__((target_clones("avx2", "default")))
 void RopRect(uint8_t rop3, uint8_t* d, size_t dstride, const uint8_t* s, size_t sstride, size_t n, int rows) {
     switch (rop3) {

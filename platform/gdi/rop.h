@@ -12,6 +12,12 @@ namespace vt::gdi {
 
 // SRCCOPY's index: the result is the source.
 constexpr uint8_t kRopSrcCopy = 0xCC;
+// SRCAND and SRCPAINT, the two halves of a sprite drawn through its mask.
+constexpr uint8_t kRopSrcAnd = 0x88;
+constexpr uint8_t kRopSrcPaint = 0xEE;
+// BLACKNESS: every bit 0.
+constexpr uint8_t kRopBlackness = 0x00;
+constexpr uint8_t kRopWhiteness = 0xFF;
 
 inline uint8_t Rop3Index(uint32_t rop) { return uint8_t(rop >> 16); }
 inline bool RopUsesSource(uint8_t r) { return ((r >> 2) ^ r) & 0x33; }
@@ -31,6 +37,10 @@ bool RopHasFastPath(uint8_t rop3);
 // destination and source rows `dstride` and `sstride` bytes apart.  The
 // choice of path is made once for the whole rectangle.
 void RopRect(uint8_t rop3, uint8_t* d, size_t dstride, const uint8_t* s, size_t sstride, size_t n, int rows);
+
+// SRCAND with `m` then SRCPAINT with `s` in one pass: d = (d & m) | s.
+void MaskRect(uint8_t* d, size_t dstride, const uint8_t* m, size_t mstride, const uint8_t* s, size_t sstride,
+              size_t n, int rows);
 
 // One pixel-byte evaluation of the truth table (the definition the others
 // are tested against).

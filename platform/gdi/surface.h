@@ -52,9 +52,20 @@ struct Surface {
     uint8_t* Row(int y) { return (external ? external : bits.data()) + size_t(y) * stride; }
     const uint8_t* Row(int y) const { return (external ? external : bits.data()) + size_t(y) * stride; }
 
+    // Rectangles a fill left all zero bytes (black), for a sprite drawn over
+    // them (blit.cpp).  Only memory bitmaps keep them; any write forgets
+    // those it meets.
+    std::vector<IntRect> zeroed;
+    void ForgetZeroed(const IntRect& area) {
+        std::erase_if(zeroed, [&area](const IntRect& z) {
+            return z.left < area.right && area.left < z.right && z.top < area.bottom && area.top < z.bottom;
+        });
+    }
+
     // Every write into the pixels reports its area (surface coordinates).
     void Touch(const IntRect& area) {
         ++version;
+        if (!zeroed.empty()) ForgetZeroed(area);
         if (id) NoteSurfaceWritten(id, area);
     }
     void TouchAll() { Touch(IntRect{0, 0, cx, cy}); }

@@ -73,6 +73,163 @@ TEST_P(Sprites, MaskedDrawIsAndThenOr) {
     }
 }
 
+// The mask half of a sprite (SRCAND) may be held until the picture half
+// (SRCPAINT) over the same rectangle, and both done in one pass.  Whatever
+// comes between them must find the mask applied, and the picture half must
+// still be drawn as if nothing were held: what every bitmap holds (and what
+// a read returned) equals the same steps with holding off (with mirrors).
+TEST_P(Sprites, WhatComesBetweenTheHalvesSeesTheMaskApplied) {
+    const int cx = 18, cy = 18;
+    struct Step {
+        const char* name;
+        // back, the sprite DC (strip selected), another DC, and what reads saw
+        void (*run)(HDC back, HDC sprite, HDC other, std::vector<uint32_t>& seen);
+    };
+    const Step steps[] = {
+        {"the picture half", [](HDC b, HDC s, HDC, std::vector<uint32_t>&) {
+             BitBlt(b, 7, 9, cx, cy, s, 0, cy, SRCPAINT);
+         }},
+        {"the picture half elsewhere", [](HDC b, HDC s, HDC, std::vector<uint32_t>&) {
+             BitBlt(b, 8, 9, cx, cy, s, 0, cy, SRCPAINT);
+         }},
+        {"the picture half clipped", [](HDC b, HDC s, HDC, std::vector<uint32_t>&) {
+             HRGN rgn = CreateRectRgn(0, 0, 15, 40);
+             SelectClipRgn(b, rgn);
+             BitBlt(b, 7, 9, cx, cy, s, 0, cy, SRCPAINT);
+             SelectClipRgn(b, 0);
+             DeleteObject(rgn);
+         }},
+        {"the picture half after a colour change", [](HDC b, HDC s, HDC, std::vector<uint32_t>&) {
+             SetTextColor(b, RGB(200, 0, 0));
+             BitBlt(b, 7, 9, cx, cy, s, 0, cy, SRCPAINT);
+             SetTextColor(b, RGB(0, 0, 0));
+         }},
+        {"pixels read", [](HDC b, HDC, HDC, std::vector<uint32_t>& seen) {
+             for (int x = 0; x < 40; x += 3) seen.push_back(GetPixel(b, x, 15));
+         }},
+        {"a copy out, then the picture half", [](HDC b, HDC s, HDC o, std::vector<uint32_t>&) {
+             BitBlt(o, 0, 0, 50, 40, b, 0, 0, SRCCOPY);
+             BitBlt(b, 7, 9, cx, cy, s, 0, cy, SRCPAINT);
+         }},
+        {"a stretch out", [](HDC b, HDC, HDC o, std::vector<uint32_t>&) {
+             StretchBlt(o, 0, 0, 25, 20, b, 0, 0, 50, 40, SRCCOPY);
+         }},
+        {"a pixel set in the mask, then the picture half", [](HDC b, HDC s, HDC, std::vector<uint32_t>&) {
+             SetPixel(s, cx + 3, cy + 3, RGB(0, 0, 0));
+             BitBlt(b, 7, 9, cx, cy, s, 0, cy, SRCPAINT);
+         }},
+        {"a pixel set under the sprite", [](HDC b, HDC, HDC, std::vector<uint32_t>&) {
+             SetPixel(b, 10, 12, RGB(255, 255, 255));
+         }},
+        {"the strip drawn over", [](HDC b, HDC s, HDC, std::vector<uint32_t>&) {
+             PatBlt(s, 0, 0, 2 * cx, 2 * cy, WHITENESS);
+             BitBlt(b, 7, 9, cx, cy, s, 0, cy, SRCPAINT);
+         }},
+        {"the mask half again", [](HDC b, HDC s, HDC, std::vector<uint32_t>&) {
+             BitBlt(b, 7, 9, cx, cy, s, cx, 0, SRCAND);
+             BitBlt(b, 7, 9, cx, cy, s, 0, 0, SRCPAINT);
+         }},
+    };
+    for (bool monoStrip : {false, true}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (monoStrip ? ", monochrome strip" : ", screen-format strip"));
+            std::vector<uint8_t> result[2];
+            std::vector<uint32_t> seen[2];
+            for (int holding = 0; holding < 2; ++holding) {
+                vt::gdi::EnableMirrors(holding != 0);
+                std::mt19937 rng(11);
+                MemDC back(screen, 50, 40), other(screen, 50, 40);
+                HDC hdcSprite = CreateCompatibleDC(back.hdc);
+                HBITMAP strip = monoStrip ? CreateBitmap(2 * cx, 2 * cy, 1, 1, nullptr)
+                                          : CreateCompatibleBitmap(screen, 2 * cx, 2 * cy);
+                MakeStrip(SurfaceOf(strip), cx, rng);
+                Randomise(SurfaceOf(back.hbm), rng);
+                Randomise(SurfaceOf(other.hbm), rng);
+                HBITMAP old = SelectObject(hdcSprite, strip);
+                ASSERT_TRUE(BitBlt(back.hdc, 7, 9, cx, cy, hdcSprite, cx, cy, SRCAND));
+                EXPECT_EQ(vt::gdi::AnyDeferred(), holding != 0);  // held, not yet done
+                step.run(back.hdc, hdcSprite, other.hdc, seen[holding]);
+                for (HBITMAP h : {back.hbm, other.hbm, strip}) {
+                    SurfaceOf(h).PrepareReadAll();
+                    result[holding].insert(result[holding].end(), SurfaceOf(h).bits.begin(),
+                                           SurfaceOf(h).bits.end());
+                }
+                SelectObject(hdcSprite, old);
+                DeleteDC(hdcSprite);
+                // The strip may end with the mask half still held.
+                EXPECT_TRUE(DeleteObject(strip));
+                SurfaceOf(back.hbm).PrepareReadAll();
+                result[holding].insert(result[holding].end(), SurfaceOf(back.hbm).bits.begin(),
+                                       SurfaceOf(back.hbm).bits.end());
+            }
+            vt::gdi::EnableMirrors(true);
+            EXPECT_TRUE(result[0] == result[1]);
+            EXPECT_EQ(seen[0], seen[1]);
+        }
+    }
+}
+
+// Where a fill left the back buffer black, the image blit that completes a
+// held mask blit copies the image alone.  Every write between the fill and
+// the sprite must be seen: the back buffer comes out as with holding off.
+TEST_P(Sprites, WritesAfterABlackFillAreSeenByTheSprite) {
+    const int cx = 18, cy = 18;
+    struct Step {
+        const char* name;
+        void (*run)(HDC back, HDC other);
+    };
+    const Step steps[] = {
+        {"nothing", [](HDC, HDC) {}},
+        {"a pixel set", [](HDC b, HDC) { SetPixel(b, 12, 14, RGB(255, 255, 255)); }},
+        {"a white fill over part", [](HDC b, HDC) { PatBlt(b, 10, 0, 5, 60, WHITENESS); }},
+        {"a small copy in", [](HDC b, HDC o) { BitBlt(b, 9, 12, 6, 6, o, 3, 3, SRCCOPY); }},
+        {"a wide copy in", [](HDC b, HDC o) { BitBlt(b, 0, 0, 540, 40, o, 0, 0, SRCCOPY); }},
+        {"a wide copy in, read back", [](HDC b, HDC o) {
+             BitBlt(b, 0, 0, 540, 40, o, 0, 0, SRCCOPY);
+             GetPixel(b, 8, 10);
+         }},
+        {"a stretch in", [](HDC b, HDC o) { StretchBlt(b, 0, 0, 30, 30, o, 0, 0, 60, 60, SRCCOPY); }},
+        {"another black fill beside", [](HDC b, HDC) { PatBlt(b, 20, 0, 30, 30, BLACKNESS); }},
+        {"a fill through a clip", [](HDC b, HDC) {
+             HRGN rgn = CreateRectRgn(0, 0, 12, 60);
+             SelectClipRgn(b, rgn);
+             PatBlt(b, 0, 0, 40, 40, BLACKNESS);
+             SelectClipRgn(b, 0);
+             DeleteObject(rgn);
+             PatBlt(b, 14, 0, 4, 40, WHITENESS);
+         }},
+    };
+    for (bool monoStrip : {false, true}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (monoStrip ? ", monochrome strip" : ", screen-format strip"));
+            std::vector<uint8_t> result[2];
+            for (int holding = 0; holding < 2; ++holding) {
+                vt::gdi::EnableMirrors(holding != 0);
+                std::mt19937 rng(12);
+                MemDC back(screen, 540, 60), other(screen, 700, 60);
+                HDC hdcSprite = CreateCompatibleDC(back.hdc);
+                HBITMAP strip = monoStrip ? CreateBitmap(2 * cx, cy, 1, 1, nullptr)
+                                          : CreateCompatibleBitmap(screen, 2 * cx, cy);
+                MakeStrip(SurfaceOf(strip), cx, rng);
+                Randomise(SurfaceOf(back.hbm), rng);
+                Randomise(SurfaceOf(other.hbm), rng);
+                HBITMAP old = SelectObject(hdcSprite, strip);
+                ASSERT_TRUE(PatBlt(back.hdc, 3, 5, cx, cy, BLACKNESS));  // where the sprite was
+                step.run(back.hdc, other.hdc);
+                ASSERT_TRUE(BitBlt(back.hdc, 7, 9, cx, cy, hdcSprite, cx, 0, SRCAND));
+                ASSERT_TRUE(BitBlt(back.hdc, 7, 9, cx, cy, hdcSprite, 0, 0, SRCPAINT));
+                SurfaceOf(back.hbm).PrepareReadAll();
+                result[holding] = SurfaceOf(back.hbm).bits;
+                SelectObject(hdcSprite, old);
+                DeleteDC(hdcSprite);
+                DeleteObject(strip);
+            }
+            vt::gdi::EnableMirrors(true);
+            EXPECT_TRUE(result[0] == result[1]);
+        }
+    }
+}
+
 // Monochrome to colour takes the destination's text colour for 0 bits and its
 // background colour for 1 bits; colour to monochrome makes the source's
 // background colour 1 and everything else 0.
