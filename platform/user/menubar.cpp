@@ -160,17 +160,17 @@ bool DropTitle(Wnd* w, int& cur, bool& mouse, bool& buttonDown, bool& dropped) {
     if (!(w = FindWnd(hwnd)) || !popup || g_bar.cancelled) return false;
     std::vector<RECT> titles = TitleRects(w);
     if (size_t(cur) >= titles.size()) return false;
-    PopupSpec spec;
-    spec.items = PopupItems(*popup);
-    spec.anchor = ToScreen(w, titles[size_t(cur)]);
+    PopupRequest request;
+    request.items = PopupItems(*popup);
+    request.anchor = ToScreen(w, titles[size_t(cur)]);
     // Its top edge on the bar's line below.
-    spec.at = POINT{spec.anchor.left, INT(spec.anchor.bottom)};
-    spec.mouse = mouse;
-    spec.buttonDown = buttonDown;
-    spec.highlight = mouse ? -1 : 0;
-    spec.barIndex = cur;
-    spec.barItemAt = [hwnd](POINT pt) { return MenuBarItemAt(FindWnd(hwnd), pt); };
-    PopupResult r = TrackPopup(w, std::move(spec));
+    request.at = POINT{request.anchor.left, INT(request.anchor.bottom)};
+    request.mouse = mouse;
+    request.buttonDown = buttonDown;
+    request.highlight = mouse ? -1 : 0;
+    request.barIndex = cur;
+    request.barItemAt = [hwnd](POINT pt) { return MenuBarItemAt(FindWnd(hwnd), pt); };
+    PopupResult r = TrackPopup(w, std::move(request));
     // The window, or its bar, may have gone meanwhile.
     bar = BarOf(FindWnd(hwnd));
     int n = bar ? int(bar->items.size()) : 0;

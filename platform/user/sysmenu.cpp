@@ -31,7 +31,7 @@ struct MenuTrack {
     bool active = false;
     HWND owner = 0;     // the window whose menu it is
     HWND popup = 0;
-    PopupSpec spec;
+    PopupRequest request;
     std::vector<SysMenuItem> items;
     std::vector<RECT> rows;  // client coordinates of each item
     int accelX = 0;          // where the accelerator column starts
@@ -196,7 +196,7 @@ void OnKey(Outcome& o, const MSG& msg) {
         case VK_LEFT:
         case VK_RIGHT:
             // A menu bar's popup gives way to its neighbour.
-            if (g_menu.spec.barItemAt) {
+            if (g_menu.request.barItemAt) {
                 o.done = true;
                 o.result.step = vk == VK_LEFT ? -1 : 1;
             }
@@ -225,7 +225,7 @@ struct MouseTrack {
 };
 
 // The menu bar's item under the pointer, when this popup drops from a bar.
-int BarItemAt(POINT pt) { return g_menu.spec.barItemAt ? g_menu.spec.barItemAt(pt) : -1; }
+int BarItemAt(POINT pt) { return g_menu.request.barItemAt ? g_menu.request.barItemAt(pt) : -1; }
 
 void SwitchTo(Outcome& o, const MouseTrack& t, int item) {
     o.done = true;
@@ -235,14 +235,14 @@ void SwitchTo(Outcome& o, const MouseTrack& t, int item) {
 
 void OnMouse(Outcome& o, MouseTrack& t, const MSG& msg, Wnd* owner) {
     POINT pt = msg.pt;
-    bool onAnchor = PtInRect(&g_menu.spec.anchor, pt) != 0;
+    bool onAnchor = PtInRect(&g_menu.request.anchor, pt) != 0;
     int bar = BarItemAt(pt);
     switch (msg.message) {
         case WM_MOUSEMOVE:
         case WM_NCMOUSEMOVE:
             if (InPopup(pt))
                 SetHighlight(ItemAt(pt));
-            else if (bar >= 0 && bar != g_menu.spec.barIndex)
+            else if (bar >= 0 && bar != g_menu.request.barIndex)
                 SwitchTo(o, t, bar);  // the pointer moved on to another title
             else if (t.buttonDown)
                 SetHighlight(-1);
@@ -260,7 +260,7 @@ void OnMouse(Outcome& o, MouseTrack& t, const MSG& msg, Wnd* owner) {
             }
             // A second click on the box soon after the one that opened the
             // menu is a double click: it closes the window.
-            if (g_menu.spec.system && onAnchor && t.mouseOpened && msg.message != WM_RBUTTONDOWN &&
+            if (g_menu.request.system && onAnchor && t.mouseOpened && msg.message != WM_RBUTTONDOWN &&
                 msg.message != WM_NCRBUTTONDOWN && uint32_t(msg.time) - t.openedAt <= kDoubleClickMs &&
                 std::abs(pt.x - t.openedPt.x) <= 4 && std::abs(pt.y - t.openedPt.y) <= 4) {
                 o.done = true;
@@ -269,7 +269,7 @@ void OnMouse(Outcome& o, MouseTrack& t, const MSG& msg, Wnd* owner) {
             }
             // A press on another title of the bar opens its menu; on the open
             // menu's own title, or anywhere else, it closes the menu.
-            if (bar >= 0 && bar != g_menu.spec.barIndex) {
+            if (bar >= 0 && bar != g_menu.request.barIndex) {
                 t.buttonDown = true;
                 return SwitchTo(o, t, bar);
             }
@@ -308,10 +308,10 @@ HWND CreatePopup(Wnd* w) {
     gdi::DestroyScreenDC(hdc);
     // Where it was asked for, kept on the screen with its shadow; above the
     // anchor when there is no room below.
-    int x = g_menu.spec.at.x, y = g_menu.spec.at.y;
+    int x = g_menu.request.at.x, y = g_menu.request.at.y;
     int sw = gdi::ScreenWidth(), sh = gdi::ScreenHeight();
     x = std::max(0, std::min(x, sw - size.x - kShadow));
-    if (y + size.y + kShadow > sh) y = std::max(0, g_menu.spec.anchor.top - size.y);
+    if (y + size.y + kShadow > sh) y = std::max(0, g_menu.request.anchor.top - size.y);
     HWND popup = CreateWindowInternal(WS_EX_TOPMOST, kMenuClass, "", WS_POPUP, x, y, size.x, size.y, w->hwnd, 0,
                                       0, nullptr);
     g_menu.shadowRight = ctl::Rect(x + size.x, y + kShadow, x + size.x + kShadow, y + size.y + kShadow);
@@ -362,7 +362,7 @@ std::vector<SysMenuItem> SystemMenuItems(const Wnd* w) {
 bool IsMenuWindow(const Wnd* w) { return w && w->cls && w->cls->system && SameClassName(w->cls->name, kMenuClass); }
 
 bool SystemMenuOpenFor(const Wnd* w) {
-    return w && g_menu.active && !g_menu.cancelled && g_menu.spec.system && g_menu.owner == w->hwnd;
+    return w && g_menu.active && !g_menu.cancelled && g_menu.request.system && g_menu.owner == w->hwnd;
 }
 
 void CancelMenu() {
@@ -399,15 +399,15 @@ bool NextMenuInput(MSG& msg, HWND owner, HWND capture, const bool& cancelled, vo
     }
 }
 
-PopupResult TrackPopup(Wnd* w, PopupSpec spec) {
+PopupResult TrackPopup(Wnd* w, PopupRequest request) {
     if (!w || g_menu.active) return PopupResult{};
     auto& st = State();
     HWND owner = w->hwnd;
     g_menu = MenuTrack{};
     g_menu.active = true;
     g_menu.owner = owner;
-    g_menu.items = std::move(spec.items);
-    g_menu.spec = std::move(spec);
+    g_menu.items = std::move(request.items);
+    g_menu.request = std::move(request);
     g_menu.popup = CreatePopup(w);
     Wnd* p = FindWnd(g_menu.popup);
     if (!p) {
@@ -415,11 +415,11 @@ PopupResult TrackPopup(Wnd* w, PopupSpec spec) {
         return PopupResult{};
     }
     MouseTrack t;
-    t.mouseOpened = g_menu.spec.mouse;
+    t.mouseOpened = g_menu.request.mouse;
     t.openedAt = Now();
     t.openedPt = CursorPos();
-    t.buttonDown = g_menu.spec.buttonDown;
-    g_menu.highlight = g_menu.spec.highlight;
+    t.buttonDown = g_menu.request.buttonDown;
+    g_menu.highlight = g_menu.request.highlight;
     HWND savedCapture = st.capture;
     HCURSOR savedCursor = st.hCursor;
     st.capture = g_menu.popup;
@@ -444,15 +444,15 @@ PopupResult TrackPopup(Wnd* w, PopupSpec spec) {
 
 UINT TrackSystemMenu(Wnd* w, bool mouse) {
     if (!w || g_menu.active || w->Child() || !(w->style & WS_SYSMENU)) return 0;
-    PopupSpec spec;
-    spec.items = SystemMenuItems(w);
+    PopupRequest request;
+    request.items = SystemMenuItems(w);
     // Below the box, its top edge on the caption's bottom line.
-    spec.anchor = SystemMenuBoxRect(w);
-    spec.at = POINT{INT(spec.anchor.left - 1), CaptionBarRect(w).bottom};
-    spec.mouse = spec.buttonDown = mouse;
-    spec.system = true;
-    spec.highlight = mouse ? -1 : 0;
-    return TrackPopup(w, std::move(spec)).cmd;
+    request.anchor = SystemMenuBoxRect(w);
+    request.at = POINT{INT(request.anchor.left - 1), CaptionBarRect(w).bottom};
+    request.mouse = request.buttonDown = mouse;
+    request.system = true;
+    request.highlight = mouse ? -1 : 0;
+    return TrackPopup(w, std::move(request)).cmd;
 }
 
 std::vector<SysMenuItemInfo> SystemMenuOf(HWND hwnd) {

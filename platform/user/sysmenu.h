@@ -23,7 +23,7 @@ struct SysMenuItem {
 std::vector<SysMenuItem> SystemMenuItems(const Wnd* w);
 
 // A popup menu to track: the system menu, or a menu bar's popup.
-struct PopupSpec {
+struct PopupRequest {
     std::vector<SysMenuItem> items;
     RECT anchor{};            // screen: the box or the bar's title it drops from
     POINT at{};               // screen: where its top-left corner goes
@@ -49,7 +49,7 @@ struct PopupResult {
 };
 
 // Opens the popup and tracks it until it ends.
-PopupResult TrackPopup(Wnd* w, PopupSpec spec);
+PopupResult TrackPopup(Wnd* w, PopupRequest request);
 
 // The next key or mouse message of a menu loop of window `owner`, with the
 // mouse captured by `capture`; every other message is dispatched meanwhile
