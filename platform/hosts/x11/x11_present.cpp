@@ -109,12 +109,9 @@ namespace {
 int64_t Floor(int64_t a, int64_t b) { return a / b; }
 int64_t Ceil(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
-}  // namespace
-
-namespace {
-
-// A second connection to the display that `main` speaks to, not inherited by
-// what the program may start; nullptr when it cannot be had.
+// A second connection to $DISPLAY, the display the host's own connection
+// opened, not inherited by what the program may start; nullptr when it
+// cannot be had.
 xcb_connection_t* SecondConnection() {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
