@@ -39,6 +39,66 @@ void SourceSpan(int j, int n, int sn, bool mirror, int& first, int& last) {
     last = std::max(first + 1, int(int64_t(j + 1) * sn / n));
 }
 
+// How the pixels a destination pixel gathers are combined: ANDed
+// (BLACKONWHITE), ORed (WHITEONBLACK), or the first one kept (COLORONCOLOR,
+// which gathers one pixel only).
+enum class Gather { And, Or, First };
+
+template <Gather G>
+uint32_t Combine(uint32_t a, uint32_t b) {
+    if constexpr (G == Gather::And) return a & b;
+    else if constexpr (G == Gather::Or) return a | b;
+    else return a;
+}
+
+// Which source columns each destination column gathers, [c0, c1).
+struct Columns {
+    std::vector<int> c0, c1;
+};
+
+// One source row gathered into the destination row `acc` (`first`: the
+// first source row, which sets it rather than combining).  Byte and
+// 32-bit pixels are read in place; monochrome goes pixel by pixel.
+template <Gather G, typename T>
+void GatherRow(const T* row, const Columns& cols, T* acc, int n, bool first) {
+    for (int j = 0; j < n; ++j) {
+        const int a = cols.c0[size_t(j)], b = cols.c1[size_t(j)];
+        uint32_t v = row[a];
+        for (int c = a + 1; c < b; ++c) v = Combine<G>(v, row[c]);
+        acc[j] = T(first ? v : Combine<G>(acc[j], v));
+    }
+}
+
+template <Gather G>
+void GatherMonoRow(const Surface& ss, const uint8_t* row, const Columns& cols, uint32_t* acc, int n, bool first) {
+    for (int j = 0; j < n; ++j) {
+        const int a = cols.c0[size_t(j)], b = cols.c1[size_t(j)];
+        uint32_t v = ReadPixel(ss, row, a);
+        for (int c = a + 1; c < b; ++c) v = Combine<G>(v, ReadPixel(ss, row, c));
+        acc[j] = first ? v : Combine<G>(acc[j], v);
+    }
+}
+
+// Destination row `out` of `tmp` from the source rows [r0, r1).
+template <Gather G>
+void ResampleRow(const Surface& ss, int r0, int r1, const Columns& cols, Surface& tmp, uint8_t* out,
+                 std::vector<uint32_t>& acc) {
+    const int n = tmp.cx;
+    for (int r = r0; r < r1; ++r) {
+        const uint8_t* row = ss.Row(r);
+        const bool first = r == r0;
+        switch (ss.format) {
+        case Format::Index8: GatherRow<G>(row, cols, out, n, first); break;
+        case Format::Rgb32:
+            GatherRow<G>(reinterpret_cast<const uint32_t*>(row), cols, reinterpret_cast<uint32_t*>(out), n, first);
+            break;
+        case Format::Mono: GatherMonoRow<G>(ss, row, cols, acc.data(), n, first); break;
+        }
+    }
+    if (ss.format == Format::Mono)
+        for (int j = 0; j < n; ++j) WritePixel(tmp, out, j, acc[size_t(j)]);
+}
+
 }  // namespace
 
 bool StretchBltInner(DC& dst, int x, int y, int cx, int cy, DC* src, int sx, int sy, int scx, int scy,
@@ -68,38 +128,29 @@ bool StretchBltInner(DC& dst, int x, int y, int cx, int cy, DC* src, int sx, int
     tmp->id = 0;  // a temporary: no copy from it is worth remembering
     const int sx0 = sx + src->originX, sy0 = sy + src->originY;
     const int mode = dst.st.stretchMode;
-    auto combine = [mode](uint32_t a, uint32_t b) {
-        return mode == BLACKONWHITE ? (a & b) : mode == WHITEONBLACK ? (a | b) : a;
-    };
-    const uint32_t start = mode == WHITEONBLACK ? 0u : ~0u;
 
     // Per destination column, the source columns it gathers (clamped to the bitmap).
     const int tw = tmp->cx;
-    std::vector<int> c0(static_cast<size_t>(tw)), c1(static_cast<size_t>(tw));
+    Columns cols;
+    cols.c0.resize(static_cast<size_t>(tw));
+    cols.c1.resize(static_cast<size_t>(tw));
     for (int j = 0; j < tw; ++j) {
         int f, l;
         SourceSpan(area.left - drc.left + j, cx, scx, mirrorX, f, l);
         if (mode == COLORONCOLOR) l = f + 1;
-        c0[size_t(j)] = std::clamp(sx0 + f, 0, ss.cx - 1);
-        c1[size_t(j)] = std::clamp(sx0 + l, c0[size_t(j)] + 1, ss.cx);
+        cols.c0[size_t(j)] = std::clamp(sx0 + f, 0, ss.cx - 1);
+        cols.c1[size_t(j)] = std::clamp(sx0 + l, cols.c0[size_t(j)] + 1, ss.cx);
     }
-    std::vector<uint32_t> acc(static_cast<size_t>(tw));
+    std::vector<uint32_t> acc(ss.format == Format::Mono ? static_cast<size_t>(tw) : 0);
     for (int ty = 0; ty < tmp->cy; ++ty) {
         int f, l;
         SourceSpan(area.top - drc.top + ty, cy, scy, mirrorY, f, l);
         if (mode == COLORONCOLOR) l = f + 1;
         int r0 = std::clamp(sy0 + f, 0, ss.cy - 1), r1 = std::clamp(sy0 + l, r0 + 1, ss.cy);
-        std::fill(acc.begin(), acc.end(), start);
-        for (int r = r0; r < r1; ++r) {
-            const uint8_t* row = ss.Row(r);
-            for (int j = 0; j < tw; ++j) {
-                uint32_t v = ReadPixel(ss, row, c0[size_t(j)]);
-                for (int c = c0[size_t(j)] + 1; c < c1[size_t(j)]; ++c) v = combine(v, ReadPixel(ss, row, c));
-                acc[size_t(j)] = combine(acc[size_t(j)], v);
-            }
-        }
         uint8_t* out = tmp->Row(ty);
-        for (int j = 0; j < tw; ++j) WritePixel(*tmp, out, j, acc[size_t(j)]);
+        if (mode == BLACKONWHITE) ResampleRow<Gather::And>(ss, r0, r1, cols, *tmp, out, acc);
+        else if (mode == WHITEONBLACK) ResampleRow<Gather::Or>(ss, r0, r1, cols, *tmp, out, acc);
+        else ResampleRow<Gather::First>(ss, r0, r1, cols, *tmp, out, acc);
     }
     SourceRef ref;
     ref.surface = tmp.get();

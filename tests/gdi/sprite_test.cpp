@@ -284,6 +284,37 @@ TEST_P(Sprites, StretchShrinksByAndAndGrowsByRepeat) {
                 << x << "," << y;
 }
 
+// Each stretch mode when shrinking 2:1 both ways: AND keeps a black pixel
+// of the span, OR only a span black throughout, COLORONCOLOR the span's
+// first pixel.  Regression: COLORONCOLOR once gave every pixel all ones.
+TEST_P(Sprites, StretchModesGatherAsNamed) {
+    MemDC src(screen, 8, 4), dst(screen, 4, 2);
+    RECT all{0, 0, 8, 4};
+    FillRect(src.hdc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    SetPixel(src.hdc, 2, 0, RGB(0, 0, 0));  // the first pixel of span (1, 0)
+    SetPixel(src.hdc, 5, 3, RGB(0, 0, 0));  // the last pixel of span (2, 1)
+    RECT black{6, 0, 8, 2};                 // span (3, 0) black throughout
+    FillRect(src.hdc, &black, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    struct Case {
+        int mode;
+        std::vector<POINT> black;
+    };
+    const Case cases[] = {{BLACKONWHITE, {{1, 0}, {2, 1}, {3, 0}}},
+                          {WHITEONBLACK, {{3, 0}}},
+                          {COLORONCOLOR, {{1, 0}, {3, 0}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(SetStretchBltMode(dst.hdc, c.mode));
+        ASSERT_TRUE(StretchBlt(dst.hdc, 0, 0, 4, 2, src.hdc, 0, 0, 8, 4, SRCCOPY));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) {
+                bool want = std::any_of(c.black.begin(), c.black.end(),
+                                        [&](const POINT& p) { return p.x == x && p.y == y; });
+                EXPECT_EQ(GetPixel(dst.hdc, x, y), want ? RGB(0, 0, 0) : RGB(255, 255, 255)) << x << "," << y;
+            }
+    }
+}
+
 // The logo's reveal: mask and image squeezed into a narrower rectangle with
 // SRCAND then SRCPAINT.  Each destination column gathers a span of source
 // columns; the AND of the mask span and of the image span give
