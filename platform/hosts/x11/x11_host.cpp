@@ -240,12 +240,14 @@ void X11Host::WaitShadowFree() {
     }
 }
 
-// The presenter's completions and errors, from its own connection.
+// The presenter's completions and errors, from its own connection: one
+// read, then what it brought (a second read would only find the socket
+// empty; what comes later is read at the next present).
 void X11Host::DrainPresenter() {
     xcb_connection_t* pc = presenter_.Connection();
     if (closed_ || !presenter_.OwnConnection()) return;
-    while (!closed_) {
-        xcb_generic_event_t* e = xcb_poll_for_event(pc);
+    for (bool first = true; !closed_; first = false) {
+        xcb_generic_event_t* e = first ? xcb_poll_for_event(pc) : xcb_poll_for_queued_event(pc);
         if (!e) break;
         if (!presenter_.OnEvent(e) && e->response_type == 0) HandleError(reinterpret_cast<xcb_generic_error_t*>(e));
         std::free(e);
