@@ -24,6 +24,36 @@ IntRect BoundsOf(const IntRect& a, const IntRect& b) {
 
 }  // namespace
 
+namespace {
+
+// Freed region records, kept for the next ones; never destroyed, so that a
+// region deleted during the program's exit still finds it.
+constexpr size_t kPooledRegions = 64;
+std::vector<void*>& RegionPool() {
+    static auto* pool = new std::vector<void*>();
+    return *pool;
+}
+
+}  // namespace
+
+void* RegionObject::operator new(size_t n) {
+    std::vector<void*>& pool = RegionPool();
+    if (n != sizeof(RegionObject) || pool.empty()) return ::operator new(n);
+    void* p = pool.back();
+    pool.pop_back();
+    return p;
+}
+
+void RegionObject::operator delete(void* p, size_t n) {
+    std::vector<void*>& pool = RegionPool();
+    if (n != sizeof(RegionObject) || pool.size() >= kPooledRegions) {
+        ::operator delete(p);
+        return;
+    }
+    if (pool.capacity() < kPooledRegions) pool.reserve(kPooledRegions);
+    pool.push_back(p);
+}
+
 const Region& RegionObject::Get() {
     Settle();
     return rgn_;
@@ -63,7 +93,7 @@ void RegionObject::Offset(int dx, int dy) {
 
 void RegionObject::Settle() {
     if (pending_.empty()) return;
-    rgn_.Union(Region::FromRects(pending_));
+    rgn_.UnionRects(pending_);
     pending_.clear();
     Learn();
 }

@@ -25,6 +25,10 @@ class RegionObject : public GdiObject {
 public:
     static constexpr Kind kKind = Kind::Region;
     RegionObject() : GdiObject(kKind) {}
+    // Programs make and delete regions by the dozen every frame (an update
+    // region is built a rectangle at a time), so the records are recycled.
+    static void* operator new(size_t n);
+    static void operator delete(void* p, size_t n);
 
     // The region, with every pending rectangle merged.
     const Region& Get();

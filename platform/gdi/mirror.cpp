@@ -167,6 +167,15 @@ void SettlePending(Mirror& m, IntRect r, bool copy) {
     const int w0 = c0 >> 6, nw = WordMasks(c0, c1, masks);
     for (int y = r.top; y < r.bottom && m.pendingCount; ++y) {
         uint64_t* p = m.PendingRow(y) + w0;
+        if (nw == 1) {
+            // The usual case (a screen within 2048 pixels): rows with nothing
+            // pending in the span cost a test each.
+            const uint64_t mk = masks[0];
+            while (!(*p & mk)) {
+                if (++y == r.bottom) return;
+                p += m.words;
+            }
+        }
         for (int i = 0; i < nw; ++i) {
             uint64_t bits = p[i] & masks[i];
             if (!bits) continue;
@@ -348,8 +357,32 @@ void CopyPixels(Surface& dst, const Surface& src, int offX, int offY, int x0, in
         return;
     }
     const int sx0 = x0 + offX, sx1 = x1 + offX, c1 = (sx1 - 1) / kMirrorChunk + 1;
+    uint64_t masks[kMaxWords];
+    const int w0 = (sx0 / kMirrorChunk) >> 6, nw = WordMasks(sx0 / kMirrorChunk, c1, masks);
     for (int y = y0; y < y1; ++y) {
         const int sy = y + offY;
+        if (nInto == 1) {
+            // The usual rows: none of the span is pending, or all of it is
+            // pending from the one copy; either is a single memcpy.
+            const Mirror& h = *into[0];
+            uint64_t any = 0, all = ~uint64_t(0);
+            if (sy >= h.pendingTop && sy < h.pendingBottom) {
+                const uint64_t* p = h.pending.data() + size_t(sy) * h.words + w0;
+                for (int i = 0; i < nw; ++i) {
+                    const uint64_t b = p[i] & masks[i];
+                    any |= b;
+                    all &= b == masks[i] ? ~uint64_t(0) : 0;
+                }
+            } else {
+                all = 0;
+            }
+            if (!any || all) {
+                const uint8_t* from = !any ? src.Row(sy) + size_t(sx0) * bpp
+                                           : h.srcSurface->Row(sy + h.offY) + size_t(sx0 + h.offX) * bpp;
+                std::memcpy(dst.Row(y) + size_t(x0) * bpp, from, n);
+                continue;
+            }
+        }
         for (int sx = sx0; sx < sx1;) {
             const int c = sx / kMirrorChunk;
             const Mirror* from = Holder(into, nInto, sy, c);
