@@ -56,8 +56,7 @@ size_t BytesOf(const Surface& s) { return s.format == Format::Rgb32 ? 4 : 1; }
 inline uint64_t WordMask(int w, int c0, int c1) {
     const int lo = std::max(c0 - w * 64, 0), hi = std::min(c1 - w * 64, 64);
     if (hi <= lo) return 0;
-    const uint64_t upto = hi == 64 ? ~uint64_t(0) : (uint64_t(1) << hi) - 1;
-    return upto & ~((uint64_t(1) << lo) - 1);
+    return (~uint64_t(0) >> (64 - (hi - lo))) << lo;
 }
 
 // Set bits of a word, inline: without the POPCNT instruction the builtin
@@ -380,6 +379,24 @@ void CopyPixels(Surface& dst, const Surface& src, int offX, int offY, int x0, in
                 const uint8_t* from = !any ? src.Row(sy) + size_t(sx0) * bpp
                                            : h.srcSurface->Row(sy + h.offY) + size_t(sx0 + h.offX) * bpp;
                 std::memcpy(dst.Row(y) + size_t(x0) * bpp, from, n);
+                continue;
+            }
+            if (nw == 1) {
+                // A row partly pending, within one word: its runs of pending
+                // and settled chunks found from the word's bits.
+                uint8_t* to = dst.Row(y);
+                const uint8_t* own = src.Row(sy);
+                const uint8_t* held = h.srcSurface->Row(sy + h.offY) + size_t(h.offX) * bpp;
+                const int wc = w0 * 64;
+                for (int sx = sx0; sx < sx1;) {
+                    const int b = sx / kMirrorChunk - wc;
+                    const bool pending = (any >> b) & 1;
+                    const uint64_t rest = (pending ? ~any : any) & masks[0] & (~uint64_t(0) << b);
+                    const int end = rest ? std::min((wc + __builtin_ctzll(rest)) * kMirrorChunk, sx1) : sx1;
+                    std::memcpy(to + size_t(sx - offX) * bpp, (pending ? held : own) + size_t(sx) * bpp,
+                                size_t(end - sx) * bpp);
+                    sx = end;
+                }
                 continue;
             }
         }
