@@ -65,10 +65,19 @@ void RegionObject::Assign(Region r) {
     Learn();
 }
 
+// What Learn would find, known from the rectangle.
+void RegionObject::AssignRect(const IntRect& rc) {
+    rgn_.Set(rc);
+    pending_.clear();
+    complexity_ = rc.Empty() ? NULLREGION : SIMPLEREGION;
+    bounds_ = rc.Empty() ? IntRect{} : rc;
+    witnesses_ = 0;
+}
+
 INT RegionObject::UnionRect(const IntRect& rc) {
     if (rc.Empty()) return complexity_;
     if (complexity_ == NULLREGION || rc.Contains(bounds_)) {
-        Assign(Region(rc));
+        AssignRect(rc);
     } else if (complexity_ == COMPLEXREGION && KeepWitnesses(rc)) {
         // A witness stays inside the growing bounds and outside the region,
         // so the region stays complex.  A bound on what waits keeps a
@@ -148,7 +157,7 @@ void RegionObject::Learn() {
 
 HRGN CreateRectRgnInner(int l, int t, int r, int b) {
     auto o = std::make_unique<RegionObject>();
-    o->Assign(Region(RectOf(l, t, r, b)));
+    o->AssignRect(RectOf(l, t, r, b));
     return AddObject(std::move(o));
 }
 
@@ -184,7 +193,7 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT FAR* lprc) {
 }
 
 void WINAPI SetRectRgn(HRGN hrgn, INT nLeftRect, INT nTopRect, INT nRightRect, INT nBottomRect) {
-    if (RegionObject* r = LookupRgn(hrgn)) r->Assign(Region(RectOf(nLeftRect, nTopRect, nRightRect, nBottomRect)));
+    if (RegionObject* r = LookupRgn(hrgn)) r->AssignRect(RectOf(nLeftRect, nTopRect, nRightRect, nBottomRect));
 }
 
 INT WINAPI CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, INT fnCombineMode) {

@@ -33,6 +33,8 @@ public:
     // The region, with every pending rectangle merged.
     const Region& Get();
     void Assign(Region r);
+    // A region of one rectangle, or none (an empty one).
+    void AssignRect(const IntRect& rc);
     void Offset(int dx, int dy);
     // Unites one rectangle and returns the result's complexity.
     INT UnionRect(const IntRect& rc);

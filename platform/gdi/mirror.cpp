@@ -496,9 +496,13 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
     // What was written is news to every other mirror of the destination;
     // here the chunks the copy covered whole become known.
     if (wrote.size() > first) ++dst.version;
+    // The screen copy writes a hundred rectangles; most often no other
+    // mirror involves its destination, and then none of them is news.
+    bool others = false;
+    for (const Mirror& o : TheMirrors().list) others = others || (&o != &m && (o.dst == dst.id || o.src == dst.id));
     for (size_t i = first; i < wrote.size(); ++i) {
         if (!dst.zeroed.empty()) dst.ForgetZeroed(wrote[i]);
-        NoteWritten(dst.id, wrote[i], &m);
+        if (others) NoteWritten(dst.id, wrote[i], &m);
     }
     ForEachBox(rc, clip, [&](const IntRect& b) {
         int c0, c1;
