@@ -122,6 +122,18 @@ void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
         y1 = std::min(y1, m.knownBottom);
         if (y0 >= y1) return;
     }
+    if (m.words == 1) {
+        // One word a row (a surface within 2048 pixels): the rows' words are
+        // contiguous, a loop the compiler makes wide.
+        const uint64_t mask = WordMask(0, c0, c1);
+        uint64_t* p = m.Row(y0);
+        const int n = y1 - y0;
+        if (on)
+            for (int i = 0; i < n; ++i) p[i] |= mask;
+        else
+            for (int i = 0; i < n; ++i) p[i] &= ~mask;
+        return;
+    }
     for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
         const uint64_t mask = WordMask(w, c0, c1);
         uint64_t* p = m.Row(y0) + w;
