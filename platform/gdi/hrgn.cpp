@@ -22,12 +22,15 @@ IntRect BoundsOf(const IntRect& a, const IntRect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-}  // namespace
-
-namespace {
-
 // Freed region records, kept for the next ones; never destroyed, so that a
-// region deleted during the program's exit still finds it.
+// region deleted during the program's exit still finds it.  Under the
+// address sanitizer every record is freed, so that a use after its deletion
+// is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolRegions = false;
+#else
+constexpr bool kPoolRegions = true;
+#endif
 constexpr size_t kPooledRegions = 64;
 std::vector<void*>& RegionPool() {
     static auto* pool = new std::vector<void*>();
@@ -46,7 +49,7 @@ void* RegionObject::operator new(size_t n) {
 
 void RegionObject::operator delete(void* p, size_t n) {
     std::vector<void*>& pool = RegionPool();
-    if (n != sizeof(RegionObject) || pool.size() >= kPooledRegions) {
+    if (!kPoolRegions || n != sizeof(RegionObject) || pool.size() >= kPooledRegions) {
         ::operator delete(p);
         return;
     }
