@@ -90,7 +90,8 @@ double NsBetween(Clock::time_point a, Clock::time_point b) {
 
 // One frame as the host sees it: the scene's frame, then the damage taken,
 // whose bytes are returned; the update region's pixels are added to `region`.
-size_t RunFrame(vt::gdi::DC* screen, double& region) {
+// Kept out of line so that a profiler can collect exactly the frames timed.
+[[gnu::noinline]] size_t RunFrame(vt::gdi::DC* screen, double& region) {
     AnimateScene();
     // The frame leaves its update region as the screen DC's clip.
     region += double(Area(screen->EffectiveClip()));
@@ -216,5 +217,9 @@ FRAME_PAIR(640, 480, 1);
 FRAME_PAIR(1920, 1080, 1);
 COLD_PAIR(640, 480, 0);
 COLD_PAIR(1920, 1080, 0);
+// A fixed number of frames back to back, for instruction counts that compare
+// exactly between builds (run under callgrind, collecting RunFrame).
+BENCHMARK(BM_Frame)->Name("BM_FrameFixed")->Args({640, 480, 0})->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_Frame)->Name("BM_FrameFixed")->Args({1920, 1080, 0})->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 BENCHMARK_MAIN();

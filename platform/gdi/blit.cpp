@@ -113,6 +113,12 @@ std::unique_ptr<Surface> Snapshot(const Surface& s, const IntRect& r) {
     return t;
 }
 
+int64_t AreaOf(const Region& rgn) {
+    int64_t a = 0;
+    for (const pixman_box32_t& b : rgn.Boxes()) a += int64_t(b.x2 - b.x1) * (b.y2 - b.y1);
+    return a;
+}
+
 // Whether `clip` holds all of `rc`.
 bool ClipCovers(const Region& clip, const IntRect& rc) { return clip.Count() == 1 && clip.Bounds().Contains(rc); }
 
@@ -256,7 +262,16 @@ void RunPlainCopy(BlitJob& job, BlitScratch& scratch) {
     // the host's, so copies to or from it happen at once.
     const bool mayDefer = !dst.isScreen && job.src.surface != ScreenSurface();
     MirrorCopy(*job.ds, *job.src.surface, job.src.offX, job.src.offY, job.rc, clip, scratch.wrote, mayDefer);
-    if (dst.isScreen && !scratch.wrote.empty()) DamageScreen(Region::FromRects(scratch.wrote));
+    if (dst.isScreen && !scratch.wrote.empty()) {
+        // What was written are disjoint pieces of the clipped rectangle: when
+        // they add up to all of it (everything in it had changed), the damage
+        // is that region as it stands, with nothing to merge.
+        Region all = clip;
+        all.Intersect(job.rc);
+        int64_t written = 0;
+        for (const IntRect& w : scratch.wrote) written += int64_t(w.right - w.left) * (w.bottom - w.top);
+        DamageScreen(written == AreaOf(all) ? std::move(all) : Region::FromRects(scratch.wrote));
+    }
     NoteDrawCall(dst, Overlaps(clip, job.rc));
 }
 

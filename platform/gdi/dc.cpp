@@ -41,8 +41,23 @@ const Region& DC::EffectiveClip() {
         clipCache_.Clear();
         return clipCache_;
     }
-    clipCache_.Set(IntRect{0, 0, s->cx, s->cy});
-    if (isScreen && vis) clipCache_.Intersect(*vis);
+    // Usually the surface and the visible region make one rectangle that
+    // holds all of the clip: then the clip is the answer, copied, with no
+    // region operation.
+    IntRect base{0, 0, s->cx, s->cy};
+    const bool baseIsRect = !(isScreen && vis) || vis->Count() <= 1;
+    if (isScreen && vis && baseIsRect) base = IntersectRects(base, vis->Bounds());
+    if (baseIsRect && st.clip) {
+        IntRect b = st.clip->Bounds();
+        b = {b.left + originX, b.top + originY, b.right + originX, b.bottom + originY};
+        if (st.clip->Empty() || base.Contains(b)) {
+            clipCache_ = *st.clip;
+            if (originX || originY) clipCache_.Translate(originX, originY);
+            return clipCache_;
+        }
+    }
+    clipCache_.Set(baseIsRect ? base : IntRect{0, 0, s->cx, s->cy});
+    if (!baseIsRect) clipCache_.Intersect(*vis);
     if (st.clip && originX == 0 && originY == 0) {
         clipCache_.Intersect(*st.clip);
     } else if (st.clip) {

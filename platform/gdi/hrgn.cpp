@@ -22,7 +22,40 @@ IntRect BoundsOf(const IntRect& a, const IntRect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
+// Freed region records, kept for the next ones; never destroyed, so that a
+// region deleted during the program's exit still finds it.  Under the
+// address sanitizer every record is freed, so that a use after its deletion
+// is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolRegions = false;
+#else
+constexpr bool kPoolRegions = true;
+#endif
+constexpr size_t kPooledRegions = 64;
+std::vector<void*>& RegionPool() {
+    static auto* pool = new std::vector<void*>();
+    return *pool;
+}
+
 }  // namespace
+
+void* RegionObject::operator new(size_t n) {
+    std::vector<void*>& pool = RegionPool();
+    if (n != sizeof(RegionObject) || pool.empty()) return ::operator new(n);
+    void* p = pool.back();
+    pool.pop_back();
+    return p;
+}
+
+void RegionObject::operator delete(void* p, size_t n) {
+    std::vector<void*>& pool = RegionPool();
+    if (!kPoolRegions || n != sizeof(RegionObject) || pool.size() >= kPooledRegions) {
+        ::operator delete(p);
+        return;
+    }
+    if (pool.capacity() < kPooledRegions) pool.reserve(kPooledRegions);
+    pool.push_back(p);
+}
 
 const Region& RegionObject::Get() {
     Settle();
@@ -35,10 +68,19 @@ void RegionObject::Assign(Region r) {
     Learn();
 }
 
+// What Learn would find, known from the rectangle.
+void RegionObject::AssignRect(const IntRect& rc) {
+    rgn_.Set(rc);
+    pending_.clear();
+    complexity_ = rc.Empty() ? NULLREGION : SIMPLEREGION;
+    bounds_ = rc.Empty() ? IntRect{} : rc;
+    witnesses_ = 0;
+}
+
 INT RegionObject::UnionRect(const IntRect& rc) {
     if (rc.Empty()) return complexity_;
     if (complexity_ == NULLREGION || rc.Contains(bounds_)) {
-        Assign(Region(rc));
+        AssignRect(rc);
     } else if (complexity_ == COMPLEXREGION && KeepWitnesses(rc)) {
         // A witness stays inside the growing bounds and outside the region,
         // so the region stays complex.  A bound on what waits keeps a
@@ -63,7 +105,7 @@ void RegionObject::Offset(int dx, int dy) {
 
 void RegionObject::Settle() {
     if (pending_.empty()) return;
-    rgn_.Union(Region::FromRects(pending_));
+    rgn_.UnionRects(pending_);
     pending_.clear();
     Learn();
 }
@@ -118,7 +160,7 @@ void RegionObject::Learn() {
 
 HRGN CreateRectRgnInner(int l, int t, int r, int b) {
     auto o = std::make_unique<RegionObject>();
-    o->Assign(Region(RectOf(l, t, r, b)));
+    o->AssignRect(RectOf(l, t, r, b));
     return AddObject(std::move(o));
 }
 
@@ -154,7 +196,7 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT FAR* lprc) {
 }
 
 void WINAPI SetRectRgn(HRGN hrgn, INT nLeftRect, INT nTopRect, INT nRightRect, INT nBottomRect) {
-    if (RegionObject* r = LookupRgn(hrgn)) r->Assign(Region(RectOf(nLeftRect, nTopRect, nRightRect, nBottomRect)));
+    if (RegionObject* r = LookupRgn(hrgn)) r->AssignRect(RectOf(nLeftRect, nTopRect, nRightRect, nBottomRect));
 }
 
 INT WINAPI CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, INT fnCombineMode) {

@@ -25,10 +25,16 @@ class RegionObject : public GdiObject {
 public:
     static constexpr Kind kKind = Kind::Region;
     RegionObject() : GdiObject(kKind) {}
+    // Programs make and delete regions by the dozen every frame (an update
+    // region is built a rectangle at a time), so the records are recycled.
+    static void* operator new(size_t n);
+    static void operator delete(void* p, size_t n);
 
     // The region, with every pending rectangle merged.
     const Region& Get();
     void Assign(Region r);
+    // A region of one rectangle, or none (an empty one).
+    void AssignRect(const IntRect& rc);
     void Offset(int dx, int dy);
     // Unites one rectangle and returns the result's complexity.
     INT UnionRect(const IntRect& rc);

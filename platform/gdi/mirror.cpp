@@ -56,8 +56,7 @@ size_t BytesOf(const Surface& s) { return s.format == Format::Rgb32 ? 4 : 1; }
 inline uint64_t WordMask(int w, int c0, int c1) {
     const int lo = std::max(c0 - w * 64, 0), hi = std::min(c1 - w * 64, 64);
     if (hi <= lo) return 0;
-    const uint64_t upto = hi == 64 ? ~uint64_t(0) : (uint64_t(1) << hi) - 1;
-    return upto & ~((uint64_t(1) << lo) - 1);
+    return (~uint64_t(0) >> (64 - (hi - lo))) << lo;
 }
 
 // Set bits of a word, inline: without the POPCNT instruction the builtin
@@ -123,6 +122,18 @@ void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
         y1 = std::min(y1, m.knownBottom);
         if (y0 >= y1) return;
     }
+    if (m.words == 1) {
+        // One word a row (a surface within 2048 pixels): the rows' words are
+        // contiguous, a loop the compiler makes wide.
+        const uint64_t mask = WordMask(0, c0, c1);
+        uint64_t* p = m.Row(y0);
+        const int n = y1 - y0;
+        if (on)
+            for (int i = 0; i < n; ++i) p[i] |= mask;
+        else
+            for (int i = 0; i < n; ++i) p[i] &= ~mask;
+        return;
+    }
     for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
         const uint64_t mask = WordMask(w, c0, c1);
         uint64_t* p = m.Row(y0) + w;
@@ -167,6 +178,15 @@ void SettlePending(Mirror& m, IntRect r, bool copy) {
     const int w0 = c0 >> 6, nw = WordMasks(c0, c1, masks);
     for (int y = r.top; y < r.bottom && m.pendingCount; ++y) {
         uint64_t* p = m.PendingRow(y) + w0;
+        if (nw == 1) {
+            // The usual case (a screen within 2048 pixels): rows with nothing
+            // pending in the span cost a test each.
+            const uint64_t mk = masks[0];
+            while (!(*p & mk)) {
+                if (++y == r.bottom) return;
+                p += m.words;
+            }
+        }
         for (int i = 0; i < nw; ++i) {
             uint64_t bits = p[i] & masks[i];
             if (!bits) continue;
@@ -348,8 +368,50 @@ void CopyPixels(Surface& dst, const Surface& src, int offX, int offY, int x0, in
         return;
     }
     const int sx0 = x0 + offX, sx1 = x1 + offX, c1 = (sx1 - 1) / kMirrorChunk + 1;
+    uint64_t masks[kMaxWords];
+    const int w0 = (sx0 / kMirrorChunk) >> 6, nw = WordMasks(sx0 / kMirrorChunk, c1, masks);
     for (int y = y0; y < y1; ++y) {
         const int sy = y + offY;
+        if (nInto == 1) {
+            // The usual rows: none of the span is pending, or all of it is
+            // pending from the one copy; either is a single memcpy.
+            const Mirror& h = *into[0];
+            uint64_t any = 0, all = ~uint64_t(0);
+            if (sy >= h.pendingTop && sy < h.pendingBottom) {
+                const uint64_t* p = h.pending.data() + size_t(sy) * h.words + w0;
+                for (int i = 0; i < nw; ++i) {
+                    const uint64_t b = p[i] & masks[i];
+                    any |= b;
+                    all &= b == masks[i] ? ~uint64_t(0) : 0;
+                }
+            } else {
+                all = 0;
+            }
+            if (!any || all) {
+                const uint8_t* from = !any ? src.Row(sy) + size_t(sx0) * bpp
+                                           : h.srcSurface->Row(sy + h.offY) + size_t(sx0 + h.offX) * bpp;
+                std::memcpy(dst.Row(y) + size_t(x0) * bpp, from, n);
+                continue;
+            }
+            if (nw == 1) {
+                // A row partly pending, within one word: its runs of pending
+                // and settled chunks found from the word's bits.
+                uint8_t* to = dst.Row(y);
+                const uint8_t* own = src.Row(sy);
+                const uint8_t* held = h.srcSurface->Row(sy + h.offY) + size_t(h.offX) * bpp;
+                const int wc = w0 * 64;
+                for (int sx = sx0; sx < sx1;) {
+                    const int b = sx / kMirrorChunk - wc;
+                    const bool pending = (any >> b) & 1;
+                    const uint64_t rest = (pending ? ~any : any) & masks[0] & (~uint64_t(0) << b);
+                    const int end = rest ? std::min((wc + __builtin_ctzll(rest)) * kMirrorChunk, sx1) : sx1;
+                    std::memcpy(to + size_t(sx - offX) * bpp, (pending ? held : own) + size_t(sx) * bpp,
+                                size_t(end - sx) * bpp);
+                    sx = end;
+                }
+                continue;
+            }
+        }
         for (int sx = sx0; sx < sx1;) {
             const int c = sx / kMirrorChunk;
             const Mirror* from = Holder(into, nInto, sy, c);
@@ -446,9 +508,13 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
     // What was written is news to every other mirror of the destination;
     // here the chunks the copy covered whole become known.
     if (wrote.size() > first) ++dst.version;
+    // The screen copy writes a hundred rectangles; most often no other
+    // mirror involves its destination, and then none of them is news.
+    bool others = false;
+    for (const Mirror& o : TheMirrors().list) others = others || (&o != &m && (o.dst == dst.id || o.src == dst.id));
     for (size_t i = first; i < wrote.size(); ++i) {
         if (!dst.zeroed.empty()) dst.ForgetZeroed(wrote[i]);
-        NoteWritten(dst.id, wrote[i], &m);
+        if (others) NoteWritten(dst.id, wrote[i], &m);
     }
     ForEachBox(rc, clip, [&](const IntRect& b) {
         int c0, c1;

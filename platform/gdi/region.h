@@ -20,6 +20,13 @@ struct IntRect {
     bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
+// The pixels two rectangles share; empty (all zero) when they share none.
+inline IntRect IntersectRects(const IntRect& a, const IntRect& b) {
+    const IntRect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+                    a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+    return r.Empty() ? IntRect{} : r;
+}
+
 // Every coordinate a 16-bit device can name: the clip of a DC that has none.
 constexpr IntRect kAllCoordinates{-32768, -32768, 32767, 32767};
 
@@ -35,16 +42,29 @@ public:
     }
     // The union of any rectangles (they may overlap); empty ones are skipped.
     static Region FromRects(std::span<const IntRect> rects) {
-        std::vector<pixman_box32_t> boxes;
-        boxes.reserve(rects.size());
+        Region r;
+        r.SetRects(rects);
+        return r;
+    }
+    // Becomes the union of `rects` (they may overlap; empty ones are
+    // skipped).  The boxes are gathered in scratch kept between calls, so a
+    // frame's regions allocate only their own rectangles.
+    void SetRects(std::span<const IntRect> rects) {
+        std::vector<pixman_box32_t>& boxes = BoxScratch();
+        boxes.clear();
         for (const IntRect& rc : rects)
             if (!rc.Empty()) boxes.push_back({rc.left, rc.top, rc.right, rc.bottom});
-        Region r;
-        if (!boxes.empty()) {
-            pixman_region32_fini(&r.r_);
-            pixman_region32_init_rects(&r.r_, boxes.data(), int(boxes.size()));
-        }
-        return r;
+        SetBoxes(boxes);
+    }
+    // Adds `rects` to the region in one pass: the region's own boxes and the
+    // rectangles are merged together, instead of a union of two regions.
+    void UnionRects(std::span<const IntRect> rects) {
+        std::vector<pixman_box32_t>& boxes = BoxScratch();
+        const auto own = Boxes();
+        boxes.assign(own.begin(), own.end());
+        for (const IntRect& rc : rects)
+            if (!rc.Empty()) boxes.push_back({rc.left, rc.top, rc.right, rc.bottom});
+        SetBoxes(boxes);
     }
     Region(const Region& o) {
         pixman_region32_init(&r_);
@@ -74,12 +94,26 @@ public:
     void Set(const IntRect& rc) { *this = Region(rc); }
     void Union(const Region& o) { pixman_region32_union(&r_, &r_, &o.r_); }
     void Union(const IntRect& rc) {
-        if (!rc.Empty())
+        if (rc.Empty()) return;
+        // A rectangle that holds the region, or one the single rectangle
+        // already holds, needs no merging.
+        if (Empty() || rc.Contains(Bounds())) {
+            Set(rc);
+        } else if (!(Count() == 1 && Bounds().Contains(rc))) {
             pixman_region32_union_rect(&r_, &r_, rc.left, rc.top, unsigned(rc.right - rc.left),
                                        unsigned(rc.bottom - rc.top));
+        }
     }
     void Intersect(const Region& o) { pixman_region32_intersect(&r_, &r_, &o.r_); }
-    void Intersect(const IntRect& rc) { Intersect(Region(rc)); }
+    void Intersect(const IntRect& rc) {
+        // The common cases, a rectangle holding the whole region or a region
+        // of one rectangle, need no region operation.
+        if (Empty() || rc.Contains(Bounds())) return;
+        if (Count() == 1)
+            Set(IntersectRects(Bounds(), rc));
+        else
+            Intersect(Region(rc));
+    }
     void Subtract(const Region& o) { pixman_region32_subtract(&r_, &r_, &o.r_); }
     void Subtract(const IntRect& rc) { Subtract(Region(rc)); }
     void Xor(const Region& o) {
@@ -118,6 +152,18 @@ public:
     const pixman_region32_t* Raw() const { return &r_; }
 
 private:
+    void SetBoxes(const std::vector<pixman_box32_t>& boxes) {
+        pixman_region32_fini(&r_);
+        if (boxes.empty())
+            pixman_region32_init(&r_);
+        else
+            pixman_region32_init_rects(&r_, boxes.data(), int(boxes.size()));
+    }
+    static std::vector<pixman_box32_t>& BoxScratch() {
+        static std::vector<pixman_box32_t> boxes;
+        return boxes;
+    }
+
     pixman_region32_t r_;
 };
 

@@ -191,6 +191,12 @@ TEST_P(Mirrors, DeferredCopiesLookCopiedToEveryAccess) {
         {"copied to the screen", [](HDC screen, HDC, HDC b, HDC, std::vector<uint32_t>&) {
              BitBlt(screen, 0, 0, 160, 120, b, 200, 0, SRCCOPY);
          }},
+        {"partly settled, then copied to the screen", [](HDC screen, HDC, HDC b, HDC, std::vector<uint32_t>&) {
+             // Rows wholly pending, rows partly settled by the fill, and
+             // rows below the deferred copy, each read through correctly.
+             PatBlt(b, 70, 5, 50, 20, BLACKNESS);
+             BitBlt(screen, 0, 0, 160, 120, b, 40, 0, SRCCOPY);
+         }},
         {"copied to another bitmap", [](HDC, HDC, HDC b, HDC o, std::vector<uint32_t>&) {
              BitBlt(o, 0, 0, 540, 60, b, 0, 0, SRCCOPY);
          }},
