@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi/screen.h"
 
 namespace vt::host::x11 {
@@ -70,10 +74,18 @@ constexpr uint64_t kCopiesKept = 16;
 // The eight moves tried, in Win16 pixels.
 constexpr int kMoves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
+// The hot loops are built for AVX2 too, picked at load time where the
+// processor has it: a row is read once, 32 bytes a compare.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VT_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define VT_PIXEL_LOOP
+#endif
+
 // How many of the n pixels at a and b are equal: one plain loop, which the
 // compiler turns into vector compares (a call to memcmp a block would cost
 // more than the block).
-int CountEqual(const uint32_t* a, const uint32_t* b, int n) {
+VT_PIXEL_LOOP int CountEqual(const uint32_t* a, const uint32_t* b, int n) {
     int equal = 0;
     for (int x = 0; x < n; ++x) equal += a[x] == b[x];
     return equal;
@@ -85,6 +97,35 @@ inline bool SameRun(const uint32_t* a, const uint32_t* b, int n) {
     uint32_t differ = 0;
     for (int x = 0; x < n; ++x) differ |= a[x] ^ b[x];
     return differ == 0;
+}
+
+// The first of the n pixels at a and b that differ (n when none does): one
+// pass, blocks of kBlock while they are equal, then pixel by pixel.
+VT_PIXEL_LOOP int FirstDiff(const uint32_t* a, const uint32_t* b, int n) {
+    int x = 0;
+    while (x + 2 * kBlock <= n && SameRun(a + x, b + x, 2 * kBlock)) x += 2 * kBlock;
+    while (x + kBlock <= n && SameRun(a + x, b + x, kBlock)) x += kBlock;
+    while (x < n && a[x] == b[x]) ++x;
+    return x;
+}
+
+// Where a span that starts with the differing pixel `start` ends: it runs
+// on, a block at a time, until kMergeGap pixels in a row are unchanged, and
+// is then trimmed to its last changed pixel.
+VT_PIXEL_LOOP int SpanEnd(const uint32_t* old, const uint32_t* now, int start, int w) {
+    int end = start + 1, equal = 0;
+    for (int k = start + 1; k < w && equal < kMergeGap;) {
+        const int n = std::min(kBlock, w - k);
+        if (n == kBlock ? SameRun(old + k, now + k, kBlock) : SameRun(old + k, now + k, n)) {
+            equal += n;
+        } else {
+            equal = 0;
+            end = k + n;
+        }
+        k += n;
+    }
+    while (end > start + 1 && old[end - 1] == now[end - 1]) --end;
+    return end;
 }
 
 }  // namespace
@@ -261,14 +302,46 @@ Presenter::~Presenter() {
 
 namespace {
 
-// One row of `n` pixels, each repeated K times (K known to the compiler for
-// the common scales, so that the loop is unrolled).
+// One row of `n` pixels, each repeated K times, written to each of the K
+// rows at `out` (`w` pixels apart) at once: the enlarged row is never read
+// back to copy it down.  Four pixels at a time for the common scales.
 template <int K>
-uint32_t* Repeat(const uint32_t* src, int n, uint32_t* out, int k) {
-    const int times = K ? K : k;
+void RepeatRow(const uint32_t* src, int n, uint32_t* out, size_t w) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= n; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        __m128i part[K];
+        if constexpr (K == 2) {
+            part[0] = _mm_shuffle_epi32(v, 0x50);  // a a b b
+            part[1] = _mm_shuffle_epi32(v, 0xFA);  // c c d d
+        } else if constexpr (K == 3) {
+            part[0] = _mm_shuffle_epi32(v, 0x40);  // a a a b
+            part[1] = _mm_shuffle_epi32(v, 0xA5);  // b b c c
+            part[2] = _mm_shuffle_epi32(v, 0xFE);  // c d d d
+        } else {
+            part[0] = _mm_shuffle_epi32(v, 0x00);
+            part[1] = _mm_shuffle_epi32(v, 0x55);
+            part[2] = _mm_shuffle_epi32(v, 0xAA);
+            part[3] = _mm_shuffle_epi32(v, 0xFF);
+        }
+        for (int i = 0; i < K; ++i) {
+            auto* d = reinterpret_cast<__m128i*>(out + i * w + static_cast<size_t>(x) * K);
+            for (int j = 0; j < K; ++j) _mm_storeu_si128(d + j, part[j]);
+        }
+    }
+#endif
+    for (; x < n; ++x)
+        for (int i = 0; i < K; ++i)
+            for (int j = 0; j < K; ++j) out[i * w + static_cast<size_t>(x) * K + j] = src[x];
+}
+
+// The same for any other scale: the first row, then copies of it.
+void RepeatRowAny(const uint32_t* src, int n, uint32_t* out, size_t w, int k) {
+    uint32_t* p = out;
     for (int x = 0; x < n; ++x)
-        for (int i = 0; i < times; ++i) *out++ = src[x];
-    return out;
+        for (int i = 0; i < k; ++i) *p++ = src[x];
+    for (int i = 1; i < k; ++i) std::memcpy(out + i * w, out, w * 4);
 }
 
 }  // namespace
@@ -277,16 +350,14 @@ uint32_t* Repeat(const uint32_t* src, int n, uint32_t* out, int k) {
 void Presenter::Enlarge(const Box& r, int y0, int rows, uint32_t* out) const {
     const int k = k_, n = r.x1 - r.x0;
     const size_t w = static_cast<size_t>(n) * k;
-    for (int y = y0; y < y0 + rows; ++y) {
+    for (int y = y0; y < y0 + rows; ++y, out += w * k) {
         const uint32_t* src = shadow_ + static_cast<size_t>(y) * sx_ + r.x0;
-        uint32_t* row = out;
         switch (k) {
-            case 2: out = Repeat<2>(src, n, out, k); break;
-            case 3: out = Repeat<3>(src, n, out, k); break;
-            case 4: out = Repeat<4>(src, n, out, k); break;
-            default: out = Repeat<0>(src, n, out, k); break;
+            case 2: RepeatRow<2>(src, n, out, w); break;
+            case 3: RepeatRow<3>(src, n, out, w); break;
+            case 4: RepeatRow<4>(src, n, out, w); break;
+            default: RepeatRowAny(src, n, out, w, k); break;
         }
-        for (int i = 1; i < k; ++i, out += w) std::memcpy(out, row, w * 4);
     }
 }
 
@@ -425,15 +496,23 @@ bool Presenter::PickMove(const Box& r, int& mx, int& my) {
         gdi::ReadScreenRgb(gdi::IntRect{r.x0, y, r.x1, y + 1}, row + r.x0, w);
         sampled_.push_back(row);
     }
-    // Sums over the rows [from, to) in steps: unmoved, and each move.
+    // Sums over the rows [from, to) in steps: unmoved, and each move.  A
+    // row's counts are made once: the probe's rows count again in the sums
+    // over all rows.
     int equal0 = 0, equal[8] = {};
+    int counts[kSampleRows][8];
+    bool counted[kSampleRows] = {};
     auto score = [&](size_t from, size_t to, size_t step) {
         equal0 = 0;
         std::fill(std::begin(equal), std::end(equal), 0);
         for (size_t i = from; i < to; i += step) {
-            equal0_[i] = CountMoved(r, i, sampledY_[i], -1);
+            if (!counted[i]) {
+                equal0_[i] = CountMoved(r, i, sampledY_[i], -1);
+                for (int m = 0; m < 8; ++m) counts[i][m] = CountMoved(r, i, sampledY_[i], m);
+                counted[i] = true;
+            }
             equal0 += equal0_[i];
-            for (int m = 0; m < 8; ++m) equal[m] += CountMoved(r, i, sampledY_[i], m);
+            for (int m = 0; m < 8; ++m) equal[m] += counts[i][m];
         }
     };
     auto pick = [&](int total, int minGain) {
@@ -532,27 +611,10 @@ void Presenter::DiffBox(const Box& b) {
         int x = 0;
         // Most rows of a damaged rectangle are unchanged, or change in a
         // few places: equal runs are skipped a block at a time.
-        if (std::memcmp(old, now, static_cast<size_t>(w) * 4) == 0) x = w;
         while (x < w) {
-            while (x + kBlock <= w && SameRun(old + x, now + x, kBlock)) x += kBlock;
-            while (x < w && old[x] == now[x]) ++x;
+            x += FirstDiff(old + x, now + x, w - x);
             if (x == w) break;
-            // The span runs on, a block at a time, until kMergeGap pixels
-            // in a row are unchanged; its end is then trimmed to the last
-            // changed pixel.
-            const int start = x;
-            int end = x + 1, equal = 0;
-            for (int k = x + 1; k < w && equal < kMergeGap;) {
-                const int n = std::min(kBlock, w - k);
-                if (SameRun(old + k, now + k, n)) {
-                    equal += n;
-                } else {
-                    equal = 0;
-                    end = k + n;
-                }
-                k += n;
-            }
-            while (end > start + 1 && old[end - 1] == now[end - 1]) --end;
+            const int start = x, end = SpanEnd(old, now, x, w);
             std::memcpy(old + start, now + start, static_cast<size_t>(end - start) * 4);
             x = end;
             const int a = b.x0 + start, e = b.x0 + end;
