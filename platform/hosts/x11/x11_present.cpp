@@ -56,41 +56,6 @@ xcb_shm_seg_t AttachSegment(xcb_connection_t* c, size_t bytes, void*& addr) {
     return seg;
 }
 
-// A run of damaged boxes is tried as a move when at least this wide and
-// this tall; this many of its rows, spread over it, are compared (a few
-// thousand pixels tell the right move from the wrong ones by far).
-constexpr int kMoveMinWidth = 64;
-constexpr int kMoveMinRows = 8;
-constexpr int kSampleRows = 8;
-// A move is made when it spares at least this many pixels and a sixteenth
-// of the rectangle: less does not pay for the request and the server's copy.
-constexpr int kMoveMinGain = 512;
-// More wide boxes than this in one present are sent as they are: finding
-// their runs would cost more than it could spare.
-constexpr size_t kMaxWideBoxes = 256;
-// The window's copies are remembered for this many presents: an exposure
-// arrives well within that, and is widened by the copies made after it.
-constexpr uint64_t kCopiesKept = 16;
-// The eight moves tried, in Win16 pixels.
-constexpr int kMoves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-
-// The hot loops are built for AVX2 too, picked at load time where the
-// processor has it: a row is read once, 32 bytes a compare.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VT_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define VT_PIXEL_LOOP
-#endif
-
-// How many of the n pixels at a and b are equal: one plain loop, which the
-// compiler turns into vector compares (a call to memcmp a block would cost
-// more than the block).
-VT_PIXEL_LOOP int CountEqual(const uint32_t* a, const uint32_t* b, int n) {
-    int equal = 0;
-    for (int x = 0; x < n; ++x) equal += a[x] == b[x];
-    return equal;
-}
-
 // Whether the n pixels at a and b are all equal, without a call: the blocks
 // compared are short, and a row is mostly equal or differs early.
 inline bool SameRun(const uint32_t* a, const uint32_t* b, int n) {
@@ -457,90 +422,11 @@ void Presenter::UpdatePixmap(bool notify) {
 // stretched view.
 int Presenter::CopyScale() const { return k_; }
 
-// How many pixels of sampled row i of `r` (screen row y) equal the shadow
-// moved by move m (-1: not moved); pixels a move has no source for keep
-// their old value.
-int Presenter::CountMoved(const Box& r, size_t i, int y, int m) {
-    const uint32_t* now = sampled_[i];
-    const uint32_t* old = Row(y);
-    if (m < 0) return CountEqual(now + r.x0, old + r.x0, r.x1 - r.x0);
-    const int dx = kMoves[m][0], dy = kMoves[m][1];
-    if (y - dy < 0 || y - dy >= sy_) return equal0_[i];
-    const int x0 = std::max(r.x0, dx), x1 = std::min(r.x1, sx_ + dx);
-    int e = CountEqual(now + x0, Row(y - dy) + x0 - dx, x1 - x0);
-    for (int x = r.x0; x < x0; ++x) e += now[x] == old[x];
-    for (int x = x1; x < r.x1; ++x) e += now[x] == old[x];
-    return e;
-}
-
-// Compares a few rows of the screen in `r`, spread over it, with the shadow
-// moved each of the eight ways and picks the move that leaves the most
-// pixels equal, if it spares enough.  Two of the rows are looked at first:
-// a rectangle that no move helps there (a sprite that walked) is left at
-// that.
-bool Presenter::PickMove(const Box& r, int& mx, int& my) {
-    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
-    const size_t rows = static_cast<size_t>(std::min(kSampleRows, h));
-    sampled_.clear();
-    sampledY_.clear();
-    equal0_.assign(rows, 0);
-    if (screen_.empty()) samples_.resize(rows * static_cast<size_t>(sx_));
-    for (size_t i = 0; i < rows; ++i) {
-        const int y = r.y0 + static_cast<int>((2 * i + 1) * static_cast<size_t>(h) / (2 * rows));
-        sampledY_.push_back(y);
-        if (!screen_.empty()) {
-            sampled_.push_back(screen_.data() + static_cast<size_t>(y) * sx_);
-            continue;
-        }
-        uint32_t* row = samples_.data() + i * static_cast<size_t>(sx_);
-        gdi::ReadScreenRgb(gdi::IntRect{r.x0, y, r.x1, y + 1}, row + r.x0, w);
-        sampled_.push_back(row);
-    }
-    // Sums over the rows [from, to) in steps: unmoved, and each move.  A
-    // row's counts are made once: the probe's rows count again in the sums
-    // over all rows.
-    int equal0 = 0, equal[8] = {};
-    int counts[kSampleRows][8];
-    bool counted[kSampleRows] = {};
-    auto score = [&](size_t from, size_t to, size_t step) {
-        equal0 = 0;
-        std::fill(std::begin(equal), std::end(equal), 0);
-        for (size_t i = from; i < to; i += step) {
-            if (!counted[i]) {
-                equal0_[i] = CountMoved(r, i, sampledY_[i], -1);
-                for (int m = 0; m < 8; ++m) counts[i][m] = CountMoved(r, i, sampledY_[i], m);
-                counted[i] = true;
-            }
-            equal0 += equal0_[i];
-            for (int m = 0; m < 8; ++m) equal[m] += counts[i][m];
-        }
-    };
-    auto pick = [&](int total, int minGain) {
-        int best = -1;
-        for (int m = 0; m < 8; ++m)
-            if (equal[m] - equal0 >= minGain && (best < 0 || equal[m] > equal[best])) best = m;
-        return total - equal0 < minGain ? -1 : best;
-    };
-    const size_t probe = rows / 4, probeStep = std::max<size_t>(1, rows / 2);
-    score(probe, rows, probeStep);
-    const int probed = static_cast<int>((rows - probe + probeStep - 1) / probeStep) * w;
-    if (pick(probed, probed / 16) < 0) return false;
-    score(0, rows, 1);
-    const int total = static_cast<int>(rows) * w;
-    // The least gain worth a move, in sampled pixels.
-    const int best = pick(total, std::max(static_cast<int>(int64_t{kMoveMinGain} * static_cast<int64_t>(rows) / h),
-                                          total / 16));
-    if (best < 0) return false;
-    mx = kMoves[best][0];
-    my = kMoves[best][1];
-    return true;
-}
-
 // Moves `r`'s pixels by (mx, my) on the server (the window, by the scale)
 // and in the shadow alike; where the source would lie off the screen the old
 // pixels stay on both sides.
 void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
-    const Box d{std::max(r.x0, mx), std::max(r.y0, my), std::min(r.x1, sx_ + mx), std::min(r.y1, sy_ + my)};
+    const Box d = MovedPart(r, mx, my, sx_, sy_);
     if (d.x1 <= d.x0 || d.y1 <= d.y0) return;
     const int w = d.x1 - d.x0, h = d.y1 - d.y0;
     const int k = scale;
@@ -551,44 +437,20 @@ void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
         c_, window_, window_, unobscured_ ? gc_ : copyGc_, static_cast<int16_t>(ox_ + k * (d.x0 - mx)),
         static_cast<int16_t>(oy_ + k * (d.y0 - my)), static_cast<int16_t>(ox_ + k * d.x0),
         static_cast<int16_t>(oy_ + k * d.y0), static_cast<uint16_t>(k * w), static_cast<uint16_t>(k * h));
-    copies_.push_back(Copy{cookie.sequence, k * mx, k * my, presents_});
+    copies_.Add(cookie.sequence, k * mx, k * my, presents_);
     // The pixmap serves stretched views only, which move nothing: it is put
     // whole again before it is next used.
     ++moves_;
-    // Rows in the order that reads each source row before it is written.
-    const size_t bytes = static_cast<size_t>(w) * 4;
-    if (my > 0) {
-        for (int y = d.y1 - 1; y >= d.y0; --y) std::memmove(Row(y) + d.x0, Row(y - my) + d.x0 - mx, bytes);
-    } else {
-        for (int y = d.y0; y < d.y1; ++y) std::memmove(Row(y) + d.x0, Row(y - my) + d.x0 - mx, bytes);
-    }
+    MoveShadow(Shadow(), d, mx, my);
 }
 
-// The damage's wide boxes, joined into runs of the same x extent on
-// consecutive rows (a band across the screen arrives as such a run), each
-// tried as a move.  The moves are made one after another before any
-// comparison, alike on both sides, so each sees what the one before left.
+// Each of the damage's wide runs tried as a move.  The moves are made one
+// after another before any comparison, alike on both sides, so each sees
+// what the one before left.
 void Presenter::FindMoves(const gdi::Region& damage, int scale) {
-    wide_.clear();
-    for (const pixman_box32_t& pb : damage.Boxes()) {
-        Box b{std::max(pb.x1, 0), std::max(pb.y1, 0), std::min(pb.x2, sx_), std::min(pb.y2, sy_)};
-        if (b.x1 - b.x0 >= kMoveMinWidth && b.y1 > b.y0) wide_.push_back(b);
-    }
-    if (wide_.size() > kMaxWideBoxes) return;
-    runs_.clear();
-    for (const Box& b : wide_) {
-        bool grown = false;
-        for (Box& r : runs_)
-            if (r.x0 == b.x0 && r.x1 == b.x1 && r.y1 == b.y0) {
-                r.y1 = b.y1;
-                grown = true;
-                break;
-            }
-        if (!grown) runs_.push_back(b);
-    }
-    for (const Box& r : runs_) {
+    for (const Box& r : finder_.Runs(damage, sx_, sy_)) {
         int mx = 0, my = 0;
-        if (r.y1 - r.y0 >= kMoveMinRows && PickMove(r, mx, my)) ApplyMove(r, mx, my, scale);
+        if (finder_.Pick(Shadow(), r, mx, my)) ApplyMove(r, mx, my, scale);
     }
 }
 
@@ -641,10 +503,7 @@ void Presenter::DiffBox(const Box& b) {
 
 void Presenter::Present(const gdi::Region& damage) {
     ++presents_;
-    while (!copies_.empty() && copies_.front().present + kCopiesKept < presents_) {
-        copies_.pop_front();
-        copiesDropped_ = true;
-    }
+    copies_.Age(presents_);
     done_.clear();
     if (const int scale = CopyScale(); scale && !movesOff_) FindMoves(damage, scale);
     for (const pixman_box32_t& pb : damage.Boxes()) {
@@ -718,40 +577,11 @@ uint64_t Presenter::Redraw(const Box& a, bool notify) {
 }
 
 // An exposure reported on another connection cannot be ordered against the
-// copies: it is widened by all of them still kept, which holds every copy
-// the server may have made after it, since that connection is read at each
-// wakeup, well within kCopiesKept presents.
+// copies: it is widened by all of them still kept.
 void Presenter::Expose(const Box& a) { Redraw(Widened(a, 0, true), true); }
 
-// What the area held when the server reported it was carried on by every
-// copy made after the report: the area grows by each of their moves.  When
-// copies that may be later were already forgotten, the whole window.
 Box Presenter::Widened(const Box& area, uint32_t sequence, bool all) const {
-    if (all) {
-        Box a = area;
-        for (const Copy& cp : copies_) {
-            if (cp.dx > 0) a.x1 += cp.dx;
-            else a.x0 += cp.dx;
-            if (cp.dy > 0) a.y1 += cp.dy;
-            else a.y0 += cp.dy;
-        }
-        return Box{std::max(a.x0, 0), std::max(a.y0, 0), std::min(a.x1, winW_), std::min(a.y1, winH_)};
-    }
-    Box a = area;
-    bool first = true;
-    for (const Copy& cp : copies_) {
-        if (static_cast<int32_t>(cp.sequence - sequence) <= 0) {
-            first = false;
-            continue;
-        }
-        if (first && copiesDropped_) return Box{0, 0, winW_, winH_};
-        first = false;
-        if (cp.dx > 0) a.x1 += cp.dx;
-        else a.x0 += cp.dx;
-        if (cp.dy > 0) a.y1 += cp.dy;
-        else a.y0 += cp.dy;
-    }
-    return Box{std::max(a.x0, 0), std::max(a.y0, 0), std::min(a.x1, winW_), std::min(a.y1, winH_)};
+    return copies_.Widened(area, sequence, all, winW_, winH_);
 }
 
 void Presenter::Expose(const Box& area, uint32_t sequence) { Redraw(Widened(area, sequence), true); }
