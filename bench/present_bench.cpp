@@ -3,7 +3,8 @@
 // (640 x 360, enlarged three times), and each frame's damage is presented to
 // a window on an Xvfb of the benchmark's own.  Only Presenter::Present is
 // timed (compare, moves, enlarging, the requests queued); the flush, the
-// server's work and the wait for its completion are not.  Back to back the
+// server's work and the wait for its completion are not.  The server's own
+// time a frame is reported beside it.  Back to back the
 // caches are warm; the Cold benchmark sleeps the saver's interval between
 // frames, as the saver does.  The counters say what went out a frame, so a
 // change that makes the presenter cheaper can be checked to send no more.
@@ -11,7 +12,10 @@
 #include <poll.h>
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +29,18 @@
 #include "tests/support/xvfb.h"
 
 namespace {
+
+// The nanoseconds the X server (the benchmark's child) has run, from its
+// scheduler statistics; 0 where they cannot be read.
+uint64_t ServerNs() {
+    std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+    long pid = 0;
+    if (!(children >> pid)) return 0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    uint64_t ns = 0;
+    stat >> ns;
+    return ns;
+}
 
 using vt::host::x11::Presenter;
 using Clock = std::chrono::steady_clock;
@@ -129,6 +145,7 @@ void Run(benchmark::State& st, bool cold) {
     }
     Presenter& p = rig.P();
     const uint64_t sent0 = p.SentPixels(), puts0 = p.Requests(), moves0 = p.Moves(), damaged0 = p.DamagePixels();
+    const uint64_t server0 = ServerNs();
     for (auto _ : st) {
         if (cold) std::this_thread::sleep_for(kFrameInterval);
         AnimateScene();
@@ -139,6 +156,8 @@ void Run(benchmark::State& st, bool cold) {
         rig.Settle();
     }
     const double frames = static_cast<double>(st.iterations());
+    // What the server spent a frame on the requests (and on waking for them).
+    st.counters["server_us"] = static_cast<double>(ServerNs() - server0) / 1e3 / frames;
     st.counters["damaged_px"] = static_cast<double>(p.DamagePixels() - damaged0) / frames;
     st.counters["sent_px"] = static_cast<double>(p.SentPixels() - sent0) / frames;
     st.counters["puts"] = static_cast<double>(p.Requests() - puts0) / frames;
