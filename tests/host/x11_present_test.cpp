@@ -308,6 +308,11 @@ TEST_F(X11Presenter, MovedBandShowsExactlyTheScreenAtEveryScale) {
         {"unscaled, off the window's corner", 300, 200, {320, 240, 10, 20, 300, 200}, true, true},
         {"enlarged three times", 200, 150, {600, 450, 0, 0, 600, 450}, true, true},
         {"enlarged twice, plain images, black around", 150, 100, {320, 240, 10, 20, 300, 200}, false, true},
+        // Widths that are no multiple of four leave pixels past the last
+        // group of four that an enlarged row is made of.
+        {"enlarged four times, odd width", 101, 75, {404, 300, 0, 0, 404, 300}, true, true},
+        {"enlarged four times, odd width, plain images", 101, 75, {404, 300, 0, 0, 404, 300}, false, true},
+        {"enlarged five times", 67, 48, {335, 240, 0, 0, 335, 240}, true, true},
         {"stretched", 200, 150, {500, 330, 0, 0, 500, 330}, true, false},
         {"stretched, plain images", 200, 150, {330, 470, 0, 0, 330, 470}, false, false},
     };

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi/screen.h"
 
 namespace vt::host::x11 {
@@ -52,39 +56,41 @@ xcb_shm_seg_t AttachSegment(xcb_connection_t* c, size_t bytes, void*& addr) {
     return seg;
 }
 
-// A run of damaged boxes is tried as a move when at least this wide and
-// this tall; this many of its rows, spread over it, are compared (a few
-// thousand pixels tell the right move from the wrong ones by far).
-constexpr int kMoveMinWidth = 64;
-constexpr int kMoveMinRows = 8;
-constexpr int kSampleRows = 8;
-// A move is made when it spares at least this many pixels and a sixteenth
-// of the rectangle: less does not pay for the request and the server's copy.
-constexpr int kMoveMinGain = 512;
-// More wide boxes than this in one present are sent as they are: finding
-// their runs would cost more than it could spare.
-constexpr size_t kMaxWideBoxes = 256;
-// The window's copies are remembered for this many presents: an exposure
-// arrives well within that, and is widened by the copies made after it.
-constexpr uint64_t kCopiesKept = 16;
-// The eight moves tried, in Win16 pixels.
-constexpr int kMoves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-
-// How many of the n pixels at a and b are equal: one plain loop, which the
-// compiler turns into vector compares (a call to memcmp a block would cost
-// more than the block).
-int CountEqual(const uint32_t* a, const uint32_t* b, int n) {
-    int equal = 0;
-    for (int x = 0; x < n; ++x) equal += a[x] == b[x];
-    return equal;
-}
-
 // Whether the n pixels at a and b are all equal, without a call: the blocks
 // compared are short, and a row is mostly equal or differs early.
 inline bool SameRun(const uint32_t* a, const uint32_t* b, int n) {
     uint32_t differ = 0;
     for (int x = 0; x < n; ++x) differ |= a[x] ^ b[x];
     return differ == 0;
+}
+
+// The first of the n pixels at a and b that differ (n when none does): one
+// pass, blocks of kBlock while they are equal, then pixel by pixel.
+VT_PIXEL_LOOP int FirstDiff(const uint32_t* a, const uint32_t* b, int n) {
+    int x = 0;
+    while (x + 2 * kBlock <= n && SameRun(a + x, b + x, 2 * kBlock)) x += 2 * kBlock;
+    while (x + kBlock <= n && SameRun(a + x, b + x, kBlock)) x += kBlock;
+    while (x < n && a[x] == b[x]) ++x;
+    return x;
+}
+
+// Where a span that starts with the differing pixel `start` ends: it runs
+// on, a block at a time, until kMergeGap pixels in a row are unchanged, and
+// is then trimmed to its last changed pixel.
+VT_PIXEL_LOOP int SpanEnd(const uint32_t* old, const uint32_t* now, int start, int w) {
+    int end = start + 1, equal = 0;
+    for (int k = start + 1; k < w && equal < kMergeGap;) {
+        const int n = std::min(kBlock, w - k);
+        if (n == kBlock ? SameRun(old + k, now + k, kBlock) : SameRun(old + k, now + k, n)) {
+            equal += n;
+        } else {
+            equal = 0;
+            end = k + n;
+        }
+        k += n;
+    }
+    while (end > start + 1 && old[end - 1] == now[end - 1]) --end;
+    return end;
 }
 
 }  // namespace
@@ -261,14 +267,46 @@ Presenter::~Presenter() {
 
 namespace {
 
-// One row of `n` pixels, each repeated K times (K known to the compiler for
-// the common scales, so that the loop is unrolled).
+// One row of `n` pixels, each repeated K times, written to each of the K
+// rows at `out` (`w` pixels apart) at once: the enlarged row is never read
+// back to copy it down.  Four pixels at a time for the common scales.
 template <int K>
-uint32_t* Repeat(const uint32_t* src, int n, uint32_t* out, int k) {
-    const int times = K ? K : k;
+void RepeatRow(const uint32_t* src, int n, uint32_t* out, size_t w) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= n; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        __m128i part[K];
+        if constexpr (K == 2) {
+            part[0] = _mm_shuffle_epi32(v, 0x50);  // a a b b
+            part[1] = _mm_shuffle_epi32(v, 0xFA);  // c c d d
+        } else if constexpr (K == 3) {
+            part[0] = _mm_shuffle_epi32(v, 0x40);  // a a a b
+            part[1] = _mm_shuffle_epi32(v, 0xA5);  // b b c c
+            part[2] = _mm_shuffle_epi32(v, 0xFE);  // c d d d
+        } else {
+            part[0] = _mm_shuffle_epi32(v, 0x00);
+            part[1] = _mm_shuffle_epi32(v, 0x55);
+            part[2] = _mm_shuffle_epi32(v, 0xAA);
+            part[3] = _mm_shuffle_epi32(v, 0xFF);
+        }
+        for (int i = 0; i < K; ++i) {
+            auto* d = reinterpret_cast<__m128i*>(out + i * w + static_cast<size_t>(x) * K);
+            for (int j = 0; j < K; ++j) _mm_storeu_si128(d + j, part[j]);
+        }
+    }
+#endif
+    for (; x < n; ++x)
+        for (int i = 0; i < K; ++i)
+            for (int j = 0; j < K; ++j) out[i * w + static_cast<size_t>(x) * K + j] = src[x];
+}
+
+// The same for any other scale: the first row, then copies of it.
+void RepeatRowAny(const uint32_t* src, int n, uint32_t* out, size_t w, int k) {
+    uint32_t* p = out;
     for (int x = 0; x < n; ++x)
-        for (int i = 0; i < times; ++i) *out++ = src[x];
-    return out;
+        for (int i = 0; i < k; ++i) *p++ = src[x];
+    for (int i = 1; i < k; ++i) std::memcpy(out + i * w, out, w * 4);
 }
 
 }  // namespace
@@ -277,16 +315,14 @@ uint32_t* Repeat(const uint32_t* src, int n, uint32_t* out, int k) {
 void Presenter::Enlarge(const Box& r, int y0, int rows, uint32_t* out) const {
     const int k = k_, n = r.x1 - r.x0;
     const size_t w = static_cast<size_t>(n) * k;
-    for (int y = y0; y < y0 + rows; ++y) {
+    for (int y = y0; y < y0 + rows; ++y, out += w * k) {
         const uint32_t* src = shadow_ + static_cast<size_t>(y) * sx_ + r.x0;
-        uint32_t* row = out;
         switch (k) {
-            case 2: out = Repeat<2>(src, n, out, k); break;
-            case 3: out = Repeat<3>(src, n, out, k); break;
-            case 4: out = Repeat<4>(src, n, out, k); break;
-            default: out = Repeat<0>(src, n, out, k); break;
+            case 2: RepeatRow<2>(src, n, out, w); break;
+            case 3: RepeatRow<3>(src, n, out, w); break;
+            case 4: RepeatRow<4>(src, n, out, w); break;
+            default: RepeatRowAny(src, n, out, w, k); break;
         }
-        for (int i = 1; i < k; ++i, out += w) std::memcpy(out, row, w * 4);
     }
 }
 
@@ -386,82 +422,11 @@ void Presenter::UpdatePixmap(bool notify) {
 // stretched view.
 int Presenter::CopyScale() const { return k_; }
 
-// How many pixels of sampled row i of `r` (screen row y) equal the shadow
-// moved by move m (-1: not moved); pixels a move has no source for keep
-// their old value.
-int Presenter::CountMoved(const Box& r, size_t i, int y, int m) {
-    const uint32_t* now = sampled_[i];
-    const uint32_t* old = Row(y);
-    if (m < 0) return CountEqual(now + r.x0, old + r.x0, r.x1 - r.x0);
-    const int dx = kMoves[m][0], dy = kMoves[m][1];
-    if (y - dy < 0 || y - dy >= sy_) return equal0_[i];
-    const int x0 = std::max(r.x0, dx), x1 = std::min(r.x1, sx_ + dx);
-    int e = CountEqual(now + x0, Row(y - dy) + x0 - dx, x1 - x0);
-    for (int x = r.x0; x < x0; ++x) e += now[x] == old[x];
-    for (int x = x1; x < r.x1; ++x) e += now[x] == old[x];
-    return e;
-}
-
-// Compares a few rows of the screen in `r`, spread over it, with the shadow
-// moved each of the eight ways and picks the move that leaves the most
-// pixels equal, if it spares enough.  Two of the rows are looked at first:
-// a rectangle that no move helps there (a sprite that walked) is left at
-// that.
-bool Presenter::PickMove(const Box& r, int& mx, int& my) {
-    const int w = r.x1 - r.x0, h = r.y1 - r.y0;
-    const size_t rows = static_cast<size_t>(std::min(kSampleRows, h));
-    sampled_.clear();
-    sampledY_.clear();
-    equal0_.assign(rows, 0);
-    if (screen_.empty()) samples_.resize(rows * static_cast<size_t>(sx_));
-    for (size_t i = 0; i < rows; ++i) {
-        const int y = r.y0 + static_cast<int>((2 * i + 1) * static_cast<size_t>(h) / (2 * rows));
-        sampledY_.push_back(y);
-        if (!screen_.empty()) {
-            sampled_.push_back(screen_.data() + static_cast<size_t>(y) * sx_);
-            continue;
-        }
-        uint32_t* row = samples_.data() + i * static_cast<size_t>(sx_);
-        gdi::ReadScreenRgb(gdi::IntRect{r.x0, y, r.x1, y + 1}, row + r.x0, w);
-        sampled_.push_back(row);
-    }
-    // Sums over the rows [from, to) in steps: unmoved, and each move.
-    int equal0 = 0, equal[8] = {};
-    auto score = [&](size_t from, size_t to, size_t step) {
-        equal0 = 0;
-        std::fill(std::begin(equal), std::end(equal), 0);
-        for (size_t i = from; i < to; i += step) {
-            equal0_[i] = CountMoved(r, i, sampledY_[i], -1);
-            equal0 += equal0_[i];
-            for (int m = 0; m < 8; ++m) equal[m] += CountMoved(r, i, sampledY_[i], m);
-        }
-    };
-    auto pick = [&](int total, int minGain) {
-        int best = -1;
-        for (int m = 0; m < 8; ++m)
-            if (equal[m] - equal0 >= minGain && (best < 0 || equal[m] > equal[best])) best = m;
-        return total - equal0 < minGain ? -1 : best;
-    };
-    const size_t probe = rows / 4, probeStep = std::max<size_t>(1, rows / 2);
-    score(probe, rows, probeStep);
-    const int probed = static_cast<int>((rows - probe + probeStep - 1) / probeStep) * w;
-    if (pick(probed, probed / 16) < 0) return false;
-    score(0, rows, 1);
-    const int total = static_cast<int>(rows) * w;
-    // The least gain worth a move, in sampled pixels.
-    const int best = pick(total, std::max(static_cast<int>(int64_t{kMoveMinGain} * static_cast<int64_t>(rows) / h),
-                                          total / 16));
-    if (best < 0) return false;
-    mx = kMoves[best][0];
-    my = kMoves[best][1];
-    return true;
-}
-
 // Moves `r`'s pixels by (mx, my) on the server (the window, by the scale)
 // and in the shadow alike; where the source would lie off the screen the old
 // pixels stay on both sides.
 void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
-    const Box d{std::max(r.x0, mx), std::max(r.y0, my), std::min(r.x1, sx_ + mx), std::min(r.y1, sy_ + my)};
+    const Box d = MovedPart(r, mx, my, sx_, sy_);
     if (d.x1 <= d.x0 || d.y1 <= d.y0) return;
     const int w = d.x1 - d.x0, h = d.y1 - d.y0;
     const int k = scale;
@@ -472,44 +437,20 @@ void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
         c_, window_, window_, unobscured_ ? gc_ : copyGc_, static_cast<int16_t>(ox_ + k * (d.x0 - mx)),
         static_cast<int16_t>(oy_ + k * (d.y0 - my)), static_cast<int16_t>(ox_ + k * d.x0),
         static_cast<int16_t>(oy_ + k * d.y0), static_cast<uint16_t>(k * w), static_cast<uint16_t>(k * h));
-    copies_.push_back(Copy{cookie.sequence, k * mx, k * my, presents_});
+    copies_.Add(cookie.sequence, k * mx, k * my, presents_);
     // The pixmap serves stretched views only, which move nothing: it is put
     // whole again before it is next used.
     ++moves_;
-    // Rows in the order that reads each source row before it is written.
-    const size_t bytes = static_cast<size_t>(w) * 4;
-    if (my > 0) {
-        for (int y = d.y1 - 1; y >= d.y0; --y) std::memmove(Row(y) + d.x0, Row(y - my) + d.x0 - mx, bytes);
-    } else {
-        for (int y = d.y0; y < d.y1; ++y) std::memmove(Row(y) + d.x0, Row(y - my) + d.x0 - mx, bytes);
-    }
+    MoveShadow(Shadow(), d, mx, my);
 }
 
-// The damage's wide boxes, joined into runs of the same x extent on
-// consecutive rows (a band across the screen arrives as such a run), each
-// tried as a move.  The moves are made one after another before any
-// comparison, alike on both sides, so each sees what the one before left.
+// Each of the damage's wide runs tried as a move.  The moves are made one
+// after another before any comparison, alike on both sides, so each sees
+// what the one before left.
 void Presenter::FindMoves(const gdi::Region& damage, int scale) {
-    wide_.clear();
-    for (const pixman_box32_t& pb : damage.Boxes()) {
-        Box b{std::max(pb.x1, 0), std::max(pb.y1, 0), std::min(pb.x2, sx_), std::min(pb.y2, sy_)};
-        if (b.x1 - b.x0 >= kMoveMinWidth && b.y1 > b.y0) wide_.push_back(b);
-    }
-    if (wide_.size() > kMaxWideBoxes) return;
-    runs_.clear();
-    for (const Box& b : wide_) {
-        bool grown = false;
-        for (Box& r : runs_)
-            if (r.x0 == b.x0 && r.x1 == b.x1 && r.y1 == b.y0) {
-                r.y1 = b.y1;
-                grown = true;
-                break;
-            }
-        if (!grown) runs_.push_back(b);
-    }
-    for (const Box& r : runs_) {
+    for (const Box& r : finder_.Runs(damage, sx_, sy_)) {
         int mx = 0, my = 0;
-        if (r.y1 - r.y0 >= kMoveMinRows && PickMove(r, mx, my)) ApplyMove(r, mx, my, scale);
+        if (finder_.Pick(Shadow(), r, mx, my)) ApplyMove(r, mx, my, scale);
     }
 }
 
@@ -532,27 +473,10 @@ void Presenter::DiffBox(const Box& b) {
         int x = 0;
         // Most rows of a damaged rectangle are unchanged, or change in a
         // few places: equal runs are skipped a block at a time.
-        if (std::memcmp(old, now, static_cast<size_t>(w) * 4) == 0) x = w;
         while (x < w) {
-            while (x + kBlock <= w && SameRun(old + x, now + x, kBlock)) x += kBlock;
-            while (x < w && old[x] == now[x]) ++x;
+            x += FirstDiff(old + x, now + x, w - x);
             if (x == w) break;
-            // The span runs on, a block at a time, until kMergeGap pixels
-            // in a row are unchanged; its end is then trimmed to the last
-            // changed pixel.
-            const int start = x;
-            int end = x + 1, equal = 0;
-            for (int k = x + 1; k < w && equal < kMergeGap;) {
-                const int n = std::min(kBlock, w - k);
-                if (SameRun(old + k, now + k, n)) {
-                    equal += n;
-                } else {
-                    equal = 0;
-                    end = k + n;
-                }
-                k += n;
-            }
-            while (end > start + 1 && old[end - 1] == now[end - 1]) --end;
+            const int start = x, end = SpanEnd(old, now, x, w);
             std::memcpy(old + start, now + start, static_cast<size_t>(end - start) * 4);
             x = end;
             const int a = b.x0 + start, e = b.x0 + end;
@@ -579,10 +503,7 @@ void Presenter::DiffBox(const Box& b) {
 
 void Presenter::Present(const gdi::Region& damage) {
     ++presents_;
-    while (!copies_.empty() && copies_.front().present + kCopiesKept < presents_) {
-        copies_.pop_front();
-        copiesDropped_ = true;
-    }
+    copies_.Age(presents_);
     done_.clear();
     if (const int scale = CopyScale(); scale && !movesOff_) FindMoves(damage, scale);
     for (const pixman_box32_t& pb : damage.Boxes()) {
@@ -656,40 +577,11 @@ uint64_t Presenter::Redraw(const Box& a, bool notify) {
 }
 
 // An exposure reported on another connection cannot be ordered against the
-// copies: it is widened by all of them still kept, which holds every copy
-// the server may have made after it, since that connection is read at each
-// wakeup, well within kCopiesKept presents.
+// copies: it is widened by all of them still kept.
 void Presenter::Expose(const Box& a) { Redraw(Widened(a, 0, true), true); }
 
-// What the area held when the server reported it was carried on by every
-// copy made after the report: the area grows by each of their moves.  When
-// copies that may be later were already forgotten, the whole window.
 Box Presenter::Widened(const Box& area, uint32_t sequence, bool all) const {
-    if (all) {
-        Box a = area;
-        for (const Copy& cp : copies_) {
-            if (cp.dx > 0) a.x1 += cp.dx;
-            else a.x0 += cp.dx;
-            if (cp.dy > 0) a.y1 += cp.dy;
-            else a.y0 += cp.dy;
-        }
-        return Box{std::max(a.x0, 0), std::max(a.y0, 0), std::min(a.x1, winW_), std::min(a.y1, winH_)};
-    }
-    Box a = area;
-    bool first = true;
-    for (const Copy& cp : copies_) {
-        if (static_cast<int32_t>(cp.sequence - sequence) <= 0) {
-            first = false;
-            continue;
-        }
-        if (first && copiesDropped_) return Box{0, 0, winW_, winH_};
-        first = false;
-        if (cp.dx > 0) a.x1 += cp.dx;
-        else a.x0 += cp.dx;
-        if (cp.dy > 0) a.y1 += cp.dy;
-        else a.y0 += cp.dy;
-    }
-    return Box{std::max(a.x0, 0), std::max(a.y0, 0), std::min(a.x1, winW_), std::min(a.y1, winH_)};
+    return copies_.Widened(area, sequence, all, winW_, winH_);
 }
 
 void Presenter::Expose(const Box& area, uint32_t sequence) { Redraw(Widened(area, sequence), true); }

@@ -19,18 +19,7 @@
 // screen's size and RENDER copies them to the window through a
 // nearest-neighbour transform.
 //
-// A wide rectangle of the damage whose pixels moved by one in any direction
-// (a scrolling band) is moved on the server instead: a CopyArea of the
-// window onto itself, the same move in the shadow, and
-// then the ordinary comparison sends what the move did not bring.  Only
-// where the view is the screen at a whole scale: a stretched view could
-// not move its pixels whole.  What the copy could not read (parts of the
-// window covered or off the screen) comes back as GraphicsExpose and is
-// drawn again from the shadow; since later copies carry what such a part
-// held further, an exposure is widened by every copy made after it.  While
-// the window is known to be wholly visible (VisibilityNotify, when the host
-// selects it) copies go without exposures; when it turns out covered, the
-// whole window is drawn again.
+// A scrolling band is moved on the server instead of sent (x11_moves.h).
 #pragma once
 
 #include <xcb/render.h>
@@ -38,17 +27,13 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/region.h"
+#include "platform/hosts/x11/x11_moves.h"
 
 namespace vt::host::x11 {
-
-struct Box {
-    int x0, y0, x1, y1;
-};
 
 // Whether a window of `depth` and `visual` is one the presenter fills:
 // 24-bit true colour, 32 bits a pixel, least significant byte first.
@@ -116,6 +101,7 @@ private:
     // The view is the screen stretched, not enlarged a whole number of times.
     bool Stretched() const { return k_ == 0; }
     uint32_t* Row(int y) { return shadow_ + static_cast<size_t>(y) * sx_; }
+    Pixels Shadow() const { return Pixels{shadow_, screen_.empty() ? nullptr : screen_.data(), sx_, sy_}; }
     void DiffBox(const Box& b);
     void CloseRow(int y);
     void Put(xcb_drawable_t target, const Box& r, bool notify);
@@ -126,8 +112,6 @@ private:
     void UpdatePixmap(bool notify);
     int CopyScale() const;
     void FindMoves(const gdi::Region& damage, int scale);
-    int CountMoved(const Box& r, size_t i, int y, int m);
-    bool PickMove(const Box& r, int& mx, int& my);
     void ApplyMove(const Box& r, int mx, int my, int scale);
     Box Widened(const Box& area, uint32_t sequence, bool all = false) const;
     uint64_t Redraw(const Box& area, bool notify);
@@ -168,22 +152,12 @@ private:
     bool pixmapFresh_ = false;
 
     // Moves of rectangles on the server.
-    struct Copy {
-        uint32_t sequence;  // the window's CopyArea
-        int dx, dy;         // in window pixels
-        uint64_t present;   // the present that made it
-    };
     xcb_gcontext_t copyGc_ = 0;   // graphics exposures on, for the window's copies
     bool unobscured_ = false;     // the last VisibilityNotify said wholly visible
     bool copiedBlind_ = false;    // copied without exposures since
     bool movesOff_ = false;       // VANTREL_X11_NO_MOVES: every change sent
-    std::deque<Copy> copies_;     // the window's copies of the last presents
-    bool copiesDropped_ = false;  // older copies were forgotten
-    std::vector<Box> runs_, wide_;  // the damage's wide boxes and their runs
-    std::vector<const uint32_t*> sampled_;  // the sampled rows of the screen
-    std::vector<int> sampledY_;             // and where they are
-    std::vector<uint32_t> samples_;         // their pixels, read from a palette screen
-    std::vector<int> equal0_;     // per sampled row, pixels equal unmoved
+    MoveFinder finder_;
+    CopyLog copies_;              // the window's copies of the last presents
     uint64_t presents_ = 0;
 
     // The spans of this present: rectangles still growing down (same x
