@@ -57,25 +57,16 @@ struct Columns {
 };
 
 // One source row gathered into the destination row `acc` (`first`: the
-// first source row, which sets it rather than combining).  Byte and
-// 32-bit pixels are read in place; monochrome goes pixel by pixel.
-template <Gather G, typename T>
-void GatherRow(const T* row, const Columns& cols, T* acc, int n, bool first) {
+// first source row, which sets it rather than combining).  `read(c)` gives
+// the row's pixel c: in place for byte and 32-bit pixels, bit by bit for
+// monochrome.
+template <Gather G, typename Read, typename T>
+void GatherRow(Read read, const Columns& cols, T* acc, int n, bool first) {
     for (int j = 0; j < n; ++j) {
         const int a = cols.c0[size_t(j)], b = cols.c1[size_t(j)];
-        uint32_t v = row[a];
-        for (int c = a + 1; c < b; ++c) v = Combine<G>(v, row[c]);
+        uint32_t v = read(a);
+        for (int c = a + 1; c < b; ++c) v = Combine<G>(v, read(c));
         acc[j] = T(first ? v : Combine<G>(acc[j], v));
-    }
-}
-
-template <Gather G>
-void GatherMonoRow(const Surface& ss, const uint8_t* row, const Columns& cols, uint32_t* acc, int n, bool first) {
-    for (int j = 0; j < n; ++j) {
-        const int a = cols.c0[size_t(j)], b = cols.c1[size_t(j)];
-        uint32_t v = ReadPixel(ss, row, a);
-        for (int c = a + 1; c < b; ++c) v = Combine<G>(v, ReadPixel(ss, row, c));
-        acc[j] = first ? v : Combine<G>(acc[j], v);
     }
 }
 
@@ -88,11 +79,15 @@ void ResampleRow(const Surface& ss, int r0, int r1, const Columns& cols, Surface
         const uint8_t* row = ss.Row(r);
         const bool first = r == r0;
         switch (ss.format) {
-        case Format::Index8: GatherRow<G>(row, cols, out, n, first); break;
-        case Format::Rgb32:
-            GatherRow<G>(reinterpret_cast<const uint32_t*>(row), cols, reinterpret_cast<uint32_t*>(out), n, first);
+        case Format::Index8: GatherRow<G>([row](int c) { return row[c]; }, cols, out, n, first); break;
+        case Format::Rgb32: {
+            const auto* px = reinterpret_cast<const uint32_t*>(row);
+            GatherRow<G>([px](int c) { return px[c]; }, cols, reinterpret_cast<uint32_t*>(out), n, first);
             break;
-        case Format::Mono: GatherMonoRow<G>(ss, row, cols, acc.data(), n, first); break;
+        }
+        case Format::Mono:
+            GatherRow<G>([&ss, row](int c) { return ReadPixel(ss, row, c); }, cols, acc.data(), n, first);
+            break;
         }
     }
     if (ss.format == Format::Mono)

@@ -31,6 +31,25 @@ uint32_t AsDest(const vt::gdi::Surface& strip, int x, int y, Format df) {
     return v;
 }
 
+// A sprite strip of 2cx x cy (monochrome or of the screen's format), made
+// with MakeStrip and selected into a memory DC of its own.
+struct Strip {
+    HDC hdc;
+    HBITMAP hbm, old;
+    Strip(HDC screen, int cx, int cy, bool mono, std::mt19937& rng)
+        : hdc(CreateCompatibleDC(screen)),
+          hbm(mono ? CreateBitmap(2 * cx, cy, 1, 1, nullptr) : CreateCompatibleBitmap(screen, 2 * cx, cy)) {
+        MakeStrip(SurfaceOf(hbm), cx, rng);
+        old = SelectObject(hdc, hbm);
+    }
+    // Whether the bitmap could be deleted once out of its DC.
+    bool Free() {
+        SelectObject(hdc, old);
+        DeleteDC(hdc);
+        return DeleteObject(hbm);
+    }
+};
+
 }  // namespace
 
 class Sprites : public ScreenFixture {};
@@ -139,25 +158,20 @@ TEST_P(Sprites, WhatComesBetweenTheHalvesSeesTheMaskApplied) {
                 vt::gdi::EnableMirrors(holding != 0);
                 std::mt19937 rng(11);
                 MemDC back(screen, 50, 40), other(screen, 50, 40);
-                HDC hdcSprite = CreateCompatibleDC(back.hdc);
-                HBITMAP strip = monoStrip ? CreateBitmap(2 * cx, 2 * cy, 1, 1, nullptr)
-                                          : CreateCompatibleBitmap(screen, 2 * cx, 2 * cy);
-                MakeStrip(SurfaceOf(strip), cx, rng);
+                Strip strip(screen, cx, 2 * cy, monoStrip, rng);
+                const HDC hdcSprite = strip.hdc;
                 Randomise(SurfaceOf(back.hbm), rng);
                 Randomise(SurfaceOf(other.hbm), rng);
-                HBITMAP old = SelectObject(hdcSprite, strip);
                 ASSERT_TRUE(BitBlt(back.hdc, 7, 9, cx, cy, hdcSprite, cx, cy, SRCAND));
                 EXPECT_EQ(vt::gdi::AnyDeferred(), holding != 0);  // held, not yet done
                 step.run(back.hdc, hdcSprite, other.hdc, seen[holding]);
-                for (HBITMAP h : {back.hbm, other.hbm, strip}) {
+                for (HBITMAP h : {back.hbm, other.hbm, strip.hbm}) {
                     SurfaceOf(h).PrepareReadAll();
                     result[holding].insert(result[holding].end(), SurfaceOf(h).bits.begin(),
                                            SurfaceOf(h).bits.end());
                 }
-                SelectObject(hdcSprite, old);
-                DeleteDC(hdcSprite);
                 // The strip may end with the mask half still held.
-                EXPECT_TRUE(DeleteObject(strip));
+                EXPECT_TRUE(strip.Free());
                 SurfaceOf(back.hbm).PrepareReadAll();
                 result[holding].insert(result[holding].end(), SurfaceOf(back.hbm).bits.begin(),
                                        SurfaceOf(back.hbm).bits.end());
@@ -207,22 +221,17 @@ TEST_P(Sprites, WritesAfterABlackFillAreSeenByTheSprite) {
                 vt::gdi::EnableMirrors(holding != 0);
                 std::mt19937 rng(12);
                 MemDC back(screen, 540, 60), other(screen, 700, 60);
-                HDC hdcSprite = CreateCompatibleDC(back.hdc);
-                HBITMAP strip = monoStrip ? CreateBitmap(2 * cx, cy, 1, 1, nullptr)
-                                          : CreateCompatibleBitmap(screen, 2 * cx, cy);
-                MakeStrip(SurfaceOf(strip), cx, rng);
+                Strip strip(screen, cx, cy, monoStrip, rng);
+                const HDC hdcSprite = strip.hdc;
                 Randomise(SurfaceOf(back.hbm), rng);
                 Randomise(SurfaceOf(other.hbm), rng);
-                HBITMAP old = SelectObject(hdcSprite, strip);
                 ASSERT_TRUE(PatBlt(back.hdc, 3, 5, cx, cy, BLACKNESS));  // where the sprite was
                 step.run(back.hdc, other.hdc);
                 ASSERT_TRUE(BitBlt(back.hdc, 7, 9, cx, cy, hdcSprite, cx, 0, SRCAND));
                 ASSERT_TRUE(BitBlt(back.hdc, 7, 9, cx, cy, hdcSprite, 0, 0, SRCPAINT));
                 SurfaceOf(back.hbm).PrepareReadAll();
                 result[holding] = SurfaceOf(back.hbm).bits;
-                SelectObject(hdcSprite, old);
-                DeleteDC(hdcSprite);
-                DeleteObject(strip);
+                strip.Free();
             }
             vt::gdi::EnableMirrors(true);
             EXPECT_TRUE(result[0] == result[1]);
