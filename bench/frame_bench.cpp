@@ -35,7 +35,7 @@ namespace {
 
 // The settings' defaults (scrolling on, as the saver starts), and every
 // setting at the top of its range.
-constexpr scene_rig::Settings kDefaults{1, 20, 8, 10, 15, 8, 1};
+constexpr scene_rig::Settings kDefaults = scene_rig::kDefaultSettings;
 const scene_rig::Settings kMaximum = scene_rig::MaxSettings();
 
 // The platform, a full-screen saver window and the scene on it, as the

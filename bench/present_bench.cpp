@@ -45,7 +45,6 @@ uint64_t ServerNs() {
 using vt::host::x11::Presenter;
 using Clock = std::chrono::steady_clock;
 
-constexpr scene_rig::Settings kDefaults{1, 20, 8, 10, 15, 8, 1};
 constexpr int kWarmUpFrames = 200;
 constexpr auto kFrameInterval = std::chrono::milliseconds(54);
 
@@ -63,7 +62,7 @@ public:
             why_ = "the scene's window could not be made";
             return;
         }
-        scene_rig::ApplySettings(kDefaults);
+        scene_rig::ApplySettings(scene_rig::kDefaultSettings);
         scene_rig::ResetProgramCounters();
         if (!CreateScene(hwnd_)) {
             why_ = "the scene could not be set up";

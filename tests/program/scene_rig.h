@@ -42,6 +42,9 @@ struct Settings {
     WORD scrolling = 0;
 };
 
+// The settings a fresh install runs with.
+constexpr Settings kDefaultSettings{1, 20, 8, 10, 15, 8, 1};
+
 // Every setting at the top of the setup dialog's range, scrolling on.
 inline Settings MaxSettings() {
     Settings s;
