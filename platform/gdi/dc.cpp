@@ -41,29 +41,21 @@ const Region& DC::EffectiveClip() {
         clipCache_.Clear();
         return clipCache_;
     }
-    // Usually the surface and the visible region make one rectangle that
-    // holds all of the clip: then the clip is the answer, copied, with no
-    // region operation.
-    IntRect base{0, 0, s->cx, s->cy};
-    const bool baseIsRect = !(isScreen && vis) || vis->Count() <= 1;
-    if (isScreen && vis && baseIsRect) base = IntersectRects(base, vis->Bounds());
-    if (baseIsRect && st.clip) {
-        IntRect b = st.clip->Bounds();
-        b = {b.left + originX, b.top + originY, b.right + originX, b.bottom + originY};
-        if (st.clip->Empty() || base.Contains(b)) {
-            clipCache_ = *st.clip;
-            if (originX || originY) clipCache_.Translate(originX, originY);
-            return clipCache_;
-        }
+    // The selected clip (in device pixels) cut to the surface and, on the
+    // screen, to the visible region.  Region's rectangle intersection leaves
+    // a clip the rectangle holds as it is, the usual case, with no region
+    // operation.
+    const IntRect surface{0, 0, s->cx, s->cy};
+    if (st.clip) {
+        clipCache_ = *st.clip;
+        if (originX || originY) clipCache_.Translate(originX, originY);
+        clipCache_.Intersect(surface);
+    } else {
+        clipCache_.Set(surface);
     }
-    clipCache_.Set(baseIsRect ? base : IntRect{0, 0, s->cx, s->cy});
-    if (!baseIsRect) clipCache_.Intersect(*vis);
-    if (st.clip && originX == 0 && originY == 0) {
-        clipCache_.Intersect(*st.clip);
-    } else if (st.clip) {
-        Region c = *st.clip;
-        c.Translate(originX, originY);
-        clipCache_.Intersect(c);
+    if (isScreen && vis) {
+        if (vis->Count() <= 1) clipCache_.Intersect(vis->Bounds());
+        else clipCache_.Intersect(*vis);
     }
     return clipCache_;
 }
