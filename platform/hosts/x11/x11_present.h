@@ -103,7 +103,6 @@ private:
     uint32_t* Row(int y) { return shadow_ + static_cast<size_t>(y) * sx_; }
     Pixels Shadow() const { return Pixels{shadow_, screen_.empty() ? nullptr : screen_.data(), sx_, sy_}; }
     void DiffBox(const Box& b);
-    void CloseRow(int y);
     void Put(xcb_drawable_t target, const Box& r, bool notify);
     void PutEnlarged(const Box& r, bool staged, bool notify);
     void Enlarge(const Box& r, int y0, int rows, uint32_t* out) const;
