@@ -37,15 +37,19 @@ struct Picture {
     std::vector<uint32_t> texture;  // tw x th
     int tw = 0, th = 0;
 
-    Picture(int cx, int cy, int frames) : sx(cx), sy(cy), y0(cy / 3), y1(cy / 3 + cy / 3) {
+    // With `stripes`, the band is level stripes two rows tall: only its bob
+    // changes it, and a row mostly equals the one above.
+    Picture(int cx, int cy, int frames, bool stripes = false)
+        : sx(cx), sy(cy), y0(cy / 3), y1(cy / 3 + cy / 3) {
         tw = sx + frames + 2;
         th = y1 - y0 + 2;
         texture.resize(static_cast<size_t>(tw) * th);
         uint32_t seed = 12345;
-        for (uint32_t& p : texture) {
+        for (size_t i = 0; i < texture.size(); ++i) {
             seed = seed * 1103515245 + 12345;
             // Few colours, as in drawn mountains: runs of equal pixels.
-            p = 0x203040u + ((seed >> 16) % 5) * 0x1F1F1Fu;
+            const uint32_t shade = stripes ? static_cast<uint32_t>(i / tw / 2) % 5 : (seed >> 16) % 5;
+            texture[i] = 0x203040u + shade * 0x1F1F1Fu;
         }
     }
     static int Bob(int f) { return (f / 5) % 3 == 1 ? 1 : 0; }
@@ -254,7 +258,7 @@ protected:
         auto* px = const_cast<uint32_t*>(static_cast<const uint32_t*>(gdi::ScreenPixelsAttachedTo()));
         EXPECT_NE(px, nullptr);
         if (!px) return res;
-        Picture pic(sx, sy, frames);
+        Picture pic(sx, sy, frames, stripes_);
         for (int f = 0; f < frames; ++f) {
             if (during) during(f);
             gdi::Region damage;
@@ -290,6 +294,7 @@ protected:
     }
 
     std::optional<vt::test::Xvfb> xvfb_;
+    bool stripes_ = false;  // the band Show draws (Picture)
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
 };
@@ -328,6 +333,41 @@ TEST_F(X11Presenter, MovedBandShowsExactlyTheScreenAtEveryScale) {
             EXPECT_EQ(r.moves, 0u) << "a stretched view cannot move whole pixels";
         }
     }
+}
+
+// A frame that ends on a move (left, up or down, with the square changing
+// in the band) leaves the window exact, with no later frame to mend what
+// the comparison after the move missed.  On level stripes a row mostly
+// equals the one above it: a move down compared with rows already brought
+// up to date would miss the square's pixels.
+TEST_F(X11Presenter, LastFrameMovedEndsExact) {
+    struct Case {
+        const char* name;
+        int frames;  // the last frame moves the band this way
+        bool stripes;
+        uint64_t minMoves;
+    };
+    const Case cases[] = {{"left", 8, false, 6},           {"left and up", 6, false, 4},
+                          {"left and down", 11, false, 9}, {"down, level stripes", 11, true, 2},
+                          {"up, level stripes", 21, true, 3}};
+    const View views[] = {{320, 240, 0, 0, 320, 240}, {600, 450, 0, 0, 600, 450}};
+    for (const View& v : views)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (v.vw == 600 ? ", enlarged" : ""));
+            stripes_ = c.stripes;
+            const int sx = v.vw == 600 ? 200 : 320, sy = v.vw == 600 ? 150 : 240;
+            const Result r = Show(sx, sy, v, 0, 0, c.frames, false);
+            EXPECT_EQ(r.differ, 0u) << "window pixels unlike the screen";
+            EXPECT_GE(r.moves, c.minMoves);
+            // The stripes only bob: after the first frame, what a move
+            // leaves to send is the square where it was and is, and a row
+            // and a column of the band at most.
+            if (c.stripes) {
+                EXPECT_LE(r.sent, static_cast<uint64_t>(sx * sy + c.frames * (2 * 12 * 12 + sx + sy / 3)))
+                    << "the shadow did not follow the moves";
+            }
+        }
+    stripes_ = false;
 }
 
 // The moves spare most of what was sent: the band's pixels, all changed,
