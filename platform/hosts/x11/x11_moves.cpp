@@ -24,6 +24,9 @@ constexpr size_t kMaxWideBoxes = 256;
 // The window's copies are remembered for this many presents: an exposure
 // arrives well within that, and is widened by the copies made after it.
 constexpr uint64_t kCopiesKept = 16;
+// The last move found is taken again when at most one sampled pixel in
+// this many is left unequal by it.
+constexpr int kLastMoveMiss = 32;
 // The eight moves tried, in Win16 pixels.
 constexpr int kMoves[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
@@ -100,13 +103,18 @@ bool MoveFinder::Pick(const Pixels& px, const Box& r, int& mx, int& my) {
     // over all rows.
     int equal0 = 0, equal[8] = {};
     int counts[kSampleRows][8];
-    bool counted[kSampleRows] = {};
+    bool counted[kSampleRows] = {}, counted0[kSampleRows] = {};
+    auto unmoved = [&](size_t i) {
+        if (!counted0[i]) equal0_[i] = CountMoved(px, r, i, sampledY_[i], -1);
+        counted0[i] = true;
+        return equal0_[i];
+    };
     auto score = [&](size_t from, size_t to, size_t step) {
         equal0 = 0;
         std::fill(std::begin(equal), std::end(equal), 0);
         for (size_t i = from; i < to; i += step) {
+            unmoved(i);
             if (!counted[i]) {
-                equal0_[i] = CountMoved(px, r, i, sampledY_[i], -1);
                 for (int m = 0; m < 8; ++m) counts[i][m] = CountMoved(px, r, i, sampledY_[i], m);
                 counted[i] = true;
             }
@@ -120,16 +128,38 @@ bool MoveFinder::Pick(const Pixels& px, const Box& r, int& mx, int& my) {
             if (equal[m] - equal0 >= minGain && (best < 0 || equal[m] > equal[best])) best = m;
         return total - equal0 < minGain ? -1 : best;
     };
-    const size_t probe = rows / 4, probeStep = std::max<size_t>(1, rows / 2);
-    score(probe, rows, probeStep);
-    const int probed = static_cast<int>((rows - probe + probeStep - 1) / probeStep) * w;
-    if (pick(probed, probed / 16) < 0) return false;
-    score(0, rows, 1);
     const int total = static_cast<int>(rows) * w;
     // The least gain worth a move, in sampled pixels.
-    const int best = pick(total, std::max(static_cast<int>(int64_t{kMoveMinGain} * static_cast<int64_t>(rows) / h),
-                                          total / 16));
+    const int minGain =
+        std::max(static_cast<int>(int64_t{kMoveMinGain} * static_cast<int64_t>(rows) / h), total / 16);
+    const size_t probe = rows / 4, probeStep = std::max<size_t>(1, rows / 2);
+    const int probed = static_cast<int>((rows - probe + probeStep - 1) / probeStep) * w;
+    // A run whose probe rows hardly changed (a sprite's box) is no move:
+    // told before the moves are counted.
+    int probedSame = 0;
+    for (size_t i = probe; i < rows; i += probeStep) probedSame += unmoved(i);
+    if (probed - probedSame < probed / 16) return false;
+    score(probe, rows, probeStep);
+    if (pick(probed, probed / 16) < 0) return false;
+    // A band moves the same way frame after frame: the last move found is
+    // taken when the other rows say it leaves nearly every sampled pixel
+    // equal, as no other move could spare much more.
+    if (last_ >= 0) {
+        int same = 0, moved = 0;
+        for (size_t i = 0; i < rows; ++i) {
+            same += unmoved(i);
+            moved += counted[i] ? counts[i][last_] : CountMoved(px, r, i, sampledY_[i], last_);
+        }
+        if (moved - same >= minGain && total - moved <= total / kLastMoveMiss) {
+            mx = kMoves[last_][0];
+            my = kMoves[last_][1];
+            return true;
+        }
+    }
+    score(0, rows, 1);
+    const int best = pick(total, minGain);
     if (best < 0) return false;
+    last_ = best;
     mx = kMoves[best][0];
     my = kMoves[best][1];
     return true;

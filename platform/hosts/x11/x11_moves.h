@@ -9,7 +9,10 @@
 // consecutive rows (a band arrives as such a run).  A run's move is chosen
 // on a few rows spread over it, compared with the shadow moved each of the
 // eight ways; two of them are looked at first, so that a rectangle no move
-// helps (a sprite that walked) costs little.
+// helps (a sprite that walked) costs little, and a rectangle whose probe
+// rows hardly changed costs one count a row.  When the probe passes, the
+// move found last is tried alone on the other rows before all eight are
+// counted there: a band moves the same way frame after frame.
 //
 // What a copy could not read (parts of the window covered or off the
 // screen) comes back as GraphicsExpose and is drawn again from the shadow;
@@ -70,6 +73,7 @@ private:
     std::vector<int> sampledY_;             // and where they are
     std::vector<uint32_t> samples_;         // their pixels, read from a palette screen
     std::vector<int> equal0_;               // per sampled row, pixels equal unmoved
+    int last_ = -1;                         // the move found last (in kMoves), -1 before any
 };
 
 // The part of `r` whose pixels moved by (mx, my) have a source on a screen
