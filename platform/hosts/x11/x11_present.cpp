@@ -76,10 +76,11 @@ VT_PIXEL_LOOP int FirstDiff(const uint32_t* a, const uint32_t* b, int n) {
 
 // Where a span that starts with the differing pixel `start` ends: it runs
 // on, a block at a time, until kMergeGap pixels in a row are unchanged, and
-// is then trimmed to its last changed pixel.
-VT_PIXEL_LOOP int SpanEnd(const uint32_t* old, const uint32_t* now, int start, int w) {
-    int end = start + 1, equal = 0;
-    for (int k = start + 1; k < w && equal < kMergeGap;) {
+// is then trimmed to its last changed pixel.  `next` is where the scan
+// stopped: the pixels from the end to there are all unchanged.
+VT_PIXEL_LOOP int SpanEnd(const uint32_t* old, const uint32_t* now, int start, int w, int& next) {
+    int end = start + 1, equal = 0, k = start + 1;
+    while (k < w && equal < kMergeGap) {
         const int n = std::min(kBlock, w - k);
         if (n == kBlock ? SameRun(old + k, now + k, kBlock) : SameRun(old + k, now + k, n)) {
             equal += n;
@@ -90,6 +91,7 @@ VT_PIXEL_LOOP int SpanEnd(const uint32_t* old, const uint32_t* now, int start, i
         k += n;
     }
     while (end > start + 1 && old[end - 1] == now[end - 1]) --end;
+    next = k;
     return end;
 }
 
@@ -476,9 +478,10 @@ void Presenter::DiffBox(const Box& b) {
         while (x < w) {
             x += FirstDiff(old + x, now + x, w - x);
             if (x == w) break;
-            const int start = x, end = SpanEnd(old, now, x, w);
+            int next = 0;
+            const int start = x, end = SpanEnd(old, now, x, w, next);
             std::memcpy(old + start, now + start, static_cast<size_t>(end - start) * 4);
-            x = end;
+            x = next;
             const int a = b.x0 + start, e = b.x0 + end;
             while (o < open_.size() && open_[o].x1 + kMergeGap < a) done_.push_back(open_[o++]);
             // A span about as wide as the rectangle above it grows it by a
