@@ -347,6 +347,53 @@ int RunEnd(const uint64_t* bits, int c, int c1, bool set) {
     return c1;
 }
 
+// A tiled strip, the usual source of a deferred copy, repeats itself along
+// its rows.  Read from its first two periods, a long copy's source stays in
+// the cache, where reading the whole width would stream it from memory.
+// Periods shorter than this are not looked for: their pieces would be too
+// short to copy well.
+constexpr size_t kMinPeriodBytes = 512;
+
+// The period of `s` (see Surface::period), found again after any change: the
+// first row gives the candidate, every row confirms it.
+int PeriodOf(const Surface& s) {
+    if (s.periodVersion == s.version) return s.period;
+    s.periodVersion = s.version;
+    s.period = 0;
+    const size_t bpp = BytesOf(s);
+    const int pMin = int((kMinPeriodBytes + bpp - 1) / bpp);
+    const uint8_t* first = s.Row(0);
+    int p = pMin;
+    for (; 2 * p <= s.cx; ++p)
+        if (std::memcmp(first, first + size_t(p) * bpp, size_t(s.cx - p) * bpp) == 0) break;
+    if (2 * p > s.cx) return 0;
+    for (int y = 1; y < s.cy; ++y)
+        if (std::memcmp(s.Row(y), s.Row(y) + size_t(p) * bpp, size_t(s.cx - p) * bpp) != 0) return 0;
+    s.period = p;
+    return p;
+}
+
+// Copies `n` bytes of row `sy` of `s` from pixel `sx` to `d`: in pieces of
+// one period read from the first two when the surface repeats itself and
+// the copy is long enough for that to pay.
+void CopyFromRow(uint8_t* d, const Surface& s, int sy, int sx, size_t n) {
+    const size_t bpp = BytesOf(s);
+    const uint8_t* row = s.Row(sy);
+    const size_t piece = n < 4 * kMinPeriodBytes ? 0 : size_t(PeriodOf(s)) * bpp;
+    if (!piece || n <= piece) {
+        std::memcpy(d, row + size_t(sx) * bpp, n);
+        return;
+    }
+    // Pixel x equals pixel x mod period, so each piece of one period starts
+    // at the same place within the first period.
+    const uint8_t* from = row + (size_t(sx) * bpp) % piece;
+    for (size_t done = 0; done < n;) {
+        const size_t len = std::min(piece, n - done);
+        std::memcpy(d + done, from, len);
+        done += len;
+    }
+}
+
 // Copies pixels [x0, x1) of rows [y0, y1) from `src` (pixel (x + offX,
 // y + offY)) into `dst`, reading what `src` holds only as a deferred copy
 // from that copy's source: each run of chunks with one holder is one memcpy.
@@ -388,9 +435,10 @@ void CopyPixels(Surface& dst, const Surface& src, int offX, int offY, int x0, in
                 all = 0;
             }
             if (!any || all) {
-                const uint8_t* from = !any ? src.Row(sy) + size_t(sx0) * bpp
-                                           : h.srcSurface->Row(sy + h.offY) + size_t(sx0 + h.offX) * bpp;
-                std::memcpy(dst.Row(y) + size_t(x0) * bpp, from, n);
+                if (!any)
+                    std::memcpy(dst.Row(y) + size_t(x0) * bpp, src.Row(sy) + size_t(sx0) * bpp, n);
+                else
+                    CopyFromRow(dst.Row(y) + size_t(x0) * bpp, *h.srcSurface, sy + h.offY, sx0 + h.offX, n);
                 continue;
             }
             if (nw == 1) {
@@ -398,15 +446,17 @@ void CopyPixels(Surface& dst, const Surface& src, int offX, int offY, int x0, in
                 // and settled chunks found from the word's bits.
                 uint8_t* to = dst.Row(y);
                 const uint8_t* own = src.Row(sy);
-                const uint8_t* held = h.srcSurface->Row(sy + h.offY) + size_t(h.offX) * bpp;
                 const int wc = w0 * 64;
                 for (int sx = sx0; sx < sx1;) {
                     const int b = sx / kMirrorChunk - wc;
                     const bool pending = (any >> b) & 1;
                     const uint64_t rest = (pending ? ~any : any) & masks[0] & (~uint64_t(0) << b);
                     const int end = rest ? std::min((wc + __builtin_ctzll(rest)) * kMirrorChunk, sx1) : sx1;
-                    std::memcpy(to + size_t(sx - offX) * bpp, (pending ? held : own) + size_t(sx) * bpp,
-                                size_t(end - sx) * bpp);
+                    if (pending)
+                        CopyFromRow(to + size_t(sx - offX) * bpp, *h.srcSurface, sy + h.offY, sx + h.offX,
+                                    size_t(end - sx) * bpp);
+                    else
+                        std::memcpy(to + size_t(sx - offX) * bpp, own + size_t(sx) * bpp, size_t(end - sx) * bpp);
                     sx = end;
                 }
                 continue;

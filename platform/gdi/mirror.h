@@ -23,7 +23,9 @@
 // for real) before anything else reads or writes them, before their source
 // changes or ends, and when their mirror goes; a copy whose source holds
 // pending chunks reads through them and is not deferred itself, so pending
-// copies never chain.
+// copies never chain.  A strip of repeated tiles, the usual source, is read
+// for the screen copy from its first two periods only, so that reading it
+// costs cache, not memory.
 #pragma once
 
 #include <cstdint>

@@ -152,13 +152,8 @@ public:
     const pixman_region32_t* Raw() const { return &r_; }
 
 private:
-    void SetBoxes(const std::vector<pixman_box32_t>& boxes) {
-        pixman_region32_fini(&r_);
-        if (boxes.empty())
-            pixman_region32_init(&r_);
-        else
-            pixman_region32_init_rects(&r_, boxes.data(), int(boxes.size()));
-    }
+    // Becomes the union of `boxes` (none empty; region.cpp).
+    void SetBoxes(const std::vector<pixman_box32_t>& boxes);
     static std::vector<pixman_box32_t>& BoxScratch() {
         static std::vector<pixman_box32_t> boxes;
         return boxes;

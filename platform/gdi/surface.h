@@ -45,6 +45,12 @@ struct Surface {
     uint32_t expandedC0 = 0, expandedC1 = 0;
     uint64_t expandedVersion = ~uint64_t(0);
 
+    // The smallest period (in pixels, of at least kMinPeriodBytes) with which
+    // every row repeats itself, or 0, as of `periodVersion`: a tiled strip
+    // can then be read from its first periods (mirror.cpp).
+    mutable int period = 0;
+    mutable uint64_t periodVersion = ~uint64_t(0);
+
     // Pixels that live elsewhere (the host's window memory for the screen);
     // null when the surface owns its pixels in `bits`.
     uint8_t* external = nullptr;

@@ -305,5 +305,68 @@ TEST_P(Mirrors, EndWithTheirSurfaces) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, Mirrors, ::testing::Values(8, 32), DepthName);
 
+// A screen wide enough for the band copies that read a tiled strip from its
+// first periods.
+class TiledStrips : public ::testing::TestWithParam<int> {
+protected:
+    static constexpr int kScreenCx = 2400, kScreenCy = 64, kTile = 600, kRows = 30;
+    void SetUp() override {
+        ASSERT_TRUE(vt::gdi::InitScreen(kScreenCx, kScreenCy, GetParam()));
+        screen = vt::gdi::CreateScreenDC();
+        ASSERT_NE(screen, 0);
+    }
+    void TearDown() override {
+        vt::gdi::EnableMirrors(true);
+        vt::gdi::DestroyScreenDC(screen);
+    }
+    HDC screen = 0;
+};
+
+// The scene's band: a strip of repeated tiles copied into a back buffer at a
+// scroll offset that changes, then the back buffer to the screen.  The copy
+// that reads the strip from its first periods must give the pixels of plain
+// copies, also after a pixel of the strip changed and it no longer repeats.
+TEST_P(TiledStrips, BandCopiesGiveThePixelsOfPlainCopies) {
+    auto run = [&](bool mirrors, std::vector<std::vector<uint8_t>>& shots, int& periodSeen, int& periodAfter) {
+        vt::gdi::EnableMirrors(mirrors);
+        PatBlt(screen, 0, 0, kScreenCx, kScreenCy, BLACKNESS);
+        const int stripCx = 2 * kTile + kScreenCx;
+        MemDC strip(screen, stripCx, kRows), back(screen, kScreenCx, kScreenCy);
+        {
+            // Made from a tile that ends, as the scene's strip is.
+            MemDC tile(screen, kTile, kRows);
+            std::mt19937 rng(5);
+            Randomise(SurfaceOf(tile.hbm), rng);
+            SurfaceOf(tile.hbm).TouchAll();
+            for (int x = 0; x < stripCx; x += kTile) BitBlt(strip.hdc, x, 0, kTile, kRows, tile.hdc, 0, 0, SRCCOPY);
+        }
+        const vt::gdi::Surface& scr = *vt::gdi::ScreenSurface();
+        const int scrolls[] = {0, -1, -2, -37, -38, -kTile + 1, 0, -300};
+        auto frame = [&](int xScroll, int top) {
+            BitBlt(back.hdc, xScroll, top, stripCx, kRows, strip.hdc, 0, 0, SRCCOPY);
+            BitBlt(screen, 0, 0, kScreenCx, kScreenCy, back.hdc, 0, 0, SRCCOPY);
+            shots.push_back(scr.bits);
+        };
+        int top = 10;
+        for (int s : scrolls) frame(s, top++);
+        periodSeen = SurfaceOf(strip.hbm).period;
+        // One pixel of the second tile changes: the strip no longer repeats.
+        SetPixel(strip.hdc, kTile + 5, 3, RGB(1, 2, 3));
+        for (int s : scrolls) frame(s, top--);
+        periodAfter = SurfaceOf(strip.hbm).period;
+    };
+    std::vector<std::vector<uint8_t>> with, without;
+    int periodSeen = 0, periodAfter = 0, unused = 0;
+    run(true, with, periodSeen, periodAfter);
+    run(false, without, unused, unused);
+    EXPECT_EQ(periodSeen, kTile) << "the strip's period was found";
+    EXPECT_EQ(periodAfter, 0) << "a strip that changed is not read as repeating";
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t i = 0; i < with.size(); ++i) EXPECT_TRUE(with[i] == without[i]) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TiledStrips, ::testing::Values(8, 32), DepthName);
+
+
 }  // namespace
 }  // namespace gdi_test
