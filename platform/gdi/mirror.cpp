@@ -354,18 +354,37 @@ int RunEnd(const uint64_t* bits, int c, int c1, bool set) {
 // short to copy well.
 constexpr size_t kMinPeriodBytes = 512;
 
+// The smallest period of the n pixels at `row`, by the prefix function:
+// linear whatever the row holds, where trying each period in turn costs the
+// square of the width on a row that differs only at its end.
+int SmallestPeriod(const uint8_t* row, int n, size_t bpp) {
+    auto px = [&](int i) {
+        uint32_t v = 0;
+        std::memcpy(&v, row + size_t(i) * bpp, bpp);
+        return v;
+    };
+    std::vector<int> border(size_t(n), 0);  // of each prefix, its longest proper border
+    for (int i = 1, k = 0; i < n; ++i) {
+        while (k > 0 && px(i) != px(k)) k = border[size_t(k - 1)];
+        if (px(i) == px(k)) ++k;
+        border[size_t(i)] = k;
+    }
+    return n - border[size_t(n - 1)];
+}
+
 // The period of `s` (see Surface::period), found again after any change: the
-// first row gives the candidate, every row confirms it.
+// first row gives the candidate, every row confirms it.  Every period of at
+// most half a row is a multiple of its smallest one, so the candidate is the
+// least multiple of that of at least kMinPeriodBytes.
 int PeriodOf(const Surface& s) {
     if (s.periodVersion == s.version) return s.period;
     s.periodVersion = s.version;
     s.period = 0;
+    if (s.cx < 2) return 0;
     const size_t bpp = BytesOf(s);
     const int pMin = int((kMinPeriodBytes + bpp - 1) / bpp);
-    const uint8_t* first = s.Row(0);
-    int p = pMin;
-    for (; 2 * p <= s.cx; ++p)
-        if (std::memcmp(first, first + size_t(p) * bpp, size_t(s.cx - p) * bpp) == 0) break;
+    const int p0 = SmallestPeriod(s.Row(0), s.cx, bpp);
+    const int p = (pMin + p0 - 1) / p0 * p0;
     if (2 * p > s.cx) return 0;
     for (int y = 1; y < s.cy; ++y)
         if (std::memcmp(s.Row(y), s.Row(y) + size_t(p) * bpp, size_t(s.cx - p) * bpp) != 0) return 0;

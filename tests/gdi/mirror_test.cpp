@@ -365,6 +365,43 @@ TEST_P(TiledStrips, BandCopiesGiveThePixelsOfPlainCopies) {
     for (size_t i = 0; i < with.size(); ++i) EXPECT_TRUE(with[i] == without[i]) << "frame " << i;
 }
 
+// The period a band copy finds in its source: the least multiple of the
+// rows' smallest period that is at least 512 bytes, found only when every
+// row repeats; a row that differs only at its end repeats nowhere.
+TEST_P(TiledStrips, PeriodIsTheLeastLongEnoughMultiple) {
+    const int bpp = GetParam() / 8, minPixels = 512 / bpp, stripCx = 2 * kTile + kScreenCx;
+    auto leastMultiple = [&](int t) { return (minPixels + t - 1) / t * t; };
+    struct Case {
+        const char* name;
+        int tile;        // the strip's columns repeat every this many, 0: one colour
+        bool lastPixel;  // the first row's last pixel differs
+        bool lastRow;    // the last row's tiles differ from one another
+        int period;
+    };
+    const Case cases[] = {
+        {"long tile", kTile, false, false, kTile},
+        {"short tile", 50, false, false, leastMultiple(50)},
+        {"one colour", 0, false, false, minPixels},
+        {"one colour but the first row's last pixel", 0, true, false, 0},
+        {"tiles but the last row", kTile, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemDC strip(screen, stripCx, kRows), back(screen, kScreenCx, kScreenCy);
+        PatBlt(strip.hdc, 0, 0, stripCx, kRows, BLACKNESS);
+        for (int y = 0; y < kRows && c.tile; ++y)
+            for (int x = 0; x < stripCx; ++x) {
+                const int v = (x % c.tile) * 5 + y;
+                SetPixel(strip.hdc, x, y, RGB(v % 256, (v / 256) % 256, 7));
+            }
+        if (c.lastPixel) SetPixel(strip.hdc, stripCx - 1, 0, RGB(255, 255, 255));
+        if (c.lastRow) SetPixel(strip.hdc, stripCx - 1, kRows - 1, RGB(255, 255, 255));
+        BitBlt(back.hdc, -1, 10, stripCx, kRows, strip.hdc, 0, 0, SRCCOPY);
+        BitBlt(screen, 0, 0, kScreenCx, kScreenCy, back.hdc, 0, 0, SRCCOPY);
+        EXPECT_EQ(SurfaceOf(strip.hbm).period, c.period);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, TiledStrips, ::testing::Values(8, 32), DepthName);
 
 
