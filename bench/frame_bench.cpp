@@ -62,13 +62,6 @@ private:
     bool ok_ = false;
 };
 
-// Pixels in a region.
-int64_t Area(const vt::gdi::Region& rgn) {
-    int64_t a = 0;
-    for (const pixman_box32_t& b : rgn.Boxes()) a += int64_t(b.x2 - b.x1) * (b.y2 - b.y1);
-    return a;
-}
-
 using Key = std::tuple<int, int, int, int>;  // width, height, maximum settings, cold
 struct FrameRecord {
     std::vector<size_t> bytes;  // bytes written to the screen, frame by frame
@@ -94,8 +87,8 @@ double NsBetween(Clock::time_point a, Clock::time_point b) {
 [[gnu::noinline]] size_t RunFrame(vt::gdi::DC* screen, double& region) {
     AnimateScene();
     // The frame leaves its update region as the screen DC's clip.
-    region += double(Area(screen->EffectiveClip()));
-    return size_t(Area(vt::gdi::TakeScreenDamage())) * 4;
+    region += double(screen->EffectiveClip().Area());
+    return size_t(vt::gdi::TakeScreenDamage().Area()) * 4;
 }
 
 void ReportFrames(benchmark::State& st, const Key& key, FrameRecord&& rec, double region) {

@@ -23,12 +23,6 @@ bool Overlaps(const Region& clip, const IntRect& rc) {
     return false;
 }
 
-IntRect Intersect(const IntRect& a, const IntRect& b) {
-    IntRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-    return r.Empty() ? IntRect{} : r;
-}
-
 int BytesPerPixel(Format f) { return f == Format::Rgb32 ? 4 : 1; }
 
 uint8_t* Room(std::vector<uint8_t>& v, size_t n) {
@@ -111,12 +105,6 @@ std::unique_ptr<Surface> Snapshot(const Surface& s, const IntRect& r) {
                         size_t(r.right - r.left) * size_t(BytesPerPixel(s.format)));
     }
     return t;
-}
-
-int64_t AreaOf(const Region& rgn) {
-    int64_t a = 0;
-    for (const pixman_box32_t& b : rgn.Boxes()) a += int64_t(b.x2 - b.x1) * (b.y2 - b.y1);
-    return a;
 }
 
 // Whether `clip` holds all of `rc`.
@@ -224,21 +212,21 @@ SetUp SetUpBlit(BlitJob& job, const SourceRef* srcIn) {
     else if (!job.brush) job.brush = job.dst.CurBrush();
     if (job.useP && (!job.brush || job.brush->style == BS_NULL)) return SetUp::Nothing;  // a hollow brush paints nothing
 
-    job.rc = Intersect(job.rc, IntRect{0, 0, ds->cx, ds->cy});
+    job.rc = IntersectRects(job.rc, IntRect{0, 0, ds->cx, ds->cy});
     if (job.useS) {
         // Decided before a copy within one surface reads from a snapshot.
         job.plain = PlainCopy(*ds, *srcIn->surface, job.rop3);
         SourceRef& src = job.src;
         src = *srcIn;
         IntRect sb{-src.offX, -src.offY, src.surface->cx - src.offX, src.surface->cy - src.offY};
-        job.rc = Intersect(job.rc, sb);
+        job.rc = IntersectRects(job.rc, sb);
         if (job.rc.Empty()) return SetUp::Nothing;
         const IntRect& rc = job.rc;
         IntRect sr{rc.left + src.offX, rc.top + src.offY, rc.right + src.offX, rc.bottom + src.offY};
         if (!job.plain) src.surface->PrepareRead(sr);
         // Within one surface, read from a copy so that overlapping rectangles
         // come out as if the source were read before anything was written.
-        if (src.surface == ds && !Intersect(sr, rc).Empty()) {
+        if (src.surface == ds && !IntersectRects(sr, rc).Empty()) {
             job.snap = Snapshot(*src.surface, sr);
             if (!job.snap) return SetUp::Fail;
             src.surface = job.snap.get();
@@ -270,7 +258,7 @@ void RunPlainCopy(BlitJob& job, BlitScratch& scratch) {
         all.Intersect(job.rc);
         int64_t written = 0;
         for (const IntRect& w : scratch.wrote) written += int64_t(w.right - w.left) * (w.bottom - w.top);
-        DamageScreen(written == AreaOf(all) ? std::move(all) : Region::FromRects(scratch.wrote));
+        DamageScreen(written == all.Area() ? std::move(all) : Region::FromRects(scratch.wrote));
     }
     NoteDrawCall(dst, Overlaps(clip, job.rc));
 }
@@ -431,8 +419,8 @@ const Surface* DirectSource(DC& dst, const Surface& ds, const SourceRef& src) {
 // it in one pass.  False, having changed nothing, for any other blit.
 bool TryFuseMask(DC& dst, Surface& ds, IntRect rc, const SourceRef& src, const HeldMask& h) {
     if (&ds != h.ds || !src.surface || src.surface == &ds) return false;
-    rc = Intersect(rc, IntRect{0, 0, ds.cx, ds.cy});
-    rc = Intersect(rc, IntRect{-src.offX, -src.offY, src.surface->cx - src.offX, src.surface->cy - src.offY});
+    rc = IntersectRects(rc, IntRect{0, 0, ds.cx, ds.cy});
+    rc = IntersectRects(rc, IntRect{-src.offX, -src.offY, src.surface->cx - src.offX, src.surface->cy - src.offY});
     if (rc.Empty() || rc.left != h.rc.left || rc.top != h.rc.top || rc.right != h.rc.right ||
         rc.bottom != h.rc.bottom)
         return false;
@@ -453,7 +441,7 @@ bool TryFuseMask(DC& dst, Surface& ds, IntRect rc, const SourceRef& src, const H
     // image: copied, without reading the mask or the destination.
     IntRect z;
     for (const IntRect& k : ds.zeroed) {
-        const IntRect i = Intersect(k, rc);
+        const IntRect i = IntersectRects(k, rc);
         if (int64_t(i.right - i.left) * (i.bottom - i.top) > int64_t(z.right - z.left) * (z.bottom - z.top)) z = i;
     }
     if (z.Empty()) {
@@ -496,7 +484,7 @@ void RunBoxes(BlitJob& job, BlitScratch& scratch) {
     // already in it.
     const Region& clip = dst.EffectiveClip();
     for (const pixman_box32_t& box : clip.Boxes()) {
-        IntRect b = Intersect(job.rc, IntRect{box.x1, box.y1, box.x2, box.y2});
+        IntRect b = IntersectRects(job.rc, IntRect{box.x1, box.y1, box.x2, box.y2});
         if (b.Empty()) continue;
         drew = true;
         const int n = b.right - b.left;

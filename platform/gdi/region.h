@@ -147,6 +147,12 @@ public:
         return {b, static_cast<size_t>(n)};
     }
     size_t Count() const { return Boxes().size(); }
+    // The pixels it covers.
+    int64_t Area() const {
+        int64_t a = 0;
+        for (const pixman_box32_t& b : Boxes()) a += int64_t(b.x2 - b.x1) * (b.y2 - b.y1);
+        return a;
+    }
 
     pixman_region32_t* Raw() { return &r_; }
     const pixman_region32_t* Raw() const { return &r_; }
