@@ -42,8 +42,8 @@ const Region& DC::EffectiveClip() {
         return clipCache_;
     }
     // The selected clip (in device pixels) cut to the surface and, on the
-    // screen, to the visible region.  Region's rectangle intersection leaves
-    // a clip the rectangle holds as it is, the usual case, with no region
+    // screen, to the visible region.  Region's intersections leave a clip a
+    // single rectangle holds as it is, the usual case, with no region
     // operation.
     const IntRect surface{0, 0, s->cx, s->cy};
     if (st.clip) {
@@ -53,10 +53,7 @@ const Region& DC::EffectiveClip() {
     } else {
         clipCache_.Set(surface);
     }
-    if (isScreen && vis) {
-        if (vis->Count() <= 1) clipCache_.Intersect(vis->Bounds());
-        else clipCache_.Intersect(*vis);
-    }
+    if (isScreen && vis) clipCache_.Intersect(*vis);
     return clipCache_;
 }
 

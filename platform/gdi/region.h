@@ -104,15 +104,25 @@ public:
                                        unsigned(rc.bottom - rc.top));
         }
     }
-    void Intersect(const Region& o) { pixman_region32_intersect(&r_, &r_, &o.r_); }
+    void Intersect(const Region& o) {
+        // A region of one rectangle (the usual clip or visible region) takes
+        // the rectangle's shortcuts below.
+        if (o.Count() == 1) {
+            Intersect(o.Bounds());
+            return;
+        }
+        pixman_region32_intersect(&r_, &r_, &o.r_);
+    }
     void Intersect(const IntRect& rc) {
         // The common cases, a rectangle holding the whole region or a region
         // of one rectangle, need no region operation.
         if (Empty() || rc.Contains(Bounds())) return;
-        if (Count() == 1)
+        if (Count() == 1) {
             Set(IntersectRects(Bounds(), rc));
-        else
-            Intersect(Region(rc));
+        } else {
+            const Region r(rc);
+            pixman_region32_intersect(&r_, &r_, &r.r_);
+        }
     }
     void Subtract(const Region& o) { pixman_region32_subtract(&r_, &r_, &o.r_); }
     void Subtract(const IntRect& rc) { Subtract(Region(rc)); }
