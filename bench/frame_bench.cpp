@@ -33,9 +33,8 @@
 
 namespace {
 
-// The settings' defaults (scrolling on, as the saver starts), and every
-// setting at the top of its range.
-constexpr scene_rig::Settings kDefaults = scene_rig::kDefaultSettings;
+// Every setting at the top of its range (beside scene_rig::kDefaultSettings,
+// scrolling on, as the saver starts).
 const scene_rig::Settings kMaximum = scene_rig::MaxSettings();
 
 // The platform, a full-screen saver window and the scene on it, as the
@@ -105,7 +104,7 @@ void ReportFrames(benchmark::State& st, const Key& key, FrameRecord&& rec, doubl
 // cannot be set up.
 std::unique_ptr<SceneRig> StartScene(benchmark::State& st) {
     const bool maxed = st.range(2) != 0;
-    auto rig = std::make_unique<SceneRig>(int(st.range(0)), int(st.range(1)), maxed ? kMaximum : kDefaults);
+    auto rig = std::make_unique<SceneRig>(int(st.range(0)), int(st.range(1)), maxed ? kMaximum : scene_rig::kDefaultSettings);
     if (!rig->ok()) {
         st.SkipWithError("the scene could not be set up");
         return nullptr;
