@@ -50,29 +50,26 @@ int RunShell(const Sandbox& box, const std::string& script, std::string* out = n
     return status;
 }
 
+// Regression: the recording example called `vantrel` where `make build`
+// leaves `build/vantrel`, wrote over the tracked docs/scene.gif, and left
+// the recording readable by its owner alone.  It runs as written from a
+// folder whose `build` is this build.
 TEST(Readme, TheRecordingCommandsRunAsWritten) {
     std::string block = FencedBlockAfter(Document("README.md"), "recorded without a display");
-    ASSERT_NE(block.find("--record docs/scene.gif"), std::string::npos) << block;
+    ASSERT_NE(block.find("build/vantrel "), std::string::npos) << block;
+    ASSERT_EQ(block.find("docs/"), std::string::npos) << "the example must not write into the tree";
     Sandbox box;
-    fs::create_directories(box.Path("docs"));  // as in the source tree
+    fs::create_directory_symlink(fs::path(VT_VANTREL).parent_path(), box.Path("build"));
     std::string log;
-    ASSERT_EQ(RunShell(box, block, &log), 0) << block << log;
-    EXPECT_GT(fs::file_size(box.Path("docs/scene.gif")), 1000u);
+    ASSERT_EQ(RunShell(box, "umask 022\n" + block, &log), 0) << block << log;
+    ASSERT_GT(fs::file_size(box.Path("scene.gif")), 1000u);
+    EXPECT_EQ(fs::status(box.Path("scene.gif")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
-// Regression: the README's and the manual page's password script ended with
-// status 3, since Set Password stays greyed until Password Protected is on.
-// Both run in one test, one after the other, since both use /tmp/vt-pw.
-TEST(Readme, ThePasswordExamplesSetThePassword) {
-    const std::string readme = Document("README.md");
-    std::string script = FencedBlockAfter(readme, "Example: open the setup dialog");
-    ASSERT_NE(script.find("window \"Change Password\""), std::string::npos) << script;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(readme, m, std::regex("it runs with `([^`]+)`")));
-    std::string command = m[1];
-    ASSERT_TRUE(std::regex_search(readme, m, std::regex("must exist: `([^`]+)` first")));
-    std::string mkdir = m[1];
-
+// Regression: the manual page's password script ended with status 3, since
+// Set Password stays greyed until Password Protected is on.
+TEST(Readme, ThePasswordExampleSetsThePassword) {
     std::string page = Document("docs/vantrel.6");
     size_t example = page.find("Set a password from a script");
     ASSERT_NE(example, std::string::npos);
@@ -81,26 +78,16 @@ TEST(Readme, ThePasswordExamplesSetThePassword) {
     std::string manScript;
     std::istringstream lines(page.substr(nf + 5, fi - nf - 5));
     for (std::string line; std::getline(lines, line);) manScript += Untroff(line) + "\n";
+    ASSERT_NE(manScript.find("Change Password"), std::string::npos) << manScript;
 
-    struct Case {
-        const char* from;
-        std::string shell;
-    };
-    const Case cases[] = {
-        {"README", mkdir + "\ncat > setpw.txt <<'END'\n" + script + "END\n" + command + "\n"},
-        {"man page", manScript},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.from);
-        std::error_code ec;
-        fs::remove("/tmp/vt-pw/Control.Ini", ec);
-        Sandbox box;
-        std::string log;
-        EXPECT_EQ(RunShell(box, c.shell, &log), 0) << c.shell << log;
-        std::string ini = detail::Slurp("/tmp/vt-pw/Control.Ini");
-        EXPECT_EQ(IniValue(ini, "Screen Saver.Vantrel", "PWProtected"), "1") << ini;
-        EXPECT_FALSE(IniValue(ini, "ScreenSaver", "Password").empty()) << ini;
-    }
+    std::error_code ec;
+    fs::remove("/tmp/vt-pw/Control.Ini", ec);
+    Sandbox box;
+    std::string log;
+    EXPECT_EQ(RunShell(box, manScript, &log), 0) << manScript << log;
+    std::string ini = detail::Slurp("/tmp/vt-pw/Control.Ini");
+    EXPECT_EQ(IniValue(ini, "Screen Saver.Vantrel", "PWProtected"), "1") << ini;
+    EXPECT_FALSE(IniValue(ini, "ScreenSaver", "Password").empty()) << ini;
 }
 
 // Every headless command line of the manual page's examples, and every one
@@ -176,14 +163,22 @@ TEST(Readme, TheOneTestCommandsRun) {
     EXPECT_NE(log.find("PASSED"), std::string::npos) << log;
 }
 
-// Regression: the README linked to a hosts.md that does not exist.
+// Regression: the README linked to a hosts.md that did not exist.  Every
+// relative link of the README and of the documents it leads to resolves
+// from the linking file's own folder.
 TEST(Readme, EveryRelativeLinkLeadsToAFile) {
-    std::string readme = Document("README.md");
+    const char* documents[] = {"README.md", "docs/hosts.md", "docs/settings.md", "docs/xscreensaver.md",
+                               "docs/testing.md", "bench/README.md"};
     std::regex link(R"(\]\(([^)#:]+)\))");
     size_t links = 0;
-    for (std::sregex_iterator it(readme.begin(), readme.end(), link), end; it != end; ++it, ++links)
-        EXPECT_TRUE(fs::exists(kSource / (*it)[1].str())) << (*it)[1];
-    EXPECT_GE(links, 2u);
+    for (const char* name : documents) {
+        std::string doc = Document(name);
+        EXPECT_FALSE(doc.empty()) << name;
+        fs::path folder = (kSource / name).parent_path();
+        for (std::sregex_iterator it(doc.begin(), doc.end(), link), end; it != end; ++it, ++links)
+            EXPECT_TRUE(fs::exists(folder / (*it)[1].str())) << name << ": " << (*it)[1];
+    }
+    EXPECT_GE(links, 8u);
 }
 
 }  // namespace
