@@ -1,10 +1,11 @@
 // The full-screen saver's window taken away by a hostile client on a real
 // desktop (Xvfb with openbox and an xterm behind the saver, focused):
 //
-// - the client unmaps the saver's window and types a command into the
-//   xterm through XTEST in the same burst, also with the server grabbed
-//   around it; the command must never run, the saver must go on holding the
-//   input and map its window again;
+// - the client unmaps the saver's window (or puts it into an unmapped window
+//   of its own) and types a command into the xterm through XTEST in the
+//   same burst, also with the server grabbed around it; the command must
+//   never run, the saver must go on holding the input and show its window
+//   again;
 // - the client destroys the window or kills the saver's connection: the
 //   protected saver ends with a status of its own (7 for a window destroyed,
 //   4 for a connection lost), never 0, the right password's.
@@ -69,6 +70,13 @@ public:
     void GrabServer() { xcb_grab_server(c_); }
     void UngrabServer() { xcb_ungrab_server(c_); }
     void Unmap(xcb_window_t w) { xcb_unmap_window(c_, w); }
+    // Into a window of this client's own that is never mapped.
+    void Trap(xcb_window_t w) {
+        xcb_window_t trap = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, trap, xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root, 0,
+                          0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_reparent_window(c_, w, trap, 0, 0);
+    }
     void Destroy(xcb_window_t w) { xcb_destroy_window(c_, w); }
     void KillClient(xcb_window_t w) { xcb_kill_client(c_, w); }
     // This client's own try at the keyboard, on the root window.
@@ -182,7 +190,7 @@ protected:
 // Before, the grabs were on the saver's window and went with its mapping:
 // the command typed in the same burst as the unmap ran in the xterm every
 // time, also when the server was grabbed around the burst.
-TEST_F(WindowTaken, AnUnmapAndKeysTypedAtOnceNeverReachTheWindowBehind) {
+TEST_F(WindowTaken, KeysTypedAsTheWindowIsTakenAwayNeverReachTheWindowBehind) {
     ASSERT_NO_FATAL_FAILURE(StartTerminal());
     xcb_window_t saver = StartSaver(program::ProtectedIni(program::kStoredAbc));
     ASSERT_NE(saver, 0u);
@@ -190,20 +198,28 @@ TEST_F(WindowTaken, AnUnmapAndKeysTypedAtOnceNeverReachTheWindowBehind) {
     struct Attack {
         const char* name;
         bool grabServer;
+        bool trap;  // reparented into an unmapped window rather than unmapped
     };
-    const Attack attacks[] = {{"plain", false}, {"server grabbed", true}};
+    const Attack attacks[] = {
+        {"unmap", false, false},
+        {"unmap, server grabbed", true, false},
+        {"reparent", false, true},
+        {"reparent, server grabbed", true, true},
+    };
+    int n = 0;
     for (const Attack& a : attacks) {
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(std::string(a.name) + ", round " + std::to_string(round));
-            const std::string file = "pwned-" + std::string(a.grabServer ? "g" : "p") + std::to_string(round);
+            const std::string file = "pwned-" + std::to_string(n++);
             if (a.grabServer) hostile_->GrabServer();
-            hostile_->Unmap(saver);
+            if (a.trap) hostile_->Trap(saver);
+            else hostile_->Unmap(saver);
             ASSERT_TRUE(hostile_->Type("touch " + file));
             if (a.grabServer) hostile_->UngrabServer();
             hostile_->Sync();
-            // The saver maps its window again; the command, had it reached
-            // the shell, would have run well within this time.
-            EXPECT_TRUE(WaitFor([&] { return SaverMapped(saver); }, 10)) << "the window stayed unmapped";
+            // The saver maps its window again (on the root); the command,
+            // had it reached the shell, would have run well within this time.
+            EXPECT_TRUE(WaitFor([&] { return SaverMapped(saver); }, 10)) << "the window stayed unviewable";
             SleepMs(1000);
             EXPECT_FALSE(shell_.Exists(file)) << "the command typed blind ran in the xterm";
             ASSERT_TRUE(run_->Alive()) << "the saver ended: " << box_.ReadFile(".stderr");
