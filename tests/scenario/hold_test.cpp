@@ -1,8 +1,10 @@
 // x11::Hold on a bare Xvfb: it gets both grabs on a mapped window, waits out
 // another client's grab (as a window manager's own, briefly in the way),
 // gives up after its limit when the grab never comes, and takes the grabs
-// back after the window is unmapped and mapped again.  A rival connection
-// checks what is held: its own grab is refused while the hold has the input.
+// back after the window is unmapped and mapped again.  Held on the root, the
+// grabs outlive whatever another client does to the window, and a grab lost
+// behind the hold's back comes back.  A rival connection checks what is
+// held: its own grab is refused while the hold has the input.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -121,7 +123,9 @@ TEST_F(HoldTest, HoldsBothOnAMappedWindowAndLetsGoAtTheEnd) {
         Hold hold(saver_->c, saver_->root, window_, NowMs());
         ASSERT_TRUE(Drive(hold, [&] { return hold.Held(); })) << hold.Why();
         EXPECT_FALSE(hold.GaveUp());
-        EXPECT_EQ(hold.NextDeadline(), UINT32_MAX) << "nothing left to do while held";
+        // While held, the next thing to do is to confirm the grabs.
+        EXPECT_GT(hold.NextDeadline(), NowMs() + 500) << "the grabs held are confirmed once a second";
+        EXPECT_NE(hold.NextDeadline(), UINT32_MAX);
         ExpectHeldAgainstRival();
     }
     // The hold's end releases both.
@@ -225,6 +229,74 @@ TEST_F(HoldTest, TakesTheGrabsBackAfterItsFrameIsMappedAgain) {
         << "the frame's return went unnoticed";
     ASSERT_TRUE(Drive(hold, [&] { return hold.Held(); })) << hold.Why();
     ExpectHeldAgainstRival();
+}
+
+// Held on the root, the grabs do not depend on the window: another client
+// unmaps, reparents or destroys it, and the input stays held at once,
+// before the hold has seen any event.
+TEST_F(HoldTest, OnTheRootTheGrabsOutliveWhateverHappensToTheWindow) {
+    struct Attack {
+        const char* what;
+        std::function<void(xcb_window_t)> run;
+    };
+    const Attack attacks[] = {
+        {"unmapped", [&](xcb_window_t w) { rival_->Unmap(w); }},
+        {"reparented into an unmapped window",
+         [&](xcb_window_t w) {
+             xcb_window_t trap = rival_->MakeWindow();
+             xcb_reparent_window(rival_->c, w, trap, 0, 0);
+             rival_->xcb_aux_sync();
+         }},
+        {"destroyed",
+         [&](xcb_window_t w) {
+             xcb_destroy_window(rival_->c, w);
+             rival_->xcb_aux_sync();
+         }},
+    };
+    for (const Attack& a : attacks) {
+        SCOPED_TRACE(a.what);
+        xcb_window_t w = saver_->MakeWindow();
+        saver_->Map(w);
+        Hold hold(saver_->c, saver_->root, w, NowMs(), Hold::Limits{}, Hold::On::Root);
+        ASSERT_TRUE(Drive(hold, [&] { return hold.Held(); })) << hold.Why();
+        EXPECT_EQ(hold.GrabWindow(), saver_->root);
+        a.run(w);
+        ExpectHeldAgainstRival();
+        // The hold, shown what happened, still holds both, asking nothing.
+        Drive(hold, [] { return false; }, 0.3);
+        EXPECT_TRUE(hold.Held()) << hold.Why();
+        ExpectHeldAgainstRival();
+    }
+}
+
+// A grab lost without the hold's doing (here this connection's own ungrab,
+// as a server's grab-breaking key would): the keyboard's loss shows as a
+// focus event of the root and is mended at once, the pointer's, which no
+// event tells, at the next confirmation.
+TEST_F(HoldTest, AGrabLostBehindItsBackComesBack) {
+    struct Case {
+        const char* what;
+        bool keyboard;
+    };
+    const Case cases[] = {{"keyboard", true}, {"pointer", false}};
+    saver_->Map(window_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hold hold(saver_->c, saver_->root, window_, NowMs(), Hold::Limits{20, 5000, 200}, Hold::On::Root);
+        ASSERT_TRUE(Drive(hold, [&] { return hold.Held(); })) << hold.Why();
+        if (c.keyboard) xcb_ungrab_keyboard(saver_->c, XCB_CURRENT_TIME);
+        else xcb_ungrab_pointer(saver_->c, XCB_CURRENT_TIME);
+        saver_->xcb_aux_sync();
+        // The rival can take it now; it lets go at once each time.
+        auto rivalRefused = [&] {
+            uint8_t status = c.keyboard ? rival_->GrabKeyboard(rivalWindow_) : rival_->GrabPointer(rivalWindow_);
+            if (status == XCB_GRAB_STATUS_SUCCESS) rival_->Ungrab();
+            return status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        };
+        EXPECT_FALSE(rivalRefused()) << "the grab was not let go";
+        ASSERT_TRUE(Drive(hold, [&] { return rivalRefused() && hold.Held(); }, 5)) << "the lost grab never came back";
+        ExpectHeldAgainstRival();
+    }
 }
 
 }  // namespace

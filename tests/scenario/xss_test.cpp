@@ -371,11 +371,12 @@ TEST_F(XScreenSaverMode, AWindowThatDoesNotExistIsRefused) {
         << box_.ReadFile("err.txt");
 }
 
-// The real daemon: it refuses to run as root, so this runs only for an
-// ordinary user with xscreensaver installed.  Its programs list names this
-// build's binary; activating it must put the scene on the screen.
+// The real daemon: its programs list names a copy of this build's binary in
+// the test's folder; activating it must put the scene on the screen.
 // xscreensaver refuses to run as root, so as root (in CI) the daemon runs as
-// the unprivileged user nobody through setpriv, owning the test's folder.
+// the unprivileged user nobody through setpriv, owning the test's folder and
+// the copy in it: the checkout's own folders may be closed to other users
+// (a home at 0700, root's), and nothing above the test's folder is relied on.
 TEST_F(XScreenSaverMode, TheRealDaemonRunsIt) {
     if (RunCommand({"sh", "-c", "command -v xscreensaver && command -v xscreensaver-command"}) != 0)
         GTEST_SKIP() << "xscreensaver is not installed";
@@ -386,11 +387,16 @@ TEST_F(XScreenSaverMode, TheRealDaemonRunsIt) {
             GTEST_SKIP() << "as root the daemon needs setpriv and the user nobody";
         asUser = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
     }
-    fs::path home = box_.Path("home");
+    fs::path home = box_.Path("home"), bin = box_.Path("bin") / "vantrel";
     fs::create_directories(home);
+    fs::create_directories(bin.parent_path());
+    // The binary needs nothing beside it (its resources are linked in).
+    fs::copy_file(VT_VANTREL, bin);
+    fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
     std::ofstream(home / ".xscreensaver") << "mode: one\nselected: 0\ntimeout: 0:30:00\nlock: False\n"
                                           << "splash: False\nfade: False\nunfade: False\n"
-                                          << "programs: \"Vantrel\" " << VT_VANTREL << " --windir "
+                                          << "programs: \"Vantrel\" " << bin.string() << " --windir "
                                           << box_.Dir().string() << " --root \\n\n";
     std::map<std::string, std::string> env{{"HOME", home.string()}, {"DISPLAY", XServer::Get().Name()}};
     if (asRoot) {

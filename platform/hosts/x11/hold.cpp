@@ -15,7 +15,7 @@ constexpr uint32_t kReplyPollMs = 5;
 // Once a round has given up, the attempts go on at this slower pace.
 constexpr uint32_t kSlowRetryMs = 1000;
 
-// The pointer events the saver window sees while the pointer is held: the
+// The pointer events the grab window gets while the pointer is held: the
 // saver ends on motion and clicks.
 constexpr uint16_t kPointerEvents =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
@@ -36,12 +36,14 @@ Hold::Hold(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
     : Hold(connection, root, window, now, Limits{}) {}
 
 Hold::Hold(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, uint32_t now,
-           Limits limits)
-    : c_(connection), root_(root), window_(window), limits_(limits), next_(now) {
+           Limits limits, On on, xcb_cursor_t cursor)
+    : c_(connection), root_(root), window_(window), limits_(limits), on_(on), cursor_(cursor), next_(now) {
     // A root size change (a monitor added or a mode change) is seen as a
-    // ConfigureNotify of the root.  The connection's own choice of root
-    // events (the host's) is kept: this one round trip happens once.
+    // ConfigureNotify of the root; grabs held on the root tell their end by
+    // its focus events.  The connection's own choice of root events (the
+    // host's) is kept: this one round trip happens once.
     uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (on_ == On::Root) mask |= XCB_EVENT_MASK_FOCUS_CHANGE;
     if (auto* at = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, root_), nullptr)) {
         mask |= at->your_event_mask;
         std::free(at);
@@ -65,6 +67,7 @@ void Hold::Again() {
         roundStart_.reset();
         gaveUp_ = false;
     }
+    refreshing_ = false;
     if (kbdRequest_) kbdRequest_->stale = true;
     if (ptrRequest_) ptrRequest_->stale = true;
     askNow_ = true;
@@ -73,15 +76,17 @@ void Hold::Again() {
 
 void Hold::OnEvent(const xcb_generic_event_t* event) {
     if (!event) return;
+    // The saver's window's mapping and visibility matter only to grabs held on it.
+    const bool onWindow = on_ == On::Window;
     switch (event->response_type & 0x7F) {
         case XCB_UNMAP_NOTIFY: {
             auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
-            if (e->window == window_) Again();  // an unviewable window loses its grabs
+            if (onWindow && e->window == window_) Again();  // an unviewable window loses its grabs
             return;
         }
         case XCB_MAP_NOTIFY: {
             auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-            if (e->window == window_) Again();
+            if (onWindow && e->window == window_) Again();
             return;
         }
         case XCB_FOCUS_OUT:
@@ -89,11 +94,14 @@ void Hold::OnEvent(const xcb_generic_event_t* event) {
             // Focus moves of mode Normal happen only while no client holds
             // the keyboard: a grab believed held is gone.  Mode Grab on the
             // way out: another client's grab took the focus from the window.
-            // Mode Ungrab on the way in: another client's grab ended.
+            // Mode Ungrab on the way out of the grab window: the grab held
+            // there ended.  Mode Ungrab on the way in: another client's
+            // grab ended.
             auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
             bool out = (event->response_type & 0x7F) == XCB_FOCUS_OUT;
             if (e->mode == XCB_NOTIFY_MODE_NORMAL && keyboard_) Again();
-            else if (out && e->event == window_ && e->mode == XCB_NOTIFY_MODE_GRAB) Again();
+            else if (out && e->event == GrabWindow() && e->mode == XCB_NOTIFY_MODE_GRAB) Again();
+            else if (out && e->event == GrabWindow() && e->mode == XCB_NOTIFY_MODE_UNGRAB && keyboard_) Again();
             else if (!out && e->mode == XCB_NOTIFY_MODE_UNGRAB && !Held()) Again();
             return;
         }
@@ -102,12 +110,12 @@ void Hold::OnEvent(const xcb_generic_event_t* event) {
             // no UnmapNotify reaches the window, but its grabs went while it
             // was not viewable, and it is told when it is seen again.
             auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
-            if (e->window == window_) Again();
+            if (onWindow && e->window == window_) Again();
             return;
         }
         case XCB_CONFIGURE_NOTIFY: {
             auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-            if (e->window == root_) Again();
+            if (onWindow && e->window == root_) Again();
             return;
         }
         default:
@@ -115,23 +123,25 @@ void Hold::OnEvent(const xcb_generic_event_t* event) {
     }
 }
 
-uint32_t Hold::NextDeadline() const { return asking_ ? next_ : kNever; }
+uint32_t Hold::NextDeadline() const { return asking_ || refreshing_ ? next_ : refreshAt_; }
 
 void Hold::OnDeadline(uint32_t now) {
-    if (!asking_) return;
     if (xcb_connection_has_error(c_)) {
         // Nothing can be held on a broken connection; the host sees it too.
         why_ = "the connection to the display is broken";
         gaveUp_ = true;
-        asking_ = false;
+        asking_ = refreshing_ = false;
+        refreshAt_ = kNever;
         return;
     }
+    if (!asking_) return Refresh(now);
     if (!roundStart_) roundStart_ = now;
     Collect();
     if (Held()) {
         asking_ = false;
         gaveUp_ = false;
         roundStart_.reset();
+        refreshAt_ = now + limits_.refreshMs;
         return;
     }
     if (now - *roundStart_ >= limits_.giveUpMs) gaveUp_ = true;
@@ -148,21 +158,50 @@ void Hold::OnDeadline(uint32_t now) {
 
 // Sends the grab requests for what is not held; the replies are collected later.
 void Hold::Ask(uint32_t now) {
-    if (!keyboard_)
-        kbdRequest_ = Request{xcb_grab_keyboard(c_, 0, window_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                                                XCB_GRAB_MODE_ASYNC)
-                                  .sequence};
-    // Not confined: the window covers the screen, and a confined pointer is
-    // warped whenever another client shrinks the window, a move that would
-    // end the saver as if someone had touched the mouse.
-    if (!pointer_)
-        ptrRequest_ = Request{xcb_grab_pointer(c_, 0, window_, kPointerEvents, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME)
-                                  .sequence};
-    xcb_flush(c_);
+    Send(!keyboard_, !pointer_);
     askNow_ = false;
     retryAt_ = now + (gaveUp_ ? kSlowRetryMs : limits_.retryMs);
     next_ = now + kReplyPollMs;
+}
+
+// Grabs believed held are asked for again: granted, nothing changes; a
+// refusal starts a new round at once.
+void Hold::Refresh(uint32_t now) {
+    if (!refreshing_) {
+        if (now < refreshAt_) return;
+        Send(true, true);
+        refreshing_ = true;
+        next_ = now + kReplyPollMs;
+        return;
+    }
+    Collect();
+    if (kbdRequest_ || ptrRequest_) {
+        next_ = now + kReplyPollMs;
+        return;
+    }
+    refreshing_ = false;
+    if (Held()) {
+        refreshAt_ = now + limits_.refreshMs;
+        return;
+    }
+    Again();
+    next_ = now;
+}
+
+// The grab requests, owner events off: everything is reported to the grab
+// window.  The pointer is not confined: the window covers the screen, and a
+// confined pointer is warped whenever another client shrinks the window, a
+// move that would end the saver as if someone had touched the mouse.
+void Hold::Send(bool keyboard, bool pointer) {
+    const xcb_window_t on = GrabWindow();
+    if (keyboard)
+        kbdRequest_ = Request{
+            xcb_grab_keyboard(c_, 0, on, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence};
+    if (pointer)
+        ptrRequest_ = Request{xcb_grab_pointer(c_, 0, on, kPointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                               XCB_NONE, cursor_, XCB_CURRENT_TIME)
+                                  .sequence};
+    xcb_flush(c_);
 }
 
 // One awaited answer, if it has come: whether the grab is held.  A stale

@@ -1,30 +1,42 @@
 // The saver's hold on the desktop's input: active grabs of the keyboard and
-// the pointer on the saver window, so that no key (not even one the window
-// manager binds) and no click reaches another client while the saver runs.
+// the pointer, so that no key (not even one the window manager binds) and no
+// click reaches another client while the saver runs.
 //
-//   x11::Hold hold(connection, root, window, host.Now());
+//   x11::Hold hold(connection, root, window, host.Now(), limits, Hold::On::Root, cursor);
 //   ... for every event the host reads:   hold.OnEvent(event);
-//   ... the host's wait ends by:          hold.NextDeadline()  (kNoDeadline: nothing to do)
+//   ... the host's wait ends by:          hold.NextDeadline()
 //   ... and when that time has come:      hold.OnDeadline(host.Now());
 //   if (hold.GaveUp()) ...                // no full hold within the limit
 //
+// Where the grabs are held (On):
+// - Root: on the root window, which no client can unmap or destroy, with
+//   every event reported to it; whatever another client does to the saver's
+//   own window (unmap, reparent, destroy), the input stays with the saver's
+//   connection.  The host reads input relative to the root.
+// - Window: on the saver's window, for a toolkit that reads only its own
+//   window's events; an unmapped window loses its grabs, so anything that
+//   may have unmapped it (the window or a frame around it unmapped and
+//   mapped again, a change of its visibility) asks for both again at once.
+//
 // A grab another client holds (a window manager busy with a key of its own,
 // a menu) is asked for again every `retryMs` until it is granted, as X screen
-// lockers do.  Anything that may have broken a grab (the window unmapped and
-// mapped again, a FocusOut of mode NotifyGrab, a root size change) asks for
-// both grabs again at once.  So does any change of the window's visibility
-// (a window manager unmapping and mapping the frame around it) and a focus
-// change of mode Normal, which cannot happen while the keyboard is grabbed.
-// The host must select StructureNotify, VisibilityChange and FocusChange
-// events on the window and pass them on.  GaveUp() turns true when both grabs were not
-// held together within `giveUpMs` of a round's first attempt; the retries go
-// on regardless (once a second), and Held() turns true once both are granted.
+// lockers do.  Anything that may have broken a grab (a FocusOut of mode
+// NotifyGrab or NotifyUngrab on the grab window, a root size change, a focus
+// change of mode Normal, which cannot happen while the keyboard is grabbed)
+// asks for both grabs again at once; and while both are held they are asked
+// for again every `refreshMs`, so that a grab lost some way no event tells
+// (a server's key that breaks grabs) comes back.  The host must select
+// StructureNotify, VisibilityChange and FocusChange events on the window and
+// pass them on; the root's are selected here.  GaveUp() turns true when both
+// grabs were not held together within `giveUpMs` of a round's first
+// attempt; the retries go on regardless (once a second), and Held() turns
+// true once both are granted.
 //
 // Nothing here sleeps, and nothing but the constructor (one round trip, for
 // the root's event mask) waits for the server: grab requests are sent, and
-// their replies are picked up without waiting when the next deadline comes.  The class never
-// reads events from the connection; it only looks at those it is shown.
-// Times are the host's milliseconds (Host::Now).
+// their replies are picked up without waiting when the next deadline comes.
+// The class never reads events from the connection; it only looks at those
+// it is shown.  Times are the host's milliseconds (Host::Now).
 #pragma once
 
 #include <xcb/xcb.h>
@@ -38,14 +50,18 @@ namespace vt::host::x11 {
 class Hold {
 public:
     struct Limits {
-        uint32_t retryMs = 20;     // between two attempts at a refused grab
-        uint32_t giveUpMs = 5000;  // a round without both grabs for this long gives up
+        uint32_t retryMs = 20;      // between two attempts at a refused grab
+        uint32_t giveUpMs = 5000;   // a round without both grabs for this long gives up
+        uint32_t refreshMs = 1000;  // between two confirmations of grabs held
     };
+    enum class On { Window, Root };
 
-    // Starts the first round at once: NextDeadline() is `now`.
+    // Starts the first round at once: NextDeadline() is `now`.  `cursor`
+    // shows over the whole screen while the pointer is held (XCB_NONE: the
+    // cursor of the window under it).
     Hold(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, uint32_t now);
     Hold(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, uint32_t now,
-         Limits limits);
+         Limits limits, On on = On::Window, xcb_cursor_t cursor = XCB_NONE);
     // Releases both grabs.
     ~Hold();
     Hold(const Hold&) = delete;
@@ -53,12 +69,15 @@ public:
 
     // An event the host read from the connection (any type; most are ignored).
     void OnEvent(const xcb_generic_event_t* event);
-    // When OnDeadline wants to run next; UINT32_MAX while both grabs are held.
+    // When OnDeadline wants to run next (while both grabs are held, the next
+    // confirmation).
     uint32_t NextDeadline() const;
     // Collects replies to earlier requests and asks again for what is missing.
     void OnDeadline(uint32_t now);
 
     bool Held() const { return keyboard_ && pointer_; }
+    // The window the grabs are held on: the root or the saver's window.
+    xcb_window_t GrabWindow() const { return on_ == On::Root ? root_ : window_; }
     bool KeyboardHeld() const { return keyboard_; }
     bool PointerHeld() const { return pointer_; }
     // The limit passed in the current round without both grabs.
@@ -73,12 +92,16 @@ private:
     };
     void Again();
     void Ask(uint32_t now);
+    void Refresh(uint32_t now);
+    void Send(bool keyboard, bool pointer);
     void Collect();
     bool Take(std::optional<Request>& request, bool& held, const char* what);
 
     xcb_connection_t* c_;
     xcb_window_t root_, window_;
     Limits limits_;
+    On on_;
+    xcb_cursor_t cursor_;
     bool keyboard_ = false, pointer_ = false;
     bool gaveUp_ = false;
     bool asking_ = true;                  // a round is under way: something is not held
@@ -86,6 +109,8 @@ private:
     bool askNow_ = true;                  // the next attempt is due at once
     uint32_t retryAt_ = 0;                // otherwise not before this
     uint32_t next_ = 0;                   // when OnDeadline wants to run
+    bool refreshing_ = false;             // the requests out confirm grabs believed held
+    uint32_t refreshAt_ = UINT32_MAX;     // while both are held: the next confirmation
     std::optional<Request> kbdRequest_, ptrRequest_;  // requests awaiting replies
     std::string why_;
 };

@@ -168,7 +168,9 @@ void SaverHold::Begin(uint32_t now) {
     xcb_force_screen_saver(c_, XCB_SCREEN_SAVER_RESET);
     // The desktop's input: the keyboard and the pointer, asked for until
     // granted, and taken again whenever something may have broken them.
-    grabs_ = std::make_unique<Hold>(c_, screen_->root, window_, now);
+    // They are held on the root, which no client can unmap: whatever
+    // happens to the window, no key reaches another client meanwhile.
+    grabs_ = std::make_unique<Hold>(c_, screen_->root, window_, now, Hold::Limits{}, Hold::On::Root, cursor_);
     Retry(now);
 }
 
@@ -221,8 +223,20 @@ bool SaverHold::OnEvent(const xcb_generic_event_t* e) {
             if (m->x != 0 || m->y != 0 || m->width != rootCx_ || m->height != rootCy_) CoverRoot();
             return m->event == screen_->root;
         }
+        case XCB_REPARENT_NOTIFY: {
+            // Put into another client's window (which that client may then
+            // unmap or move): back onto the root, over the screen, mapped.
+            auto* m = reinterpret_cast<const xcb_reparent_notify_event_t*>(e);
+            if (m->window == window_ && m->parent != screen_->root) {
+                xcb_reparent_window(c_, window_, screen_->root, 0, 0);
+                CoverRoot();
+                xcb_map_window(c_, window_);
+            } else {
+                Raise();
+            }
+            return true;
+        }
         case XCB_CIRCULATE_NOTIFY:
-        case XCB_REPARENT_NOTIFY:
         case XCB_CREATE_NOTIFY:
             Raise();
             return true;

@@ -59,8 +59,10 @@ void SetWindowManagerHints(xcb_connection_t* c, const Atoms& atoms, xcb_window_t
                            int cy);
 
 // The full-screen saver's window on top of everything: raised above any
-// other window that appears or moves; put back when unmapped, moved or
-// resized; grown or shrunk with the X screen.
+// other window that appears or moves; put back when unmapped, moved,
+// resized or reparented; grown or shrunk with the X screen.  The keyboard
+// and the pointer are held on the root window (Hold::On::Root), so input
+// events come relative to the root.
 class SaverHold {
 public:
     void Init(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, xcb_cursor_t cursor);

@@ -14,6 +14,7 @@
 
 #include "platform/base/cmdline.h"
 #include "platform/base/codepage.h"
+#include "platform/base/exit_status.h"
 #include "platform/base/faults.h"
 #include "platform/base/trace.h"
 #include "platform/gdi/screen.h"
@@ -46,6 +47,16 @@ std::string Hex(uint64_t id) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(id));
     return hex;
+}
+
+// A pointer event's place in the window: an event of the window carries
+// it; one that the hold on the root reports carries the root's, from which
+// the window's place is taken away.
+template <typename Event>
+void WindowPoint(const Event* e, xcb_window_t window, int winX, int winY, int& x, int& y) {
+    const bool own = e->event == window;
+    x = own ? e->event_x : e->root_x - winX;
+    y = own ? e->event_y : e->root_y - winY;
 }
 
 void ScreenFor(int w, int h, int scale, int& cx, int& cy) {
@@ -417,15 +428,18 @@ void X11Host::HandleInput(const xcb_generic_event_t* e) {
     if (xscreensaverMode_) return;
     if (type == XCB_MOTION_NOTIFY) {
         auto* m = reinterpret_cast<const xcb_motion_notify_event_t*>(e);
-        PushMouse(InputEvent::Type::MouseMove, 0, m->event_x, m->event_y);
+        int x, y;
+        WindowPoint(m, window_, winX_, winY_, x, y);
+        PushMouse(InputEvent::Type::MouseMove, 0, x, y);
         return;
     }
     if (type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE) {
         auto* b = reinterpret_cast<const xcb_button_press_event_t*>(e);
         int button = b->detail == 1 ? 0 : b->detail == 3 ? 1 : b->detail == 2 ? 2 : -1;
         if (button < 0) return;  // the wheel
-        PushMouse(type == XCB_BUTTON_PRESS ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp, button,
-                  b->event_x, b->event_y);
+        int x, y;
+        WindowPoint(b, window_, winX_, winY_, x, y);
+        PushMouse(type == XCB_BUTTON_PRESS ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp, button, x, y);
     }
 }
 
@@ -473,7 +487,7 @@ void X11Host::Restart() {
 void X11Host::Lost() {
     closed_ = true;
     ReportError("the connection to the X display was lost");
-    Stop(kDisplayLostStatus, {{"reason", "display lost"}});
+    Stop(kExitDisplayLost, {{"reason", "display lost"}});
 }
 
 // The host ends the run: what is on the screen is shown first, so the
@@ -500,6 +514,19 @@ void X11Host::EmitPixelCounts() {
                                 {"shm", presenter_.UsesShm()}});
 }
 
+// The window was destroyed by another client.  A password-protected saver
+// ends without its password: a status of its own, so that a wrapper does
+// not take it for the right password's 0.  Otherwise the run ends as after
+// a close.
+void X11Host::WindowGone() {
+    if (saverMode_ && !xscreensaverMode_ && SaverIsProtected()) {
+        ReportError("the saver's window was destroyed by another client: the desktop is no longer held; the "
+                    "saver ends without its password");
+        Stop(kExitUnlockedOtherwise, {{"reason", "window gone"}});
+    }
+    Stop(kExitOk, {{"reason", "window gone"}});
+}
+
 // The end of the session goes to USER, which ends the run with its
 // host-stop: the pixel counts come before it, as before any other stop.
 bool X11Host::TakeEndSession(InputEvent& ev) {
@@ -509,7 +536,7 @@ bool X11Host::TakeEndSession(InputEvent& ev) {
 }
 
 void X11Host::CheckEnds() {
-    if (gone_) Stop(0, {{"reason", "window gone"}});
+    if (gone_) WindowGone();
     if (restartAt_ != kNoDeadline && Now() >= restartAt_) Restart();
 }
 

@@ -49,9 +49,6 @@ public:
     // The process's own arguments, for the restart after a resize.
     static void SetArguments(char** argv);
 
-    // The X server's connection broke: the run's own status.
-    static constexpr int kDisplayLostStatus = 4;
-
 private:
     enum class Kind { FullScreen, Window, Foreign };
 
@@ -65,6 +62,7 @@ private:
     void WindowResized(int w, int h);
     bool TakeEndSession(InputEvent& ev);
     void CheckEnds();
+    [[noreturn]] void WindowGone();
     [[noreturn]] void Lost();
     [[noreturn]] void Stop(int status, std::initializer_list<trace::Field> fields);
     void EmitPixelCounts();
