@@ -11,6 +11,7 @@
 
 #include "platform/gdi/screen.h"
 #include "platform/base/cmdline.h"
+#include "platform/base/exit_status.h"
 #include "platform/base/faults.h"
 #include "platform/base/signals.h"
 #include "platform/base/wayland.h"
@@ -37,6 +38,15 @@ using vt::host::ReportError;
 // Exit statuses of the host itself (the program's own are 0, 1 and 255).
 constexpr int kBadUsage = 2;
 constexpr int kBadScript = 3;
+
+// A profile that exists but cannot be read: the run ends before anything
+// runs on defaults (a protected saver unprotected, a setup dialog that would
+// save defaults over the user's settings).  The kernel has named the file
+// and the reason.
+void EndForUnreadableProfile(const std::string& path, const std::string&) {
+    ReportError("not started: the settings in " + path + " cannot be read");
+    vt::host::ExitProcess(vt::kExitProfileUnreadable);
+}
 
 // The program's own rule: "/s", "-s", "/l", "-l" in either case, by the
 // first two characters only, run the saver; anything else is setup.
@@ -121,6 +131,7 @@ int main(int argc, char** argv) {
                     faultError);
         return kBadUsage;
     }
+    vt::kernel::SetProfileUnreadableHandler(EndForUnreadableProfile);
     vt::kernel::Init();
     // On Wayland no client holds the whole desktop's input: a protected
     // saver says so and runs on.
