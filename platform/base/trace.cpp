@@ -1,15 +1,23 @@
 #include "platform/base/trace.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/base/codepage.h"
+#include "platform/base/replace_file.h"
 #include "platform/base/host.h"
 
 namespace vt::trace {
 namespace {
 
-std::FILE* g_file = nullptr;
+std::unique_ptr<files::ReplacingFile> g_out;  // the trace file, put in place by Close
+std::FILE* g_file = nullptr;                   // writes to it
 bool g_capture = false;
 bool g_writeFailed = false;  // a line of the open trace file was lost
 std::string g_captured;
@@ -42,11 +50,26 @@ void AppendJsonString(std::string& out, std::string_view s) {
 
 }  // namespace
 
-bool Open(const std::string& path) {
+bool Open(const std::string& path, std::string& error) {
     Close();
-    g_file = std::fopen(path.c_str(), "w");
+    auto out = files::ReplacingFile::Create(path, error);
+    if (!out) return false;
+    int fd = ::dup(out->Fd());
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    // A run that ends by returning from main, before the host's end, puts
+    // its trace in place too.
+    static bool registered = (std::atexit([] { Close(); }), true);
+    (void)registered;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_out = std::move(out);
+    g_file = f;
     g_writeFailed = false;
-    return g_file != nullptr;
+    return true;
 }
 
 bool Close() {
@@ -55,6 +78,15 @@ bool Close() {
     if (g_file && std::fclose(g_file) != 0) ok = false;
     g_file = nullptr;
     g_writeFailed = false;
+    if (g_out) {
+        // A trace that lost lines is not put in place: the old one stays.
+        std::string error;
+        if (ok && !g_out->Commit(error)) {
+            std::fprintf(stderr, "vantrel: --trace: %s\n", error.c_str());
+            ok = false;
+        }
+        g_out.reset();
+    }
     return ok;
 }
 

@@ -1,11 +1,13 @@
-// PNG output through libpng.
+// PNG output through libpng, written whole or not at all.
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "platform/base/replace_file.h"
 #include "platform/gdi/screen.h"
 
 namespace vt::gdi {
@@ -24,8 +26,16 @@ bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels
         errno = EINVAL;
         return false;
     }
-    std::unique_ptr<FILE, FileCloser> f(fopen(path.c_str(), "wb"));
-    if (!f) return false;
+    // Through a temporary file: a failure leaves the old picture whole.
+    std::string error;
+    auto out = files::ReplacingFile::Create(path, error);
+    if (!out) return false;
+    int fd = ::dup(out->Fd());
+    std::unique_ptr<FILE, FileCloser> f(fd >= 0 ? fdopen(fd, "wb") : nullptr);
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -56,7 +66,8 @@ bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels
     png_destroy_write_struct(&png, &info);
     if (fflush(f.get()) != 0) return false;
     FILE* raw = f.release();
-    return fclose(raw) == 0;
+    if (fclose(raw) != 0) return false;
+    return out->Commit(error);
 }
 
 }  // namespace vt::gdi

@@ -121,9 +121,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!options.trace.empty() && !vt::trace::Open(options.trace)) {
-        ReportError("--trace: cannot write '" + options.trace + "'");
-        return kBadUsage;
+    // An output that cannot be written is refused before anything runs,
+    // with the status of an output that failed at the end.
+    if (std::string error; !options.trace.empty() && !vt::trace::Open(options.trace, error)) {
+        ReportError("--trace: " + error);
+        return vt::kExitOutputFailed;
     }
     std::string faultError;
     if (!vt::faults::Configure(options.faults, &faultError, true)) {
@@ -156,9 +158,9 @@ int main(int argc, char** argv) {
                     " screen of depth " + std::to_string(options.depth));
         return kBadUsage;
     }
-    if (!host.start(error)) {
+    if (!host.start(error)) {  // the host's start opens --record and checks --screenshot
         ReportError(error);
-        return kBadUsage;
+        return vt::kExitOutputFailed;
     }
     vt::user::Init();
     host.afterUser();
