@@ -94,7 +94,7 @@ TEST(SessionEnd, SignalsFromOutsideEndALongRun) {
         SCOPED_TRACE(sig);
         Sandbox box;
         Running run = box.Start({"--until", "4000000000", "/s"}, RunOptions());
-        ASSERT_TRUE(WaitFor([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
+        ASSERT_TRUE(WaitFor([&] { return box.ReadTrace().find("\"timer\"") != std::string::npos; }, 20));
         ASSERT_TRUE(run.Alive());
         kill(run.Pid(), sig);
         RunResult r = run.Wait(10);
@@ -199,7 +199,7 @@ TEST(SessionEnd, ProtectedSaverOnWaylandSaysItCannotProtect) {
 TEST(SessionEnd, NoCoreFilesForTheWholeRun) {
     Sandbox box;
     Running run = box.Start({"--until", "4000000000", "/s"}, RunOptions());
-    ASSERT_TRUE(WaitFor([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
+    ASSERT_TRUE(WaitFor([&] { return box.ReadTrace().find("\"timer\"") != std::string::npos; }, 20));
     std::ifstream limits("/proc/" + std::to_string(run.Pid()) + "/limits");
     std::string line, core;
     while (std::getline(limits, line))
@@ -232,7 +232,7 @@ TEST(SessionEnd, DisplayHostEndsOnEachSignal) {
         box.WriteFile("Control.Ini", kProtected);
         Running run = box.Start(c.args, RunOptions().Headless(false).Env("DISPLAY", x.Name()).Env("SDL_VIDEODRIVER", "x11"));
         ASSERT_TRUE(WaitFor([&] {
-            std::string t = box.Exists("trace.jsonl") ? box.ReadFile("trace.jsonl") : "";
+            std::string t = box.ReadTrace();
             return t.find("\"window\"") != std::string::npos || t.find("\"dialog\"") != std::string::npos;
         }, 20));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

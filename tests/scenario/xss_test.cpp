@@ -151,7 +151,7 @@ protected:
 
     std::vector<TraceEvent> Trace() const {
         std::vector<TraceEvent> events;
-        std::ifstream f(box_.Path("trace.jsonl"));
+        std::istringstream f(box_.ReadTrace());  // the running hack's lines so far
         for (std::string line; std::getline(f, line);)
             if (auto e = ParseTraceLine(line)) events.push_back(std::move(*e));
         return events;
