@@ -133,7 +133,10 @@ int main(int argc, char** argv) {
                     faultError);
         return kBadUsage;
     }
-    vt::kernel::SetProfileUnreadableHandler(EndForUnreadableProfile);
+    // In XScreenSaver mode the settings come from the command line and the
+    // locking is XScreenSaver's: an unreadable profile is told and the hack
+    // draws on.
+    if (!xscreensaverMode) vt::kernel::SetProfileUnreadableHandler(EndForUnreadableProfile);
     vt::kernel::Init();
     // On Wayland no client holds the whole desktop's input: a protected
     // saver says so and runs on.
