@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+ReplacingFile::RenameFunction g_rename = &std::rename;
+
 // The mode a new file gets from open(2): 0666 less the umask.
 unsigned NewFileMode() {
     mode_t mask = ::umask(022);
@@ -85,8 +87,17 @@ ReplacingFile::~ReplacingFile() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
+void ReplacingFile::SetRenameForTests(RenameFunction rename) { g_rename = rename ? rename : &std::rename; }
+
+void ReplacingFile::SetNewFileOwner(uid_t uid, gid_t gid) {
+    newOwnerSet_ = true;
+    newUid_ = uid;
+    newGid_ = gid;
+}
+
 bool ReplacingFile::Fail(const std::string& why, std::string& error) {
     int err = errno;
+    reason_ = why;
     error = "cannot write '" + path_ + "': " + why;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -106,19 +117,23 @@ bool ReplacingFile::Commit(std::string& error) {
         fd_ = -1;
         return rc == 0 || Fail(std::strerror(errno), error);
     }
-    // The file it replaces keeps its owner, group and mode; where the owner
-    // cannot be kept (a user other than root) the old file stays.
     struct stat old {};
     bool replacing = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-        ::fchown(fd_, old.st_uid, old.st_gid) != 0)
-        return Fail(std::string("cannot keep its owner and group: ") + std::strerror(errno), error);
-    if (::fchmod(fd_, replacing ? old.st_mode & 07777 : newMode_) != 0 || ::fsync(fd_) != 0)
+    uid_t uid = replacing ? old.st_uid : newUid_;
+    gid_t gid = replacing ? old.st_gid : newGid_;
+    if ((replacing || newOwnerSet_) && (uid != ::geteuid() || gid != ::getegid()) && ::fchown(fd_, uid, gid) != 0)
+        return Fail("its owner and group (" + std::to_string(uid) + ":" + std::to_string(gid) +
+                        ") cannot be kept: " + std::strerror(errno),
+                    error);
+    struct stat mine {};
+    if (::fchmod(fd_, replacing ? old.st_mode & 07777 : newMode_) != 0 || ::fsync(fd_) != 0 ||
+        ::fstat(fd_, &mine) != 0)
         return Fail(std::strerror(errno), error);
     int rc = ::close(fd_);
     fd_ = -1;
-    if (rc != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(std::strerror(errno), error);
+    if (rc != 0 || g_rename(temp_.c_str(), target_.c_str()) != 0) return Fail(std::strerror(errno), error);
     temp_.clear();
+    inode_ = mine.st_ino;
     // The rename itself is made durable through the directory.
     fs::path dir = fs::path(target_).has_parent_path() ? fs::path(target_).parent_path() : fs::path(".");
     int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

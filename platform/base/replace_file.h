@@ -5,6 +5,8 @@
 // written directly, as a stream.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 
@@ -24,11 +26,24 @@ public:
 
     // The descriptor to write to (owned here; dup it to hand it over).
     int Fd() const { return fd_; }
+    // What a new file (one that replaces nothing) gets: by default the mode
+    // open(2) would give (0666 less the umask) and the writer as owner.
+    void SetNewFileMode(unsigned mode) { newMode_ = mode; }
+    void SetNewFileOwner(uid_t uid, gid_t gid);
     // Puts the file in place: flushed to disk, given the owner, group and
-    // mode of the file it replaces (the usual mode for a new one), renamed
-    // over it.  False with a message (errno kept) when that fails; then the
-    // old file stays and the temporary is removed.
+    // mode of the file it replaces (a user other than root cannot give it
+    // another's, and then nothing is replaced), renamed over it.  False with
+    // a message (errno kept) when that fails; then the old file stays and
+    // the temporary is removed.
     bool Commit(std::string& error);
+    // The last failure's reason, without the path.
+    const std::string& Reason() const { return reason_; }
+    // The inode of the file put in place.
+    ino_t Inode() const { return inode_; }
+
+    // For tests: replaces the final rename(2), to simulate its failure.
+    using RenameFunction = int (*)(const char* from, const char* to);
+    static void SetRenameForTests(RenameFunction rename);
 
 private:
     ReplacingFile() = default;
@@ -39,6 +54,11 @@ private:
     std::string temp_;    // empty when writing the target directly
     int fd_ = -1;
     unsigned newMode_ = 0644;
+    bool newOwnerSet_ = false;
+    uid_t newUid_ = 0;
+    gid_t newGid_ = 0;
+    std::string reason_;
+    ino_t inode_ = 0;
 };
 
 // Whether a file could be written at `path` (a temporary file is made beside

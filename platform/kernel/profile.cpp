@@ -18,6 +18,7 @@
 
 #include "platform/base/faults.h"
 #include "platform/base/program_facts.h"
+#include "platform/base/replace_file.h"
 #include "platform/base/trace.h"
 #include "platform/kernel/profile_text.h"
 #include "platform/kernel/strings.h"
@@ -28,8 +29,6 @@ namespace vt::kernel {
 namespace fs = std::filesystem;
 
 namespace {
-
-RenameFunction g_rename = &std::rename;
 
 struct Overlay {
     std::string file, section;
@@ -309,65 +308,39 @@ void RemoveStaleTemporaries(const fs::path& target) {
 // SetProfileWriteFailureForTests) where a full disk cannot be made.
 int g_failWrites = 0;
 
-// The owner and group the new file must have: the old file's, else (root
-// creating a profile in another user's directory) the directory's, so the
-// user whose file it is can still read it.  False when no change is needed.
-bool OwnerFor(const fs::path& target, const struct stat* old, uid_t& uid, gid_t& gid) {
+// Writes `text` beside `target` (a regular file or none, already resolved),
+// flushes it to disk and renames it over the target, so a crash leaves
+// either the old file or the new one.  The new file keeps the old one's
+// owner, group and mode (where it cannot, a user other than root replacing
+// another's file, nothing is written and `why` says so).  A new profile is
+// private (0600), and one that root makes in another user's directory is
+// that user's, so their own saver can still read it.
+bool ReplaceFile(const fs::path& target, const std::string& text, ino_t* written, std::string& why) {
+    std::string error;
+    auto out = vt::files::ReplacingFile::Create(target.string(), error);
+    if (!out) {
+        why = "cannot write it: " + std::string(std::strerror(errno));
+        return false;
+    }
+    out->SetNewFileMode(0600);
     struct stat dir {};
-    if (old) {
-        uid = old->st_uid;
-        gid = old->st_gid;
-    } else if (::geteuid() == 0 && ::stat(target.parent_path().c_str(), &dir) == 0 && dir.st_uid != 0) {
-        uid = dir.st_uid;
-        gid = dir.st_gid;
-    } else {
-        return false;
-    }
-    return uid != ::geteuid() || gid != ::getegid();
-}
-
-// Writes `text` beside `target`, flushes it to disk and renames it over the
-// target, so a crash leaves either the old file or the new one.  The new
-// file keeps the old one's owner, group and mode; where it cannot have them
-// (a user other than root replacing another's file) nothing is written and
-// `why` says so.
-bool ReplaceFile(const fs::path& target, const std::string& text, const struct stat* old, ino_t* written,
-                 std::string& why) {
-    std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int raw = ::mkstemp(tmpl.data());
-    if (raw < 0) {
-        why = std::string("cannot write it: ") + std::strerror(errno);
-        return false;
-    }
-    Fd fd(raw);
-    why = "cannot write it: ";
-    bool ok = WriteAll(fd.get(), text);
+    if (::geteuid() == 0 && ::stat(target.parent_path().c_str(), &dir) == 0 && dir.st_uid != 0)
+        out->SetNewFileOwner(dir.st_uid, dir.st_gid);
+    bool ok = WriteAll(out->Fd(), text);
     if (g_failWrites > 0) {
         --g_failWrites;
         ok = false;
         errno = ENOSPC;
     }
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (ok && OwnerFor(target, old, uid, gid) && ::fchown(fd.get(), uid, gid) != 0) {
-        ok = false;
-        why = "cannot keep its owner and group (" + std::to_string(uid) + ":" + std::to_string(gid) + "): ";
-    }
-    if (ok && old) ok = ::fchmod(fd.get(), old->st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd.get()) == 0;
-    struct stat mine {};
-    ok = ok && ::fstat(fd.get(), &mine) == 0;
-    *written = mine.st_ino;
-    ok = ok && ::close(fd.release()) == 0;
-    ok = ok && g_rename(tmpl.c_str(), target.c_str()) == 0;
     if (!ok) {
-        why += std::strerror(errno);
-        ::unlink(tmpl.c_str());
+        why = "cannot write it: " + std::string(std::strerror(errno));
+        return false;  // the temporary file goes with `out`
+    }
+    if (!out->Commit(error)) {
+        why = "cannot write it: " + out->Reason();
         return false;
     }
-    // The rename itself is made durable through the directory.
-    Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    *written = out->Inode();
     return true;
 }
 
@@ -457,11 +430,10 @@ bool Commit(const fs::path& named, const std::vector<Edit>& edits) {
         return false;
     }
     RemoveStaleTemporaries(t.path);
-    struct stat old {};
     std::string text;
     if (t.exists) {
         std::string why;
-        Text current = ReadTarget(t, &old, why);
+        Text current = ReadTarget(t, nullptr, why);
         if (!current) {  // unreadable: never overwrite what we cannot keep
             Warn(named, (why.empty() ? std::string("changed while it was read") : why) + "; not written");
             return false;
@@ -476,7 +448,7 @@ bool Commit(const fs::path& named, const std::vector<Edit>& edits) {
     if (!ApplyEdits(text, edits)) return true;  // nothing to change, nothing created
     ino_t written = 0;
     std::string why;
-    if (!ReplaceFile(t.path, text, t.exists ? &old : nullptr, &written, why)) {
+    if (!ReplaceFile(t.path, text, &written, why)) {
         Warn(named, why + "; not written");
         return false;
     }
@@ -506,7 +478,7 @@ void FlushAtExit() { FlushHeldNow(); }
 
 }  // namespace
 
-void SetProfileRenameForTests(RenameFunction rename) { g_rename = rename ? rename : &std::rename; }
+void SetProfileRenameForTests(RenameFunction rename) { vt::files::ReplacingFile::SetRenameForTests(rename); }
 void SetProfileWriteFailuresForTests(int count) { g_failWrites = count; }
 void SetProfileReadFailuresForTests(int count) { g_failReads = count; }
 void ForgetProfilesReadForTests() {

@@ -187,7 +187,7 @@ TEST_F(ProfileUnreadable, RewriteKeepsTheOwnerAndGroup) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write went through or the child could not start";
     std::ifstream in(errPath);
     std::string err((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(err.find("cannot keep its owner and group (0:0)"), std::string::npos) << err;
+    EXPECT_NE(err.find("its owner and group (0:0) cannot be kept"), std::string::npos) << err;
     EXPECT_EQ(Get("Shared.Ini"), kIni);
     ASSERT_EQ(stat((dir / "Shared.Ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
