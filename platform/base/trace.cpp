@@ -20,6 +20,8 @@ std::unique_ptr<files::ReplacingFile> g_out;  // the trace file, put in place by
 std::FILE* g_file = nullptr;                   // writes to it
 bool g_capture = false;
 bool g_writeFailed = false;  // a line of the open trace file was lost
+int g_writeErrno = 0;        // why the first one was
+std::string g_path;          // the file as named
 std::string g_captured;
 // The end of the run may be written from the signal watcher's thread.
 std::mutex g_mutex;
@@ -68,26 +70,27 @@ bool Open(const std::string& path, std::string& error) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_out = std::move(out);
     g_file = f;
+    g_path = path;
     g_writeFailed = false;
     return true;
 }
 
 bool Close() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    bool ok = !g_writeFailed;
-    if (g_file && std::fclose(g_file) != 0) ok = false;
+    int lost = g_writeFailed ? g_writeErrno : 0;
+    if (g_file && std::fclose(g_file) != 0 && !lost) lost = errno ? errno : EIO;
     g_file = nullptr;
     g_writeFailed = false;
-    if (g_out) {
+    std::string error;
+    if (g_out && lost) {
         // A trace that lost lines is not put in place: the old one stays.
-        std::string error;
-        if (ok && !g_out->Commit(error)) {
-            std::fprintf(stderr, "vantrel: --trace: %s\n", error.c_str());
-            ok = false;
-        }
-        g_out.reset();
+        error = "cannot write the whole trace to '" + g_path + "' (" + std::strerror(lost) + "); the file there is kept";
+    } else if (g_out && !g_out->Commit(error)) {
+        lost = errno;
     }
-    return ok;
+    g_out.reset();
+    if (lost) std::fprintf(stderr, "vantrel: --trace: %s\n", error.c_str());
+    return !lost;
 }
 
 bool Enabled() { return g_file != nullptr || g_capture; }
@@ -123,7 +126,10 @@ void Emit(std::string_view ev, std::initializer_list<Field> fields) {
     if (g_capture) g_captured += line;
     if (g_file) {
         // A full disk must not pass unnoticed: the run's end reports it.
-        if (std::fputs(line.c_str(), g_file) < 0 || std::fflush(g_file) != 0) g_writeFailed = true;
+        if ((std::fputs(line.c_str(), g_file) < 0 || std::fflush(g_file) != 0) && !g_writeFailed) {
+            g_writeFailed = true;
+            g_writeErrno = errno ? errno : EIO;
+        }
     }
 }
 

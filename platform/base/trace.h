@@ -31,8 +31,9 @@ struct Field {
 // during the run (".NAME.XXXXXX"), which Close puts in place.  False with
 // a message when it cannot be written.
 bool Open(const std::string& path, std::string& error);
-// Closes the trace file and puts it in place; false (the file that was at
-// the path stays) when a line could not be written.  At exit by itself.
+// Closes the trace file and puts it in place; false, said on stderr, when
+// a line could not be written (the file that was at the path stays).  Runs
+// by itself at exit.
 bool Close();
 bool Enabled();
 // Writes one event line at once (flushed, so a crash keeps what came before).

@@ -19,6 +19,13 @@ struct FileCloser {
     }
 };
 
+// libpng's failure: the errno of the write that failed is kept for the
+// caller's message (libpng would print one of its own and lose it).
+[[noreturn]] void PngFailed(png_structp png, png_const_charp) {
+    if (int* saved = static_cast<int*>(png_get_error_ptr(png))) *saved = errno;
+    png_longjmp(png, 1);
+}
+
 }  // namespace
 
 bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels, int stride) {
@@ -36,7 +43,9 @@ bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels
         if (fd >= 0) ::close(fd);
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // On the heap: a local changed before the longjmp would be indeterminate after it.
+    auto writeErrno = std::make_unique<int>(0);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, writeErrno.get(), PngFailed, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -46,7 +55,7 @@ bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels
     std::vector<uint8_t> row(size_t(cx) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        errno = EIO;
+        errno = *writeErrno ? *writeErrno : EIO;
         return false;
     }
     png_init_io(png, f.get());

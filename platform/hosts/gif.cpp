@@ -197,7 +197,10 @@ bool GifRecorder::WriteQueued(uint32_t delayCs) {
                                                              : IndexOf(row[x]);
         ok = EGifPutLine(gif, line_.data(), w) == GIF_OK;
     }
-    if (!ok) failed_ = true;
+    if (!ok && !failed_) {
+        failed_ = true;
+        failErrno_ = errno;
+    }
     firstWritten_ = true;
     return ok;
 }
@@ -263,10 +266,13 @@ bool GifRecorder::Finish(uint32_t ms, std::string& error) {
         WriteQueued(delay);
     }
     int code = 0;
+    errno = 0;
     int closed = EGifCloseFile(File(gif_), &code);
     gif_ = nullptr;
     if (failed_ || closed != GIF_OK) {
-        error = "cannot write '" + path_ + "': " + GifError(code);
+        // The system's reason (a full disk) where there is one.
+        int err = failed_ ? failErrno_ : errno;
+        error = "cannot write '" + path_ + "': " + (err ? std::strerror(err) : GifError(code));
         return false;
     }
     // Now the palette is known: write it over the placeholder.

@@ -70,6 +70,7 @@ private:
     std::vector<uint16_t> frame_;  // one frame's indices, or 256 for "unchanged"
     uint32_t lastDelayCs_ = 0;  // the delay of the frame written last
     bool failed_ = false;
+    int failErrno_ = 0;  // errno of the first write that failed
 };
 
 }  // namespace vt::host

@@ -109,6 +109,7 @@ TEST(Outputs, FullDiskLeavesTheOldFileWhole) {
                               RunOptions().Trace(std::string(o.option) != "--trace"));
         EXPECT_EQ(r.status, 6) << r.err;
         EXPECT_NE(r.err.find(std::string("vantrel: ") + o.option), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
         EXPECT_EQ(box.ReadFile(std::string("full/") + o.name), old) << "the old file was touched";
         EXPECT_EQ(Temporaries(full), std::vector<std::string>{});
         umount2(full.c_str(), MNT_DETACH);
