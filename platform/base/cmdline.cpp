@@ -399,7 +399,15 @@ const char* UsageText() {
            "\n"
            "  --module-info         print the module's name, description and exports\n"
            "  --version             print the version\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "\n"
+           "Exit status: 0 ended normally (also by --frames, --until or a stop signal),\n"
+           "1 another instance runs, 2 a bad option or no display, 3 a bad script,\n"
+           "4 the display was lost, 5 a protected saver cannot hold the input, 6 a\n"
+           "--screenshot, --record or --trace file cannot be written (refused at start,\n"
+           "or failed at the end; the old file stays), 7 a protected saver ended\n"
+           "without its password, 8 Control.Ini exists but cannot be read, 255 the\n"
+           "program reported a failure.\n";
 }
 
 #ifndef VT_VERSION

@@ -9,11 +9,11 @@ namespace vt {
 enum ExitStatus : int {
     kExitOk = 0,             // the saver or the setup dialog ended, or a stop signal or limit ended the run
     kExitSecondInstance = 1, // another instance runs (the program's own status)
-    kExitUsage = 2,          // a bad option, no display to open, or an output path refused at start
+    kExitUsage = 2,          // a bad option or no display to open
     kExitScript = 3,         // a bad script, or a script line that cannot be satisfied
     kExitDisplayLost = 4,    // the connection to the display server was lost during the run
     kExitNoHold = 5,         // a protected saver cannot hold (or lock) the desktop's input
-    kExitOutputFailed = 6,   // a --screenshot, --record or --trace file could not be written
+    kExitOutputFailed = 6,   // a --screenshot, --record or --trace file cannot be written (at start or end)
     kExitUnlockedOtherwise = 7, // a protected saver ended without its password (its window taken away)
     kExitProfileUnreadable = 8, // the profile exists but cannot be read: the saver does not start unprotected
     kExitFailureReport = 255,   // the program's -1 after a failure report

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/base/signals.h"
+#include "platform/base/exit_status.h"
 #include "platform/base/trace.h"
 #include <unistd.h>
 
@@ -34,11 +35,8 @@ void ExitProcess(int status) {
             for (;;) ::pause();
         if (g_host) g_host->OnExit(status);
         trace::Emit("exit", {{"status", status}});
-        if (!trace::Close()) {
-            // A trace that lost lines is a failed output (status 6).
-            std::fprintf(stderr, "vantrel: --trace: cannot write the whole trace (disk full?)\n");
-            if ((status & 0xFF) == 0) status = 6;
-        }
+        // A trace that lost lines is a failed output (Close says so).
+        if (!trace::Close() && (status & 0xFF) == 0) status = kExitOutputFailed;
     }
     std::fflush(nullptr);
     std::exit(status & 0xFF);

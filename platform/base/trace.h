@@ -27,9 +27,13 @@ struct Field {
     Field(std::string_view k, const std::string& v) : key(k), value(std::string_view(v)) {}
 };
 
-// Opens the trace file; false (with errno) when it cannot be created.
-bool Open(const std::string& path);
-// Closes the trace file; false when a line could not be written to it.
+// Opens the trace file: its lines go to a temporary file beside `path`
+// during the run (".NAME.XXXXXX"), which Close puts in place.  False with
+// a message when it cannot be written.
+bool Open(const std::string& path, std::string& error);
+// Closes the trace file and puts it in place; false, said on stderr, when
+// a line could not be written (the file that was at the path stays).  Runs
+// by itself at exit.
 bool Close();
 bool Enabled();
 // Writes one event line at once (flushed, so a crash keeps what came before).

@@ -1,11 +1,13 @@
-// PNG output through libpng.
+// PNG output through libpng, written whole or not at all.
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "platform/base/replace_file.h"
 #include "platform/gdi/screen.h"
 
 namespace vt::gdi {
@@ -17,6 +19,13 @@ struct FileCloser {
     }
 };
 
+// libpng's failure: the errno of the write that failed is kept for the
+// caller's message (libpng would print one of its own and lose it).
+[[noreturn]] void PngFailed(png_structp png, png_const_charp) {
+    if (int* saved = static_cast<int*>(png_get_error_ptr(png))) *saved = errno;
+    png_longjmp(png, 1);
+}
+
 }  // namespace
 
 bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels, int stride) {
@@ -24,9 +33,19 @@ bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels
         errno = EINVAL;
         return false;
     }
-    std::unique_ptr<FILE, FileCloser> f(fopen(path.c_str(), "wb"));
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // Through a temporary file: a failure leaves the old picture whole.
+    std::string error;
+    auto out = files::ReplacingFile::Create(path, error);
+    if (!out) return false;
+    int fd = ::dup(out->Fd());
+    std::unique_ptr<FILE, FileCloser> f(fd >= 0 ? fdopen(fd, "wb") : nullptr);
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    // On the heap: a local changed before the longjmp would be indeterminate after it.
+    auto writeErrno = std::make_unique<int>(0);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, writeErrno.get(), PngFailed, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -36,7 +55,7 @@ bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels
     std::vector<uint8_t> row(size_t(cx) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        errno = EIO;
+        errno = *writeErrno ? *writeErrno : EIO;
         return false;
     }
     png_init_io(png, f.get());
@@ -56,7 +75,8 @@ bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels
     png_destroy_write_struct(&png, &info);
     if (fflush(f.get()) != 0) return false;
     FILE* raw = f.release();
-    return fclose(raw) == 0;
+    if (fclose(raw) != 0) return false;
+    return out->Commit(error);
 }
 
 }  // namespace vt::gdi

@@ -39,7 +39,8 @@ const void* ScreenPixelsAttachedTo();
 // change of the system palette damages the whole screen.
 Region TakeScreenDamage();
 
-// PNG of 0x00RRGGBB pixels; false with errno when the file cannot be written.
+// PNG of 0x00RRGGBB pixels, put in place whole (a failure leaves the file
+// that was there); false with errno when it cannot be written.
 bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels, int stride);
 // PNG of the whole screen.
 bool WriteScreenPng(const std::string& path);

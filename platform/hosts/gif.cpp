@@ -1,11 +1,14 @@
 #include "platform/hosts/gif.h"
 
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/base/replace_file.h"
 
 namespace vt::host {
 namespace {
@@ -46,11 +49,16 @@ std::unique_ptr<GifRecorder> GifRecorder::Create(const std::string& path, int cx
         return nullptr;
     }
     std::unique_ptr<GifRecorder> rec(new GifRecorder);
+    // The recording grows in a temporary file, put in place at the end.
+    rec->out_ = files::ReplacingFile::Create(path, error);
+    if (!rec->out_) return nullptr;
     int code = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &code);
+    int fd = ::dup(rec->out_->Fd());
+    GifFileType* gif = fd >= 0 ? EGifOpenFileHandle(fd, &code) : nullptr;
     if (!gif) {
+        if (fd >= 0) ::close(fd);
         error = "cannot write '" + path + "': " +
-                (code == E_GIF_ERR_OPEN_FAILED ? std::strerror(errno) : GifError(code));
+                (fd < 0 || code == E_GIF_ERR_OPEN_FAILED ? std::strerror(errno) : GifError(code));
         return nullptr;
     }
     rec->gif_ = gif;
@@ -189,7 +197,10 @@ bool GifRecorder::WriteQueued(uint32_t delayCs) {
                                                              : IndexOf(row[x]);
         ok = EGifPutLine(gif, line_.data(), w) == GIF_OK;
     }
-    if (!ok) failed_ = true;
+    if (!ok && !failed_) {
+        failed_ = true;
+        failErrno_ = errno;
+    }
     firstWritten_ = true;
     return ok;
 }
@@ -255,10 +266,13 @@ bool GifRecorder::Finish(uint32_t ms, std::string& error) {
         WriteQueued(delay);
     }
     int code = 0;
+    errno = 0;
     int closed = EGifCloseFile(File(gif_), &code);
     gif_ = nullptr;
     if (failed_ || closed != GIF_OK) {
-        error = "cannot write '" + path_ + "': " + GifError(code);
+        // The system's reason (a full disk) where there is one.
+        int err = failed_ ? failErrno_ : errno;
+        error = "cannot write '" + path_ + "': " + (err ? std::strerror(err) : GifError(code));
         return false;
     }
     // Now the palette is known: write it over the placeholder.
@@ -268,15 +282,11 @@ bool GifRecorder::Finish(uint32_t ms, std::string& error) {
         table[i * 3 + 1] = static_cast<uint8_t>(palette_[i] >> 8);
         table[i * 3 + 2] = static_cast<uint8_t>(palette_[i]);
     }
-    std::FILE* f = std::fopen(path_.c_str(), "r+b");
-    bool ok = f && std::fseek(f, kPaletteOffset, SEEK_SET) == 0 &&
-              std::fwrite(table, 1, sizeof table, f) == sizeof table;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
+    if (::pwrite(out_->Fd(), table, sizeof table, kPaletteOffset) != static_cast<ssize_t>(sizeof table)) {
         error = "cannot write '" + path_ + "': " + std::strerror(errno);
         return false;
     }
-    return true;
+    return out_->Commit(error);
 }
 
 }  // namespace vt::host

@@ -13,11 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/replace_file.h"
+
 namespace vt::host {
 
 class GifRecorder {
 public:
-    // Starts the file; nullptr with a message when it cannot be written.
+    // Starts the file (in a temporary file beside it: the one at `path`
+    // is replaced only by a whole recording); nullptr with a message when
+    // it cannot be written.
     static std::unique_ptr<GifRecorder> Create(const std::string& path, int cx, int cy,
                                                std::string& error);
     ~GifRecorder();
@@ -45,6 +49,7 @@ private:
     bool WriteQueued(uint32_t delayCs);
 
     std::string path_;
+    std::unique_ptr<files::ReplacingFile> out_;  // put in place by Finish
     void* gif_ = nullptr;  // GifFileType*
     int cx_ = 0, cy_ = 0;
     std::vector<uint32_t> cur_;    // the screen as last seen
@@ -65,6 +70,7 @@ private:
     std::vector<uint16_t> frame_;  // one frame's indices, or 256 for "unchanged"
     uint32_t lastDelayCs_ = 0;  // the delay of the frame written last
     bool failed_ = false;
+    int failErrno_ = 0;  // errno of the first write that failed
 };
 
 }  // namespace vt::host

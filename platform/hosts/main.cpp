@@ -11,6 +11,7 @@
 
 #include "platform/gdi/screen.h"
 #include "platform/base/cmdline.h"
+#include "platform/base/exit_status.h"
 #include "platform/base/faults.h"
 #include "platform/base/signals.h"
 #include "platform/base/wayland.h"
@@ -37,6 +38,15 @@ using vt::host::ReportError;
 // Exit statuses of the host itself (the program's own are 0, 1 and 255).
 constexpr int kBadUsage = 2;
 constexpr int kBadScript = 3;
+
+// A profile that exists but cannot be read: the run ends before anything
+// runs on defaults (a protected saver unprotected, a setup dialog that would
+// save defaults over the user's settings).  The kernel has named the file
+// and the reason.
+void EndForUnreadableProfile(const std::string& path, const std::string&) {
+    ReportError("not started: the settings in " + path + " cannot be read");
+    vt::host::ExitProcess(vt::kExitProfileUnreadable);
+}
 
 // The program's own rule: "/s", "-s", "/l", "-l" in either case, by the
 // first two characters only, run the saver; anything else is setup.
@@ -111,9 +121,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!options.trace.empty() && !vt::trace::Open(options.trace)) {
-        ReportError("--trace: cannot write '" + options.trace + "'");
-        return kBadUsage;
+    // An output that cannot be written is refused before anything runs,
+    // with the status of an output that failed at the end.
+    if (std::string error; !options.trace.empty() && !vt::trace::Open(options.trace, error)) {
+        ReportError("--trace: " + error);
+        return vt::kExitOutputFailed;
     }
     std::string faultError;
     if (!vt::faults::Configure(options.faults, &faultError, true)) {
@@ -121,6 +133,10 @@ int main(int argc, char** argv) {
                     faultError);
         return kBadUsage;
     }
+    // In XScreenSaver mode the settings come from the command line and the
+    // locking is XScreenSaver's: an unreadable profile is told and the hack
+    // draws on.
+    if (!xscreensaverMode) vt::kernel::SetProfileUnreadableHandler(EndForUnreadableProfile);
     vt::kernel::Init();
     // On Wayland no client holds the whole desktop's input: a protected
     // saver says so and runs on.
@@ -145,9 +161,9 @@ int main(int argc, char** argv) {
                     " screen of depth " + std::to_string(options.depth));
         return kBadUsage;
     }
-    if (!host.start(error)) {
+    if (!host.start(error)) {  // the host's start opens --record and checks --screenshot
         ReportError(error);
-        return kBadUsage;
+        return vt::kExitOutputFailed;
     }
     vt::user::Init();
     host.afterUser();

@@ -1,11 +1,10 @@
 #include "platform/hosts/outputs.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/replace_file.h"
 #include "platform/gdi/screen.h"
 
 namespace vt::host {
@@ -18,9 +17,8 @@ void ReportError(const std::string& message) {
 bool RunOutputs::Start(const std::string& recordPath, const std::string& screenshotPath,
                        std::string& error) {
     screenshot_ = screenshotPath;
-    struct stat st {};
-    if (!screenshotPath.empty() && ::stat(screenshotPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = "--screenshot: '" + screenshotPath + "' is not a regular file";
+    if (!screenshotPath.empty() && !files::CanReplace(screenshotPath, error)) {
+        error = "--screenshot: " + error;
         return false;
     }
     if (recordPath.empty()) return true;

@@ -14,7 +14,9 @@ namespace vt::host {
 class RunOutputs {
 public:
     // Opens the recording when one is asked for, and refuses a screenshot
-    // path that can never be written (a directory); false with a message.
+    // path that cannot be written (a directory, a folder that is missing or
+    // read-only); false with a message.  Both are written through a
+    // temporary file beside them, so a failure leaves the old file whole.
     bool Start(const std::string& recordPath, const std::string& screenshotPath,
                std::string& error);
     // The screen changed in `damage` at `ms`: the recording takes it.

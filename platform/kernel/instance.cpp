@@ -34,7 +34,8 @@ void ForgetInstanceLockForTests() {
 
 bool AnotherInstanceRuns() {
     if (g_lock == LockState::Unknown) {
-        // A read-only Windows directory moves the lock, never drops it.
+        // A read-only Windows directory, or something else in the lock's
+        // place, moves the lock, never drops it.
         int fd = OpenLockFile("vantrel.lock");
         if (fd < 0) {
             std::fprintf(stderr, "vantrel: cannot open the instance lock for %s: %s; running without it\n",

@@ -18,6 +18,7 @@
 
 #include "platform/base/faults.h"
 #include "platform/base/program_facts.h"
+#include "platform/base/replace_file.h"
 #include "platform/base/trace.h"
 #include "platform/kernel/profile_text.h"
 #include "platform/kernel/strings.h"
@@ -28,8 +29,6 @@ namespace vt::kernel {
 namespace fs = std::filesystem;
 
 namespace {
-
-RenameFunction g_rename = &std::rename;
 
 struct Overlay {
     std::string file, section;
@@ -72,9 +71,9 @@ constexpr off_t kMaxProfileBytes = off_t(256) << 20;
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path's links
 
 // Says once per file and reason why a profile is not used as it stands.
+std::set<std::string> g_told;
 void Warn(const fs::path& path, const std::string& why) {
-    static std::set<std::string> told;
-    if (!told.insert(path.string() + '\n' + why).second) return;
+    if (!g_told.insert(path.string() + '\n' + why).second) return;
     std::fprintf(stderr, "vantrel: profile %s: %s\n", path.c_str(), why.c_str());
     std::fflush(stderr);
     vt::trace::Emit("profile-refused", {{"file", path.string()}, {"why", why}});
@@ -98,7 +97,9 @@ Target Resolve(const fs::path& named) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) {
             t.path = p;
-            if (errno != ENOENT) t.problem = std::string("cannot look at it: ") + std::strerror(errno);
+            // No such file, also when a folder on the way is a file.
+            if (errno != ENOENT && errno != ENOTDIR)
+                t.problem = std::string("cannot look at it: ") + std::strerror(errno);
             return t;
         }
         if (!S_ISLNK(st.st_mode)) {
@@ -167,16 +168,28 @@ Cache g_cache;
 
 using Text = std::shared_ptr<const std::string>;
 
-// The whole file at `t` (already resolved), or nothing when it cannot be
-// read.  Opened without following a link and without blocking, and checked
-// again on the descriptor, so a file swapped for a FIFO or a link meanwhile
-// is refused too.
-Text ReadTarget(const Target& t, struct stat* out = nullptr) {
-    Fd fd(::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) return nullptr;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes)
+// A read failure injected by tests, as an I/O error of the disk.
+int g_failReads = 0;
+
+// The whole file at `t` (already resolved), or nothing with the reason in
+// `why` when it cannot be read (a file gone meanwhile leaves `why` empty).
+// Opened without following a link and without blocking, and checked again
+// on the descriptor, so a file swapped for a FIFO or a link meanwhile is
+// refused too.
+Text ReadTarget(const Target& t, struct stat* out, std::string& why) {
+    why.clear();
+    auto failed = [&](const char* what) {
+        why = std::string(what) + std::strerror(errno);
         return nullptr;
+    };
+    Fd fd(::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return errno == ENOENT ? nullptr : failed("cannot read it: ");
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return failed("cannot read it: ");
+    if (!S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes) {
+        why = !S_ISREG(info.st_mode) ? "not a regular file" : "larger than the 256 MB a profile may hold";
+        return nullptr;
+    }
     if (out) *out = info;
     Identity id = IdentityOf(info);
     if (g_cache.path == t.path.string() && g_cache.id == id) return g_cache.text;
@@ -184,26 +197,51 @@ Text ReadTarget(const Target& t, struct stat* out = nullptr) {
     text->reserve(static_cast<size_t>(info.st_size));
     char buf[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        ssize_t n = -1;
+        if (g_failReads > 0) {
+            --g_failReads;
+            errno = EIO;
+        } else {
+            n = ::read(fd.get(), buf, sizeof buf);
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return nullptr;
+        if (n < 0) return failed("cannot read it: ");
         if (n == 0) break;
         text->append(buf, static_cast<size_t>(n));
-        if (text->size() > static_cast<size_t>(kMaxProfileBytes)) return nullptr;
+        if (text->size() > static_cast<size_t>(kMaxProfileBytes)) {
+            why = "larger than the 256 MB a profile may hold";
+            return nullptr;
+        }
     }
     g_cache = Cache{t.path.string(), id, text};
     return text;
 }
 
-// The file a read sees: its text, or nothing (told once) when it cannot be used.
+// What happens when a profile that exists cannot be read (see profile.h).
+ProfileUnreadableHandler g_unreadable = nullptr;
+// The profiles this process has read (or found missing) at least once.
+std::set<std::string> g_seen;
+
+// The file a read sees: its text, or nothing for no file.  One that exists
+// but cannot be read is told (once) and is not taken for an empty file: the
+// first read of it goes to the handler; a later one, with the program
+// already running on what it read before, sees that text again.
 Text ReadWhole(const fs::path& named) {
     Target t = Resolve(named);
-    if (!t.problem.empty()) {
-        Warn(named, t.problem + "; read as empty");
-        return nullptr;
+    std::string why = t.problem;
+    Text text;
+    if (why.empty() && t.exists) text = ReadTarget(t, nullptr, why);
+    if (why.empty()) {
+        g_seen.insert(named.string());
+        return text;
     }
-    if (!t.exists) return nullptr;
-    return ReadTarget(t);
+    if (g_seen.count(named.string())) {
+        Warn(named, why + "; its last reading is used");
+        return g_cache.path == t.path.string() ? g_cache.text : nullptr;
+    }
+    Warn(named, why);
+    if (g_unreadable) g_unreadable(named.string(), why);
+    return nullptr;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -270,35 +308,39 @@ void RemoveStaleTemporaries(const fs::path& target) {
 // SetProfileWriteFailureForTests) where a full disk cannot be made.
 int g_failWrites = 0;
 
-// Writes `text` beside `target`, flushes it to disk and renames it over the
-// target, so a crash leaves either the old file or the new one.
-bool ReplaceFile(const fs::path& target, const std::string& text, const struct stat* old, ino_t* written) {
-    std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int raw = ::mkstemp(tmpl.data());
-    if (raw < 0) return false;
-    Fd fd(raw);
-    bool ok = WriteAll(fd.get(), text);
+// Writes `text` beside `target` (a regular file or none, already resolved),
+// flushes it to disk and renames it over the target, so a crash leaves
+// either the old file or the new one.  The new file keeps the old one's
+// owner, group and mode (where it cannot, a user other than root replacing
+// another's file, nothing is written and `why` says so).  A new profile is
+// private (0600), and one that root makes in another user's directory is
+// that user's, so their own saver can still read it.
+bool ReplaceFile(const fs::path& target, const std::string& text, ino_t* written, std::string& why) {
+    std::string error;
+    auto out = vt::files::ReplacingFile::Create(target.string(), error);
+    if (!out) {
+        why = "cannot write it: " + std::string(std::strerror(errno));
+        return false;
+    }
+    out->SetNewFileMode(0600);
+    struct stat dir {};
+    if (::geteuid() == 0 && ::stat(target.parent_path().c_str(), &dir) == 0 && dir.st_uid != 0)
+        out->SetNewFileOwner(dir.st_uid, dir.st_gid);
+    bool ok = WriteAll(out->Fd(), text);
     if (g_failWrites > 0) {
         --g_failWrites;
         ok = false;
         errno = ENOSPC;
     }
-    if (ok && old) ok = ::fchmod(fd.get(), old->st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd.get()) == 0;
-    struct stat mine {};
-    ok = ok && ::fstat(fd.get(), &mine) == 0;
-    *written = mine.st_ino;
-    ok = ok && ::close(fd.release()) == 0;
-    ok = ok && g_rename(tmpl.c_str(), target.c_str()) == 0;
     if (!ok) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        errno = err;
+        why = "cannot write it: " + std::string(std::strerror(errno));
+        return false;  // the temporary file goes with `out`
+    }
+    if (!out->Commit(error)) {
+        why = "cannot write it: " + out->Reason();
         return false;
     }
-    // The rename itself is made durable through the directory.
-    Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    *written = out->Inode();
     return true;
 }
 
@@ -353,18 +395,29 @@ bool ApplyEdits(std::string& text, const std::vector<Edit>& edits) {
     return changed;
 }
 
-// Why a write to `named` cannot be made, or empty; fills `t`.
+// Why a write to `named` cannot be made, or empty; fills `t`.  A file that
+// cannot be read cannot be edited either, and is told as such before its
+// mode bits are looked at.
 std::string CheckWritable(const fs::path& named, Target& t) {
     t = Resolve(named);
     if (!t.problem.empty()) return t.problem;
-    if (t.exists && !ModeAllowsWriting(t.st)) return "read-only (its mode bits allow no writing)";
+    if (!t.exists) return {};
+    Fd probe(::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (probe.get() < 0 && errno != ENOENT) return std::string("cannot read it: ") + std::strerror(errno);
+    if (!ModeAllowsWriting(t.st)) return "read-only (its mode bits allow no writing)";
     return {};
 }
 
 // Makes `edits` on the file under its lock: one rewrite, or none when
 // nothing changes.
 bool Commit(const fs::path& named, const std::vector<Edit>& edits) {
-    if (!EnsureWindowsDirectory()) return false;
+    if (!EnsureWindowsDirectory()) {
+        std::error_code ec;
+        fs::create_directories(WindowsDirectory(), ec);
+        Warn(named, "cannot create the Windows directory " + WindowsDirectory().string() + ": " +
+                        (ec ? ec.message() : std::string("not a directory")) + "; not written");
+        return false;
+    }
     WriteLock lock(named);
     if (!lock.Locked()) {
         Warn(named, "cannot take its lock; not written");
@@ -377,11 +430,14 @@ bool Commit(const fs::path& named, const std::vector<Edit>& edits) {
         return false;
     }
     RemoveStaleTemporaries(t.path);
-    struct stat old {};
     std::string text;
     if (t.exists) {
-        Text current = ReadTarget(t, &old);
-        if (!current) return false;  // unreadable: never overwrite what we cannot keep
+        std::string why;
+        Text current = ReadTarget(t, nullptr, why);
+        if (!current) {  // unreadable: never overwrite what we cannot keep
+            Warn(named, (why.empty() ? std::string("changed while it was read") : why) + "; not written");
+            return false;
+        }
         // The cache gives up its copy when nothing else reads it.
         if (g_cache.text == current) g_cache = Cache{};
         if (current.use_count() == 1)
@@ -391,8 +447,9 @@ bool Commit(const fs::path& named, const std::vector<Edit>& edits) {
     }
     if (!ApplyEdits(text, edits)) return true;  // nothing to change, nothing created
     ino_t written = 0;
-    if (!ReplaceFile(t.path, text, t.exists ? &old : nullptr, &written)) {
-        Warn(named, std::string("cannot write it: ") + std::strerror(errno));
+    std::string why;
+    if (!ReplaceFile(t.path, text, &written, why)) {
+        Warn(named, why + "; not written");
         return false;
     }
     // What was written is what the next call reads, while the file stays as we left it.
@@ -421,8 +478,15 @@ void FlushAtExit() { FlushHeldNow(); }
 
 }  // namespace
 
-void SetProfileRenameForTests(RenameFunction rename) { g_rename = rename ? rename : &std::rename; }
+void SetProfileRenameForTests(RenameFunction rename) { vt::files::ReplacingFile::SetRenameForTests(rename); }
 void SetProfileWriteFailuresForTests(int count) { g_failWrites = count; }
+void SetProfileReadFailuresForTests(int count) { g_failReads = count; }
+void ForgetProfilesReadForTests() {
+    g_seen.clear();
+    g_told.clear();
+    g_cache = Cache{};
+}
+void SetProfileUnreadableHandler(ProfileUnreadableHandler handler) { g_unreadable = handler; }
 
 void SetProfileOverlay(std::string file, std::string section,
                        std::vector<std::pair<std::string, std::string>> values) {

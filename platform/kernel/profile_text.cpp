@@ -26,7 +26,7 @@ struct Line {
     size_t begin = 0;        // offset of the line's first byte
     size_t next = 0;         // offset of the following line (or the text's size)
     std::string_view text;   // without its line ending, a leading mark included
-    std::string_view eol;    // "\r\n", "\n" or "" for a last line without one
+    std::string_view eol;    // "\r\n", "\n", "\r" or "" for a last line without one
     Kind kind = Kind::Blank;
     std::string_view name;   // section name or key, trimmed
     std::string_view value;  // trimmed
@@ -49,14 +49,15 @@ void Classify(Line& l, std::string_view body) {
     l.value = Trim(body.substr(eq + 1));
 }
 
-// The line that starts at `at` (< text.size()).
+// The line that starts at `at` (< text.size()).  A line ends at CRLF, LF or
+// a CR alone (as some old editors write), whichever comes first.
 Line LineAt(std::string_view text, size_t at) {
     Line l;
     l.begin = at;
-    size_t nl = text.find('\n', at);
-    size_t end = nl == text.npos ? text.size() : nl;
-    l.next = nl == text.npos ? text.size() : nl + 1;
-    if (nl != text.npos && end > at && text[end - 1] == '\r') --end;
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == text.npos) end = text.size();
+    l.next = end;
+    if (end < text.size()) l.next += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
     l.text = text.substr(at, end - at);
     l.eol = text.substr(end, l.next - end);
     std::string_view body = l.text;
@@ -65,18 +66,12 @@ Line LineAt(std::string_view text, size_t at) {
     return l;
 }
 
+// The ending of the file's first line: what a line added where no
+// neighbour gives one gets.  CRLF for a file without any.
 std::string_view LineEnding(std::string_view text) {
-    size_t nl = text.find('\n');
-    if (nl == text.npos) return "\r\n";
-    return nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
-}
-
-// The line break that ends a last line which had none.  A line whose text
-// ends in a carriage return would lose that character to a plain "\n" (the
-// pair reads as one CRLF break), so it gets a whole "\r\n" instead.
-std::string_view Terminator(const Line& last, std::string_view eol) {
-    if (eol == "\n" && !last.text.empty() && last.text.back() == '\r') return "\r\n";
-    return eol;
+    if (text.empty()) return "\r\n";
+    Line first = LineAt(text, 0);
+    return first.eol.empty() ? std::string_view("\r\n") : first.eol;
 }
 
 // The start of the line holding `pos` when only blanks (or the leading
@@ -84,7 +79,7 @@ std::string_view Terminator(const Line& last, std::string_view eol) {
 size_t SectionLineStart(std::string_view text, size_t pos) {
     size_t i = pos;
     while (i > 0 && (text[i - 1] == ' ' || text[i - 1] == '\t')) --i;
-    if (i == 0 || text[i - 1] == '\n') return i;
+    if (i == 0 || text[i - 1] == '\n' || text[i - 1] == '\r') return i;
     if (i == kBom.size() && text.substr(0, kBom.size()) == kBom) return 0;
     return std::string_view::npos;
 }
@@ -118,7 +113,10 @@ size_t ForEachInSection(std::string_view text, const Line& header, F&& f) {
 
 // The text's last line; call only for a text that is not empty.
 Line LastLine(std::string_view text) {
-    size_t at = text.size() >= 2 ? text.rfind('\n', text.size() - 2) : text.npos;
+    size_t end = text.size();  // past the last line's text
+    if (end >= 2 && text.substr(end - 2) == "\r\n") end -= 2;
+    else if (text.back() == '\r' || text.back() == '\n') end -= 1;
+    size_t at = end == 0 ? text.npos : text.find_last_of("\r\n", end - 1);
     return LineAt(text, at == text.npos ? 0 : at + 1);
 }
 
@@ -204,13 +202,18 @@ bool EditInPlace(std::string& text, std::string_view section, const char* key, c
     }
     std::string entry = std::string(k) + "=" + value;
     if (!s) {  // A new section at the end, after a blank line.
+        // New lines end as the line before them does (the file's first
+        // ending after a last line that had none), so a CR-only line is
+        // never followed by an LF that would join it into one CRLF break.
         std::string add;
+        std::string_view ending = eol;
         if (!text.empty()) {
             Line last = LastLine(view);
-            if (last.eol.empty()) add += Terminator(last, eol);
-            if (last.kind != Line::Kind::Blank) add += eol;
+            if (last.eol.empty()) add += eol;
+            else ending = last.eol;
+            if (last.kind != Line::Kind::Blank) add += ending;
         }
-        add += "[" + std::string(sec) + "]" + eol + entry + eol;
+        add += "[" + std::string(sec) + "]" + std::string(ending) + entry + std::string(ending);
         if (hint) *hint = text.size() + add.find('[');
         text += add;
         return true;
@@ -237,9 +240,9 @@ bool EditInPlace(std::string& text, std::string_view section, const char* key, c
         return true;
     }
     if (after.eol.empty()) {  // the file's last line, which had no line break
-        text += std::string(Terminator(after, eol)) + entry + eol;
+        text += eol + entry + eol;
     } else {
-        text.insert(after.next, entry + eol);
+        text.insert(after.next, entry + std::string(after.eol));
     }
     return true;
 }

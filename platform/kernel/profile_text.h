@@ -1,5 +1,6 @@
 // The text of an initialization file, read and edited the way Windows 3.1
-// reads it: "[section]" lines, "key=value" lines, ';' comments.  Sections and
+// reads it: "[section]" lines, "key=value" lines, ';' comments, each line
+// ending in CRLF, LF or a CR alone (mixed as they come).  Sections and
 // keys match without regard to case (code page 1252), the first match wins,
 // blanks around keys and values are dropped.  A UTF-8 byte-order mark at the
 // start reads as nothing and is kept.  Edits change only the lines
@@ -29,8 +30,9 @@ bool ValidWrite(std::string_view section, const char* key, const char* value);
 
 // The file after a write.  `key` null deletes the section; `value` null
 // deletes the key; otherwise the key's value is replaced where it stands, or
-// the key (and its section) is added.  The file's line endings are kept; a
-// file without any gets CRLF.  Call only with a ValidWrite request.
+// the key (and its section) is added.  Every line keeps its own ending; a new
+// line ends as the line before it (CRLF in a file without any).  Call only
+// with a ValidWrite request.
 std::string ApplyWrite(std::string_view text, std::string_view section, const char* key, const char* value);
 // The same edit made on `text` itself, without copying the rest of a large
 // file; true when a byte changed.  `hint` (or null) carries the section's

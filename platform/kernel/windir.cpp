@@ -58,14 +58,31 @@ std::string PathKey(const fs::path& dir) {
     return buf;
 }
 
+// Opens (creating) the lock file at `path`: a regular file, never a link,
+// a FIFO or a device; -1 with errno otherwise.
+int OpenRegularLock(const fs::path& path, mode_t mode) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 int OpenLockFile(const std::string& name) {
     fs::path dir = WindowsDirectory();
-    int fd = -1;
+    // Whatever keeps the lock out of the Windows directory (the directory
+    // read-only or not creatable, a directory, link or FIFO in the lock's
+    // place) moves it to the same fall-back place, which every process using
+    // this directory then meets.
     if (EnsureWindowsDirectory()) {
-        fd = ::open((dir / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-        if (fd >= 0 || (errno != EACCES && errno != EROFS && errno != EPERM)) return fd;
+        int fd = OpenRegularLock(dir / name, 0644);
+        if (fd >= 0) return fd;
     }
     auto privateDir = PrivateLockDirectory();
     if (!privateDir) {
@@ -75,8 +92,7 @@ int OpenLockFile(const std::string& name) {
     std::error_code ec;
     fs::path key = fs::weakly_canonical(fs::absolute(dir, ec), ec);
     if (ec) key = fs::absolute(dir, ec).lexically_normal();
-    fs::path path = *privateDir / ("vantrel-" + PathKey(key) + "-" + name);
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    return OpenRegularLock(*privateDir / ("vantrel-" + PathKey(key) + "-" + name), 0600);
 }
 
 fs::path WindowsDirectory() {

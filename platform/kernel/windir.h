@@ -19,10 +19,11 @@ bool EnsureWindowsDirectory();
 std::optional<std::filesystem::path> FileInWindowsDirectory(const char* name);
 
 // Opens (creating) the lock file `name` of the Windows directory, for flock.
-// It lives in the directory itself; when that cannot hold it (read-only, or
-// not creatable) it lives in the user's runtime directory under a name made
-// from the Windows directory's path, so every process that uses the same
-// directory meets at the same lock.  -1 with errno when neither works.
+// It lives in the directory itself; when that cannot hold it (read-only, not
+// creatable, or something other than a regular file in the lock's place) it
+// lives in the user's runtime directory under a name made from the Windows
+// directory's path, so every process that uses the same directory meets at
+// the same lock.  -1 with errno when neither works.
 int OpenLockFile(const std::string& name);
 
 }  // namespace vt::kernel

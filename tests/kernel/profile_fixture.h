@@ -22,9 +22,11 @@ protected:
         dir = root / "windows";
         vt::host::TheOptions().windir = dir.string();
         vt::faults::Reset();
+        vt::kernel::ForgetProfilesReadForTests();
     }
     void TearDown() override {
         vt::kernel::SetProfileRenameForTests(nullptr);
+        vt::kernel::SetProfileUnreadableHandler(nullptr);
         vt::host::TheOptions().windir.clear();
         std::filesystem::remove_all(root);
     }

@@ -133,6 +133,7 @@ TEST_F(ProfileHostile, EachFileIsReadAndWrittenSafely) {
         fs::remove_all(root / "dotfiles");
         fs::remove_all(root / "store");
         fs::remove_all(root / "elsewhere");
+        vt::kernel::ForgetProfilesReadForTests();
         c.make(dir, root);
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Vantrel", "Bears", 1, "Control.Ini"), c.bearsRead);

@@ -58,10 +58,10 @@ const WriteCase kWrites[] = {
     {"LF file, new section", "[A]\nK=1\n", "B", "K", "2", "[A]\nK=1\n\n[B]\nK=2\n"},
     {"no final line ending", "[A]\nK=1", "A", "L", "2", "[A]\nK=1\nL=2\n"},
     {"no final line ending, new section", "[A]\r\nK=1", "B", "K", "2", "[A]\r\nK=1\r\n\r\n[B]\r\nK=2\r\n"},
-    // A last line ending in a carriage return in an LF file: a plain "\n"
-    // after it would read as one CRLF break and cut the CR off its value.
-    {"unterminated last value ending in CR keeps it", "[A]\nK=1\r", "B", "K", "2", "[A]\nK=1\r\r\n\n[B]\nK=2\n"},
-    {"unterminated last value ending in CR, key added", "[A]\nK=1\r", "A", "L", "2", "[A]\nK=1\r\r\nL=2\n"},
+    // A last line ending in a CR alone in an LF file: new lines end as it
+    // does, since an LF after it would join it into one CRLF break.
+    {"last line ending in CR in an LF file, new section", "[A]\nK=1\r", "B", "K", "2", "[A]\nK=1\r\r[B]\rK=2\r"},
+    {"last line ending in CR in an LF file, key added", "[A]\nK=1\r", "A", "L", "2", "[A]\nK=1\rL=2\r"},
     {"empty section gets its first key", "[A]\r\n[B]\r\nK=1\r\n", "A", "K", "0", "[A]\r\nK=0\r\n[B]\r\nK=1\r\n"},
     {"only the first of two equal keys changes", "[A]\nK=1\nK=2\n", "A", "k", "3", "[A]\nK=3\nK=2\n"},
     {"empty value", "[A]\nK=1\n", "A", "K", "", "[A]\nK=\n"},

@@ -47,7 +47,8 @@ ChildRun RunInChild(const std::function<int()>& body) {
         vt::host::Options& options = vt::host::TheOptions();
         options.headless = true;
         options.windir = dir.string();
-        vt::trace::Open(tracePath.string());
+        std::string traceError;
+        vt::trace::Open(tracePath.string(), traceError);
         vt::faults::Configure("");
         vt::kernel::SetResourceModule(&vt_resources_vt_res_vantrel);
         vt::kernel::Init();

@@ -104,10 +104,10 @@ protected:
     }
 
     bool Traced(const std::string& text) const {
-        return box_.ReadFile("trace.jsonl").find(text) != std::string::npos;
+        return box_.ReadTrace().find(text) != std::string::npos;
     }
     size_t TraceCount(const std::string& ev) const {
-        std::string all = box_.ReadFile("trace.jsonl"), key = "\"ev\":\"" + ev + "\"";
+        std::string all = box_.ReadTrace(), key = "\"ev\":\"" + ev + "\"";
         size_t n = 0;
         for (size_t at = all.find(key); at != std::string::npos; at = all.find(key, at + 1)) ++n;
         return n;

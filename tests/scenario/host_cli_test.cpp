@@ -25,7 +25,6 @@ TEST(HostCommandLine, BadOptionsExitWithStatus2AndOneLine) {
         {{"--depth", "24"}, "vantrel: option --depth: expected 8 or 32, got '24'\n"},
         {{"--frames"}, "vantrel: option --frames needs a value\n"},
         {{"--fail", "SetTimer#0", "/s"}, "vantrel: option --fail: bad call number in 'SetTimer#0'\n"},
-        {{"--trace", "/nonexistent/dir/t.jsonl", "/s"}, "vantrel: --trace: cannot write '/nonexistent/dir/t.jsonl'\n"},
     };
     for (const BadOption& c : cases) {
         SCOPED_TRACE(c.message);

@@ -189,8 +189,15 @@ TEST(ManPage, HasTitleSectionsAndEveryOption) {
     size_t status = page.find("\n.SH EXIT STATUS\n");
     ASSERT_NE(status, std::string::npos);
     std::string statuses = page.substr(status, page.find("\n.SH ", status + 1) - status);
-    for (const char* code : {"0", "1", "2", "3", "255"})
+    // Every status, in the man page and in --help alike.
+    size_t helpStatus = help.out.find("Exit status:");
+    ASSERT_NE(helpStatus, std::string::npos) << help.out;
+    std::string helpStatuses = std::regex_replace(help.out.substr(helpStatus), std::regex("\\s+"), " ");
+    for (const char* code : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "255"}) {
         EXPECT_NE(statuses.find(std::string("\n.B ") + code + "\n"), std::string::npos) << code;
+        EXPECT_TRUE(std::regex_search(helpStatuses, std::regex(std::string("(: |, )") + code + " [a-zA-Z]")))
+            << code << " is not in --help";
+    }
     for (const char* name : {"Control.Ini", "vantrel.lock", "~/.config/vantrel"})
         EXPECT_NE(page.find(name), std::string::npos) << name;
 }

@@ -198,12 +198,12 @@ protected:
     }
 
     bool Traced(const std::string& text) const {
-        return box_.ReadFile("trace.jsonl").find(text) != std::string::npos;
+        return box_.ReadTrace().find(text) != std::string::npos;
     }
     // The first trace event `ev` whose field `key` is `value`, once written.
     std::optional<TraceEvent> TraceEventWith(const std::string& ev, const std::string& key,
                                              const std::string& value) const {
-        std::istringstream lines(box_.ReadFile("trace.jsonl"));
+        std::istringstream lines(box_.ReadTrace());
         for (std::string line; std::getline(lines, line);) {
             std::optional<TraceEvent> e = ParseTraceLine(line);
             if (e && e->ev == ev && e->Str(key) == value) return e;

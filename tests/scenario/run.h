@@ -11,7 +11,7 @@
 //   auto png = box.ReadPng("shot.png");   // a path relative to the sandbox
 //
 // Run adds --headless (unless RunOptions::headless is false), --windir <sandbox>
-// and --trace <sandbox>/trace.jsonl, and --script <sandbox>/script.txt when
+// and --trace <sandbox>/trace.jsonl (read a running one with ReadTrace), and --script <sandbox>/script.txt when
 // RunOptions::script is set; the caller's arguments follow.  Relative file names
 // given to the binary (screenshot FILE.png in a script, --screenshot,
 // --record) are resolved in the sandbox, which is the child's working
@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "tests/support/png.h"
+#include "tests/support/privileges.h"
 #include "tests/support/wait.h"
 
 #ifndef VT_VANTREL
@@ -161,6 +162,13 @@ inline std::optional<TraceEvent> ParseTraceLine(std::string_view s) {
 // An RGB image read from a PNG, pixels as 0x00RRGGBB, rows top down.
 using vt::test::Image;
 
+// What the child changes of itself just before it runs the program.
+struct ChildSetup {
+    std::vector<std::string> unset;  // environment variables removed
+    bool dropFileAccess = false;     // root loses the capabilities that ignore mode bits
+    int uid = -1, gid = -1;          // root becomes this user (-1: stays)
+};
+
 struct RunOptions {
     std::string script;        // written to script.txt and passed as --script when not empty
     bool headless = true;      // adds --headless
@@ -168,6 +176,8 @@ struct RunOptions {
     bool windir = true;        // adds --windir <sandbox>
     std::map<std::string, std::string> env;  // extra environment (VANTREL_FAULTS, ...)
     unsigned timeoutSeconds = 120;
+    ChildSetup child;
+    std::string binary = VT_VANTREL;  // a copy elsewhere, for a user who cannot reach the build
 
     // Chainable setters (designated initializers trip -Wmissing-field-initializers).
     RunOptions& Script(std::string text) { script = std::move(text); return *this; }
@@ -176,6 +186,14 @@ struct RunOptions {
     RunOptions& Windir(bool on) { windir = on; return *this; }
     RunOptions& Env(const std::string& key, const std::string& value) { env[key] = value; return *this; }
     RunOptions& Timeout(unsigned seconds) { timeoutSeconds = seconds; return *this; }
+    RunOptions& Unset(const std::string& key) { child.unset.push_back(key); return *this; }
+    RunOptions& DropFileAccess() { child.dropFileAccess = true; return *this; }
+    RunOptions& AsUser(int uid, int gid, std::string copiedBinary) {
+        child.uid = uid;
+        child.gid = gid;
+        binary = std::move(copiedBinary);
+        return *this;
+    }
 };
 
 struct RunResult {
@@ -211,7 +229,8 @@ namespace detail {
 [[noreturn]] inline void ExecChild(const std::vector<std::string>& args,
                                    const std::map<std::string, std::string>& env,
                                    const std::string& dir, const std::string& outPath,
-                                   const std::string& errPath, unsigned timeoutSeconds) {
+                                   const std::string& errPath, unsigned timeoutSeconds,
+                                   const ChildSetup& setup = {}) {
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || (!dir.empty() && chdir(dir.c_str()) != 0)) _exit(126);
@@ -220,6 +239,10 @@ namespace detail {
     unsetenv("VANTREL_FAULTS");
     unsetenv("VANTREL_WINDIR");
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    for (const std::string& k : setup.unset) unsetenv(k.c_str());
+    if (setup.dropFileAccess && !vt::test::DropFileAccessOverride()) _exit(125);
+    if (setup.uid >= 0 && !vt::test::BecomeUser(static_cast<uid_t>(setup.uid), static_cast<gid_t>(setup.gid)))
+        _exit(125);
     std::vector<char*> cargs;
     for (const std::string& a : args) cargs.push_back(const_cast<char*>(a.c_str()));
     cargs.push_back(nullptr);
@@ -340,6 +363,39 @@ public:
     }
     std::optional<Image> ReadPng(const std::string& name) const { return vt::test::ReadPng(Path(name)); }
 
+    // The trace `name` as written so far.  While the run goes on its lines
+    // are in a temporary file beside it (".NAME.XXXXXX", the newest), put in
+    // place at its end; a killed run leaves them there.
+    std::string ReadTrace(const std::string& name = "trace.jsonl") const {
+        if (auto live = LiveTrace(name)) {
+            std::ifstream f(*live, std::ios::binary);
+            if (f) {
+                std::ostringstream ss;
+                ss << f.rdbuf();
+                return ss.str();
+            }
+        }
+        return ReadFile(name);  // put in place meanwhile, or never streamed
+    }
+    // The temporary file of a trace being written, if there is one.
+    std::optional<std::filesystem::path> LiveTrace(const std::string& name = "trace.jsonl") const {
+        const std::string prefix = "." + name + ".";
+        std::optional<std::filesystem::path> newest;
+        std::filesystem::file_time_type newestTime;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
+            std::string file = e.path().filename().string();
+            if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
+            auto when = std::filesystem::last_write_time(e.path(), ec);
+            if (ec) continue;
+            if (!newest || when > newestTime) {
+                newest = e.path();
+                newestTime = when;
+            }
+        }
+        return newest;
+    }
+
     RunResult Run(const std::vector<std::string>& args, const RunOptions& how = {}) const {
         std::filesystem::path tracePath = Path("trace.jsonl");
         pid_t pid = Spawn(args, how, tracePath);
@@ -361,11 +417,14 @@ private:
 
     pid_t Spawn(const std::vector<std::string>& args, const RunOptions& how,
                 const std::filesystem::path& tracePath) const {
-        std::vector<std::string> argv{VT_VANTREL};
+        std::vector<std::string> argv{how.binary};
         if (how.headless) argv.push_back("--headless");
         if (how.windir) argv.insert(argv.end(), {"--windir", dir_.string()});
         std::error_code ec;
         std::filesystem::remove(tracePath, ec);
+        for (auto stale = LiveTrace(tracePath.filename().string()); stale && std::filesystem::remove(*stale, ec);
+             stale = LiveTrace(tracePath.filename().string())) {
+        }
         if (how.trace) argv.insert(argv.end(), {"--trace", tracePath.string()});
         if (!how.script.empty()) {
             WriteFile("script.txt", how.script);
@@ -376,7 +435,8 @@ private:
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid < 0) throw std::runtime_error("fork failed");
-        if (pid == 0) detail::ExecChild(argv, how.env, dir_.string(), outPath, errPath, how.timeoutSeconds);
+        if (pid == 0)
+            detail::ExecChild(argv, how.env, dir_.string(), outPath, errPath, how.timeoutSeconds, how.child);
         return pid;
     }
 
@@ -385,7 +445,7 @@ private:
         r.status = detail::StatusOf(wstatus, &r.signaled);
         r.out = ReadFile(".stdout");
         r.err = ReadFile(".stderr");
-        std::ifstream tf(tracePath);
+        std::istringstream tf(ReadTrace(tracePath.filename().string()));  // a killed run's too
         for (std::string line; std::getline(tf, line);) {
             if (line.empty()) continue;
             if (auto e = ParseTraceLine(line))

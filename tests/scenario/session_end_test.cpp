@@ -94,7 +94,7 @@ TEST(SessionEnd, SignalsFromOutsideEndALongRun) {
         SCOPED_TRACE(sig);
         Sandbox box;
         Running run = box.Start({"--until", "4000000000", "/s"}, RunOptions());
-        ASSERT_TRUE(WaitFor([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
+        ASSERT_TRUE(WaitFor([&] { return box.ReadTrace().find("\"timer\"") != std::string::npos; }, 20));
         ASSERT_TRUE(run.Alive());
         kill(run.Pid(), sig);
         RunResult r = run.Wait(10);
@@ -105,27 +105,22 @@ TEST(SessionEnd, SignalsFromOutsideEndALongRun) {
     }
 }
 
-// A profile that is a FIFO with no writer is read as empty, never waited
-// on, and a signal then ends the run with the same trace.  The run is kept
-// going by a virtual clock that ends far off: at its default end a headless
-// run can be over before the signal comes, which once made this test race.
-TEST(SessionEnd, SignalEndsARunWhoseProfileIsAFifo) {
+// A profile that is a FIFO with no writer is never waited on: the run ends
+// at once with status 8 (a profile that cannot be read), and its trace ends
+// with that exit, as a run ended by a signal would.
+TEST(SessionEnd, RunWhoseProfileIsAFifoEndsAtOnce) {
     Sandbox box;
     ASSERT_EQ(mkfifo(box.Path("Control.Ini").c_str(), 0600), 0);
     Running run = box.Start({"--until", "1000000000", "/s"}, RunOptions());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(run.Alive()) << "the run ended before the signal";
-    kill(run.Pid(), SIGTERM);
     auto start = std::chrono::steady_clock::now();
     RunResult r = run.Wait(15);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0) << "the run outlived the signal";
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(seconds, 10.0) << "the run waited on the FIFO";
+    EXPECT_EQ(r.status, 8) << r.err;
     EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
-    ASSERT_GE(r.trace.size(), 2u);
-    EXPECT_EQ(r.trace[r.trace.size() - 2].ev, "host-stop");
-    EXPECT_EQ(r.trace[r.trace.size() - 2].Int("signal"), SIGTERM);
+    ASSERT_GE(r.trace.size(), 1u);
     EXPECT_EQ(r.trace.back().ev, "exit");
+    EXPECT_EQ(r.trace.back().Int("status"), 8);
 }
 
 // Regression: with DISPLAY unset or pointing nowhere SDL fell back to its
@@ -199,7 +194,7 @@ TEST(SessionEnd, ProtectedSaverOnWaylandSaysItCannotProtect) {
 TEST(SessionEnd, NoCoreFilesForTheWholeRun) {
     Sandbox box;
     Running run = box.Start({"--until", "4000000000", "/s"}, RunOptions());
-    ASSERT_TRUE(WaitFor([&] { return box.Exists("trace.jsonl") && box.ReadFile("trace.jsonl").find("\"timer\"") != std::string::npos; }, 20));
+    ASSERT_TRUE(WaitFor([&] { return box.ReadTrace().find("\"timer\"") != std::string::npos; }, 20));
     std::ifstream limits("/proc/" + std::to_string(run.Pid()) + "/limits");
     std::string line, core;
     while (std::getline(limits, line))
@@ -232,7 +227,7 @@ TEST(SessionEnd, DisplayHostEndsOnEachSignal) {
         box.WriteFile("Control.Ini", kProtected);
         Running run = box.Start(c.args, RunOptions().Headless(false).Env("DISPLAY", x.Name()).Env("SDL_VIDEODRIVER", "x11"));
         ASSERT_TRUE(WaitFor([&] {
-            std::string t = box.Exists("trace.jsonl") ? box.ReadFile("trace.jsonl") : "";
+            std::string t = box.ReadTrace();
             return t.find("\"window\"") != std::string::npos || t.find("\"dialog\"") != std::string::npos;
         }, 20));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

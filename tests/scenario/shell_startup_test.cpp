@@ -166,9 +166,9 @@ TEST(SecondInstance, BesideARunningSaver) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 500 && box.ReadFile("first.jsonl").find("\"window\"") == std::string::npos; ++i)
+    for (int i = 0; i < 500 && box.ReadTrace("first.jsonl").find("\"window\"") == std::string::npos; ++i)
         usleep(20000);
-    ASSERT_NE(box.ReadFile("first.jsonl").find("\"window\""), std::string::npos);
+    ASSERT_NE(box.ReadTrace("first.jsonl").find("\"window\""), std::string::npos);
     RunResult r = box.Run({"--frames", "5", "/s"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.Count("window"), 0u);

@@ -151,7 +151,7 @@ protected:
 
     std::vector<TraceEvent> Trace() const {
         std::vector<TraceEvent> events;
-        std::ifstream f(box_.Path("trace.jsonl"));
+        std::istringstream f(box_.ReadTrace());  // the running hack's lines so far
         for (std::string line; std::getline(f, line);)
             if (auto e = ParseTraceLine(line)) events.push_back(std::move(*e));
         return events;
@@ -237,7 +237,8 @@ TEST_F(XScreenSaverMode, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
 }
 
 // Regression: a FIFO named Control.Ini hung the start in open(2) for ever.
-// It now reads as no file: the scene draws and SIGTERM still ends the run.
+// In this mode (settings from the command line, locking by XScreenSaver) it
+// is told and reads as no file: the scene draws and SIGTERM still ends the run.
 TEST_F(XScreenSaverMode, FifoProfileNeitherHangsNorStopsSigterm) {
     ASSERT_EQ(mkfifo(box_.Path("Control.Ini").c_str(), 0644), 0);
     Window w = MakeWindow(320, 240);
@@ -246,6 +247,7 @@ TEST_F(XScreenSaverMode, FifoProfileNeitherHangsNorStopsSigterm) {
     ExpectDrawn(w, hack, 320 * 240 / 10);
     ExpectEndsOnSigterm(hack);
     EXPECT_TRUE(fs::is_fifo(box_.Path("Control.Ini")));
+    EXPECT_NE(box_.ReadFile("err.txt").find("not a regular file"), std::string::npos) << box_.ReadFile("err.txt");
 }
 
 TEST_F(XScreenSaverMode, FollowsTheWindowsNewSize) {

@@ -9,6 +9,7 @@
 #include "platform/gdi/screen.h"
 #include "platform/base/signals.h"
 #include "platform/hosts/fps.h"
+#include "platform/base/exit_status.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
 
@@ -256,8 +257,9 @@ void HeadlessHost::OnExit(int status) {
     while (ScriptLeft() && (script_.commands[line_].kind == ScriptCommand::Kind::Wait ||
                             script_.commands[line_].kind == ScriptCommand::Kind::Frames))
         ++line_;
-    // A stop signal ends the session whatever the script still waits for.
-    if (failed_ || !ScriptLeft() || signals::Pending()) return;
+    // A stop signal ends the session whatever the script still waits for,
+    // and an unreadable profile ends it before the script could run.
+    if (failed_ || !ScriptLeft() || signals::Pending() || status == kExitProfileUnreadable) return;
     // The program ended while the script still had lines to run.
     failed_ = true;
     ReportError(Describe(script_.commands[line_]) + ": not run, the program ended with status " +
