@@ -172,7 +172,7 @@ protected:
     }
 
     bool Traced(const std::string& text) const {
-        return box_.ReadFile("trace.jsonl").find(text) != std::string::npos;
+        return box_.ReadTrace("trace.jsonl").find(text) != std::string::npos;
     }
     bool SaverMapped(xcb_window_t w) const {
         std::string out;
