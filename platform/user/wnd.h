@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -265,6 +266,11 @@ void RegisterMessageBoxClass();
 // Runs a modal loop for `hwnd` until `*ended`; WM_ENTERIDLE to `owner` with
 // `msgf` when idle (unless `noIdle`).
 void RunModalLoop(HWND hwnd, HWND owner, WPARAM msgf, bool noIdle, const bool* ended);
+// A whole modal run of the dialog `hwnd`: its owner disabled, it shown (on
+// top of everything and system-modal when `sysModal`), `shown` told, the loop
+// run; then the owner enabled, the window destroyed and the owner active
+// again.  Returns the dialog's EndDialog result.
+int RunModal(HWND hwnd, HWND owner, bool sysModal, WPARAM msgf, bool noIdle, const std::function<void()>& shown);
 // The dialog manager's key handling inside a modal loop.
 bool DialogMessage(HWND hDlg, MSG& msg);
 // The topmost message box that is up, or 0.
