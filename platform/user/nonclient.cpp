@@ -22,10 +22,6 @@ constexpr int kSizeFrame = 4;
 // The sizing corners reach this far along each edge from the corner, as far
 // as the caption's height reaches into the frame (the frame's notches mark it).
 constexpr int kCornerReach = kSizeFrame + kCaptionBar;
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kFace = RGB(192, 192, 192);
-constexpr COLORREF kShadow = RGB(128, 128, 128);
 
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
@@ -128,29 +124,29 @@ void DrawNonClient(Wnd* w) {
     if (SizingFrame(w->style, w->exStyle, IsDialog(w)))
         DrawSizingFrame(hdc, cx, cy, active);
     else if (in.left)
-        FrameBox(hdc, 0, 0, cx, cy, kBlack);
+        FrameBox(hdc, 0, 0, cx, cy, SysColor(COLOR_WINDOWFRAME));
     if (thick) {
         COLORREF band = SysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         for (int i = 1; i <= kFrameBand; ++i) FrameBox(hdc, i, i, cx - i, cy - i, band);
         // A lighter line inside the band gives the frame its raised look.
-        FrameBox(hdc, kFrameBand + 1, kFrameBand + 1, cx - kFrameBand - 1, cy - kFrameBand - 1, kBlack);
+        FrameBox(hdc, kFrameBand + 1, kFrameBand + 1, cx - kFrameBand - 1, cy - kFrameBand - 1, SysColor(COLOR_WINDOWFRAME));
     }
     if (HasCaption(w->style)) {
         CaptionLayout c = LayoutCaption(w);
         Fill(hdc, c.bar.left, c.bar.top, c.bar.right, c.bar.bottom,
              SysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         // The line between the caption and the client area.
-        Fill(hdc, c.bar.left, c.bar.bottom, c.bar.right, c.bar.bottom + 1, kBlack);
+        Fill(hdc, c.bar.left, c.bar.bottom, c.bar.right, c.bar.bottom + 1, SysColor(COLOR_WINDOWFRAME));
         int textLeft = c.bar.left;
         if (w->style & WS_SYSMENU) {
             RECT s = c.sysMenu;
-            Fill(hdc, s.left, s.top, s.right, s.bottom, kFace);
-            Fill(hdc, s.right, s.top, s.right + 1, s.bottom, kBlack);
+            Fill(hdc, s.left, s.top, s.right, s.bottom, SysColor(COLOR_BTNFACE));
+            Fill(hdc, s.right, s.top, s.right + 1, s.bottom, SysColor(COLOR_WINDOWFRAME));
             // The bar of the system-menu box: white, outlined, with a shadow.
             int bx = s.left + 3, by = s.top + (kCaptionBar - 5) / 2, bw = kCaptionBar - 6, bh = 4;
-            Fill(hdc, bx + 1, by + 1, bx + bw + 1, by + bh + 1, kShadow);
-            FrameBox(hdc, bx, by, bx + bw, by + bh, kBlack);
-            Fill(hdc, bx + 1, by + 1, bx + bw - 1, by + bh - 1, kWhite);
+            Fill(hdc, bx + 1, by + 1, bx + bw + 1, by + bh + 1, SysColor(COLOR_BTNSHADOW));
+            FrameBox(hdc, bx, by, bx + bw, by + bh, SysColor(COLOR_WINDOWFRAME));
+            Fill(hdc, bx + 1, by + 1, bx + bw - 1, by + bh - 1, SysColor(COLOR_BTNHIGHLIGHT));
             // While its menu is open the box is shown inverted, as 3.1 did.
             if (SystemMenuOpenFor(w)) PatBlt(hdc, s.left, s.top, s.right - s.left, s.bottom - s.top, DSTINVERT);
             textLeft = s.right + 1;

@@ -31,12 +31,12 @@ void Frame(HDC hdc, const RECT& rc, COLORREF cr, int width) {
 void DottedFrame(HDC hdc, const RECT& rc) {
     // Every other pixel along the edges, starting at the top-left corner.
     for (int x = rc.left; x < rc.right; x += 2) {
-        SetPixel(hdc, x, rc.top, kBlack);
-        SetPixel(hdc, x, rc.bottom - 1, kBlack);
+        SetPixel(hdc, x, rc.top, GetSysColor(COLOR_WINDOWFRAME));
+        SetPixel(hdc, x, rc.bottom - 1, GetSysColor(COLOR_WINDOWFRAME));
     }
     for (int y = rc.top + 2; y < rc.bottom - 1; y += 2) {
-        SetPixel(hdc, rc.left, y, kBlack);
-        SetPixel(hdc, rc.right - 1, y, kBlack);
+        SetPixel(hdc, rc.left, y, GetSysColor(COLOR_WINDOWFRAME));
+        SetPixel(hdc, rc.right - 1, y, GetSysColor(COLOR_WINDOWFRAME));
     }
 }
 
@@ -51,13 +51,13 @@ RECT ClientWithBorder(HWND hwnd, HDC hdc) {
         // manager drew before it; it is drawn again with the inside.
         if (Wnd* w = FindWnd(hwnd)) {
             if (HDC wdc = GetDCInternal(w, true)) {
-                Frame(wdc, Rect(0, 0, rw.right - rw.left, rw.bottom - rw.top), kBlack);
+                Frame(wdc, Rect(0, 0, rw.right - rw.left, rw.bottom - rw.top), GetSysColor(COLOR_WINDOWFRAME));
                 ReleaseDCInternal(wdc);
             }
         }
         return rc;
     }
-    Frame(hdc, rc, kBlack);
+    Frame(hdc, rc, GetSysColor(COLOR_WINDOWFRAME));
     InflateRect(&rc, -1, -1);
     return rc;
 }
@@ -209,8 +209,8 @@ FontScope::~FontScope() {
 }
 
 HBRUSH CtlColor(HWND hwnd, HDC hdc, int type) {
-    SetTextColor(hdc, kBlack);
-    SetBkColor(hdc, kWhite);
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
     HWND parent = GetParent(hwnd);
     if (!parent) return 0;
     LRESULT r = SendToParent(hwnd, WM_CTLCOLOR, WPARAM(hdc), MAKELPARAM(hwnd, type));
@@ -221,7 +221,7 @@ void FillBackground(HDC hdc, const RECT& rc, HBRUSH hbr) {
     if (hbr)
         FillRect(hdc, &rc, hbr);
     else
-        Fill(hdc, rc, kWhite);
+        Fill(hdc, rc, GetSysColor(COLOR_WINDOW));
 }
 
 void Redraw(HWND hwnd) {

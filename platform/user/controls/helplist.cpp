@@ -51,17 +51,17 @@ int VisibleRows(HWND hwnd, const ListState& st) {
 void Paint(HWND hwnd, HDC hdc, const ListState& st) {
     RECT rc{};
     GetClientRect(hwnd, &rc);
-    ctl::Frame(hdc, rc, ctl::kBlack);
+    ctl::Frame(hdc, rc, GetSysColor(COLOR_WINDOWFRAME));
     RECT in = Inside(hwnd);
-    ctl::Fill(hdc, in, ctl::kWhite);
+    ctl::Fill(hdc, in, GetSysColor(COLOR_WINDOW));
     IntersectClipRect(hdc, in.left, in.top, in.right, in.bottom);
     ctl::FontScope font(hdc, st.hfont);
     int lh = ctl::LineHeight(hdc);
     for (int i = st.top, y = in.top; i < int(st.entries.size()) && y < in.bottom; ++i, y += lh) {
         RECT row = ctl::Rect(in.left, y, in.right, y + lh);
         bool lit = i == st.sel;
-        if (lit) ctl::Fill(hdc, row, ctl::kHighlight);
-        SetTextColor(hdc, lit ? ctl::kHighlightText : ctl::kBlack);
+        if (lit) ctl::Fill(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(hdc, lit ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
         RECT text = ctl::Rect(row.left + 2, row.top, row.right, row.bottom);
         ctl::DrawLabel(hdc, text, st.entries[size_t(i)], ctl::kAlignLeft | ctl::kVCenter | ctl::kNoPrefix);
         if (lit && st.focused) ctl::DottedFrame(hdc, row);

@@ -45,7 +45,7 @@ struct Piece {
     FontId font = kBody;
     bool link = false;
     uint32_t target = 0;
-    COLORREF color = ctl::kBlack;
+    COLORREF color = GetSysColor(COLOR_WINDOWTEXT);
     int linkId = -1;  // which of the topic's links, in reading order
 };
 
@@ -131,19 +131,19 @@ void Layout(HWND hwnd, HDC hdc, HelpState& st) {
         x = left;
     }
     const help::Topic& topic = st.file.topics[size_t(st.topic)];
-    flow(topic.title, kTitle, false, 0, ctl::kBlack, left, lhTitle);
+    flow(topic.title, kTitle, false, 0, GetSysColor(COLOR_WINDOWTEXT), left, lhTitle);
     y += lhTitle + lhBody / 2;
     for (const help::Block& block : topic.blocks) {
         int indent = left;
         if (block.bullet) {
             indent = left + kBulletIndent;
-            st.pieces.push_back(Piece{left + 4, y, 0, "\x95", kBody, false, 0, ctl::kBlack});
+            st.pieces.push_back(Piece{left + 4, y, 0, "\x95", kBody, false, 0, GetSysColor(COLOR_WINDOWTEXT)});
         }
         x = indent;
         for (const help::Run& run : block.runs) {
             if (run.link) ++st.links;
             flow(run.text, run.bold ? kBold : kBody, run.link, run.target,
-                 run.link ? kLinkGreen : ctl::kBlack, indent, lhBody);
+                 run.link ? kLinkGreen : GetSysColor(COLOR_WINDOWTEXT), indent, lhBody);
         }
         y += lhBody + (block.bullet ? lhBody / 4 : lhBody / 2);
     }
@@ -161,14 +161,14 @@ void PaintBar(HWND hwnd, HDC hdc) {
     RECT rc{};
     GetClientRect(hwnd, &rc);
     int bottom = std::min<int>(rc.bottom, kBarHeight);
-    ctl::Fill(hdc, rc.left, rc.top, rc.right, bottom - 1, ctl::kFace);
-    ctl::Fill(hdc, rc.left, bottom - 1, rc.right, bottom, ctl::kBlack);
+    ctl::Fill(hdc, rc.left, rc.top, rc.right, bottom - 1, GetSysColor(COLOR_BTNFACE));
+    ctl::Fill(hdc, rc.left, bottom - 1, rc.right, bottom, GetSysColor(COLOR_WINDOWFRAME));
 }
 
 void Paint(HWND hwnd, HDC hdc, HelpState& st) {
     PaintBar(hwnd, hdc);
     RECT page = PageRect(hwnd);
-    ctl::Fill(hdc, page, ctl::kWhite);
+    ctl::Fill(hdc, page, GetSysColor(COLOR_WINDOW));
     IntersectClipRect(hdc, page.left, page.top, page.right, page.bottom);
     SetBkMode(hdc, TRANSPARENT);
     int dy = page.top - st.scroll;
