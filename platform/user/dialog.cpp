@@ -145,7 +145,8 @@ HFONT DialogFontFor(const DialogTemplate& t, bool& own) {
     if (!(t.style & DS_SETFONT)) return gdi::SystemFont();
     if (SameClassName(t.face, "MS Sans Serif") && t.pointSize == 8) return gdi::DialogFont();
     faults::PlatformScope platform;
-    HFONT f = CreateFont(INT(-(t.pointSize * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+    // Bold, as 3.1's dialog manager made the font a template names.
+    HFONT f = CreateFont(INT(-(t.pointSize * 96 + 36) / 72), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
                          VARIABLE_PITCH | FF_SWISS, t.face.c_str());
     if (!f) return gdi::DialogFont();
     own = true;
