@@ -112,6 +112,7 @@ struct Wnd {
     POINT lastClick{-100, -100};
     uint32_t lastClickTime = 0;
     UINT lastClickMsg = 0;
+    RECT rcRestore{};        // where a maximized or minimized window returns to
 
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
     bool Child() const { return (style & WS_CHILD) != 0; }
