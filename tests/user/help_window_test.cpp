@@ -15,13 +15,15 @@
 namespace vt::user::wmtest {
 namespace {
 
+using helptest::kLongTopic;
 using helptest::kTwoLinks;
 const kernel::ResourceEntry kEntries[] = {
     {0, "HELPFILE", 0, "LINKS.HLP", reinterpret_cast<const uint8_t*>(kTwoLinks), sizeof kTwoLinks - 1},
+    {0, "HELPFILE", 0, "LONG.HLP", reinterpret_cast<const uint8_t*>(kLongTopic.data()), uint32_t(kLongTopic.size())},
 };
-const kernel::ResourceModule kModule = {"Test", "Test", nullptr, 0, 1024, 8192, kEntries, 1};
+const kernel::ResourceModule kModule = {"Test", "Test", nullptr, 0, 1024, 8192, kEntries, 2};
 
-constexpr WORD kIdSearch = 2, kIdBack = 3;
+constexpr WORD kIdSearch = 2, kIdBack = 3, kIdScrollBar = 5;
 
 class HelpWindowTest : public WmTest {
 protected:
@@ -42,6 +44,27 @@ protected:
         SetWindowPos(help, 0, 0, 0, 340, 240, SWP_NOZORDER);
         Pump();
         return help;
+    }
+    // Opens LONG.HLP in the same window.
+    HWND OpenLong() {
+        EXPECT_EQ(WinHelp(0, "LONG.HLP", HELP_INDEX, 0), 1);
+        HWND help = HelpWindow();
+        SetWindowPos(help, 0, 0, 0, 340, 240, SWP_NOZORDER);
+        Pump();
+        return help;
+    }
+    void Drag(int x0, int y0, int x1, int y1) {
+        host::InputEvent ev;
+        auto at = [&](host::InputEvent::Type type, int x, int y) {
+            ev.type = type;
+            ev.x = int16_t(x);
+            ev.y = int16_t(y);
+            host_.events.push_back(ev);
+        };
+        at(host::InputEvent::Type::MouseMove, x0, y0);
+        at(host::InputEvent::Type::ButtonDown, x0, y0);
+        at(host::InputEvent::Type::MouseMove, x1, y1);
+        at(host::InputEvent::Type::ButtonUp, x1, y1);
     }
     void AltKey(int vk) {
         KeyDown(VK_MENU);
@@ -250,6 +273,87 @@ TEST_F(HelpWindowTest, ClosingTheWindowUnderItsDialogsEndsThem) {
     }
 }
 
+// A topic that fits has no scroll bar; one taller than the page has it at
+// the page's right, reaching from the button bar to the frame.
+TEST_F(HelpWindowTest, TheScrollBarShowsOnlyWhenTheTopicDoesNotFit) {
+    HWND help = Open();
+    HWND bar = GetDlgItem(help, kIdScrollBar);
+    ASSERT_NE(bar, 0);
+    EXPECT_FALSE(IsWindowVisible(bar)) << "LINKS.HLP's contents fit";
+    OpenLong();
+    EXPECT_TRUE(IsWindowVisible(bar));
+    RECT client{}, rc{};
+    GetClientRect(help, &client);
+    GetWindowRect(bar, &rc);
+    POINT corner{client.right, client.bottom};
+    ClientToScreen(help, &corner);
+    EXPECT_EQ(rc.right - rc.left, 16);
+    EXPECT_EQ(rc.right, corner.x + 1) << "its right edge on the frame's line";
+    EXPECT_GE(rc.bottom, corner.y);
+    INT lo = -1, hi = -1;
+    GetScrollRange(bar, SB_CTL, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_GT(hi, 200) << "forty paragraphs are far taller than the page";
+    WinHelp(0, "LINKS.HLP", HELP_INDEX, 0);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(bar)) << "gone again for a topic that fits";
+}
+
+struct ScrollPath {
+    const char* name;
+    std::function<void(const RECT& bar)> act;
+    int expected;  // -1: the end of the range; -2: a page
+};
+
+// The scroll bar and the keys scroll the topic: an arrow a line (16 pixels),
+// a page area a page, the thumb as far as it is dragged; Up, Down, Page Up,
+// Page Down, Home and End the same; the page's text moves with it.
+TEST_F(HelpWindowTest, TheScrollBarAndTheKeysScrollTheTopic) {
+    auto mid = [](const RECT& r) { return (r.left + r.right) / 2; };
+    const ScrollPath paths[] = {
+        {"the down arrow", [&](const RECT& r) { Click(mid(r), r.bottom - 8); }, 16},
+        {"down then up arrow",
+         [&](const RECT& r) {
+             Click(mid(r), r.bottom - 8);
+             Click(mid(r), r.top + 8);
+         },
+         0},
+        {"the page area below the thumb", [&](const RECT& r) { Click(mid(r), r.bottom - 30); },
+         -2},
+        {"the thumb dragged to the bottom",
+         [&](const RECT& r) { Drag(mid(r), r.top + 22, mid(r), r.bottom + 40); }, -1},
+        {"Down", [&](const RECT&) { Key(VK_DOWN); }, 16},
+        {"Page Down", [&](const RECT&) { Key(VK_NEXT); }, -2},
+        {"End", [&](const RECT&) { Key(VK_END); }, -1},
+        {"End, Home", [&](const RECT&) { Key(VK_END); Key(VK_HOME); }, 0},
+    };
+    for (const ScrollPath& p : paths) {
+        SCOPED_TRACE(p.name);
+        HWND help = OpenLong();
+        HWND bar = GetDlgItem(help, kIdScrollBar);
+        RECT rc{}, page{};
+        GetWindowRect(bar, &rc);
+        GetClientRect(help, &page);
+        INT lo = 0, hi = 0;
+        GetScrollRange(bar, SB_CTL, &lo, &hi);
+        int pageStep = page.bottom - 28 - 16;
+        uint32_t before = 0;
+        for (int y = 90; y < 130; ++y)
+            for (int x = 10; x < 200; ++x) before = before * 31 + Pixel(x, y);
+        p.act(rc);
+        Pump();
+        int want = p.expected == -1 ? hi : p.expected == -2 ? pageStep : p.expected;
+        EXPECT_EQ(GetScrollPos(bar, SB_CTL), want);
+        uint32_t after = 0;
+        for (int y = 90; y < 130; ++y)
+            for (int x = 10; x < 200; ++x) after = after * 31 + Pixel(x, y);
+        if (want != 0) {
+            EXPECT_NE(after, before) << "the page's text moved";
+        }
+        CloseHelpWindow();
+    }
+}
+
 // The window with File open, Search and History, pixel for pixel as
 // reviewed (VT_UPDATE_GOLDEN=1 rewrites them in tests/user/golden/).
 TEST_F(HelpWindowTest, TheMenuSearchAndHistoryLookAsReviewed) {
@@ -276,6 +380,11 @@ TEST_F(HelpWindowTest, TheMenuSearchAndHistoryLookAsReviewed) {
     });
     Pump();
     EXPECT_TRUE(host_.steps.empty());
+    // A long topic scrolled a little: the scroll bar with its thumb moved.
+    OpenLong();
+    Key(VK_NEXT);
+    Pump();
+    ExpectGolden("help_scrolled", 0, 0, 340, 240);
 }
 
 }  // namespace
