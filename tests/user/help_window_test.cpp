@@ -16,12 +16,24 @@ namespace vt::user::wmtest {
 namespace {
 
 using helptest::kLongTopic;
+// Three topics with keywords, two of them sharing "numbers".
+constexpr char kWords[] =
+    "@topic 1 Words\n"
+    "@keywords contents\n"
+    "See {two|2}.\n"
+    "@topic 2 Two\n"
+    "@keywords numbers; two\n"
+    "Two.\n"
+    "@topic 3 Three\n"
+    "@keywords numbers; three\n"
+    "Three.\n";
 using helptest::kTwoLinks;
 const kernel::ResourceEntry kEntries[] = {
     {0, "HELPFILE", 0, "LINKS.HLP", reinterpret_cast<const uint8_t*>(kTwoLinks), sizeof kTwoLinks - 1},
     {0, "HELPFILE", 0, "LONG.HLP", reinterpret_cast<const uint8_t*>(kLongTopic.data()), uint32_t(kLongTopic.size())},
+    {0, "HELPFILE", 0, "WORDS.HLP", reinterpret_cast<const uint8_t*>(kWords), sizeof kWords - 1},
 };
-const kernel::ResourceModule kModule = {"Test", "Test", nullptr, 0, 1024, 8192, kEntries, 2};
+const kernel::ResourceModule kModule = {"Test", "Test", nullptr, 0, 1024, 8192, kEntries, 3};
 
 constexpr WORD kIdSearch = 2, kIdBack = 3, kIdScrollBar = 5;
 
@@ -40,6 +52,14 @@ protected:
     // Opens LINKS.HLP at its contents, the window at the top-left corner.
     HWND Open() {
         EXPECT_EQ(WinHelp(0, "LINKS.HLP", HELP_INDEX, 0), 1);
+        HWND help = HelpWindow();
+        SetWindowPos(help, 0, 0, 0, 340, 240, SWP_NOZORDER);
+        Pump();
+        return help;
+    }
+    // Opens WORDS.HLP, which has keywords.
+    HWND OpenWords() {
+        EXPECT_EQ(WinHelp(0, "WORDS.HLP", HELP_INDEX, 0), 1);
         HWND help = HelpWindow();
         SetWindowPos(help, 0, 0, 0, 340, 240, SWP_NOZORDER);
         Pump();
@@ -168,33 +188,34 @@ TEST_F(HelpWindowTest, BackIsGreyWithNothingToGoBackTo) {
 
 struct SearchPath {
     const char* name;
-    std::vector<int> keys;  // in the dialog
+    std::vector<int> keys;  // in the dialog; kAlt + letter for Alt+letter
     DWORD shown;            // the topic shown after
 };
 
-// Search lists the titles in alphabetical order (Second, Third, Two Links),
-// the first selected; Enter or Show Topic goes to the selected one, a letter
-// selects the next title with it, Escape and Cancel change nothing.
-TEST_F(HelpWindowTest, SearchPicksATopicFromTheTitles) {
+// Search as 3.1 had it, on WORDS.HLP (keywords contents, numbers, three,
+// two): typing selects the first keyword that begins with what is typed,
+// Enter (Show Topics) lists its topics with the first selected and moves
+// there, Enter again (Go To) goes; Go To does nothing before Show Topics;
+// Escape changes nothing.
+TEST_F(HelpWindowTest, SearchFindsATopicByItsKeywords) {
     const SearchPath paths[] = {
-        {"Enter on the first", {VK_RETURN}, 2},
-        {"Down, Enter", {VK_DOWN, VK_RETURN}, 3},
-        {"End, Enter", {VK_END, VK_RETURN}, 1},
-        {"T selects Third, T again Two Links", {'T', 'T', VK_RETURN}, 1},
-        {"Tab to Show Topic, Space", {VK_DOWN, VK_TAB, VK_SPACE}, 3},
-        {"Escape", {VK_DOWN, VK_ESCAPE}, 1},
-        {"Tab, Tab to Cancel, Enter", {VK_TAB, VK_TAB, VK_RETURN}, 1},
+        {"'th' selects three, Enter, Enter", {'T', 'H', VK_RETURN, VK_RETURN}, 3},
+        {"'n' selects numbers: its first topic is Two", {'N', VK_RETURN, VK_RETURN}, 2},
+        {"numbers, Down to Three", {'N', VK_RETURN, VK_DOWN, VK_RETURN}, 3},
+        {"Tab to the list, Down twice, Alt+S, Alt+G", {VK_TAB, VK_DOWN, VK_DOWN, kAlt + 'S', kAlt + 'G'}, 3},
+        {"Go To before Show Topics", {kAlt + 'G', VK_ESCAPE}, 1},
+        {"Escape after Show Topics", {'N', VK_RETURN, VK_ESCAPE}, 1},
     };
     for (const SearchPath& p : paths) {
         SCOPED_TRACE(p.name);
-        HWND help = Open();
+        HWND help = OpenWords();
         std::string caption;
         bool helpDisabled = false;
         AltKey('S');
         While([&] {
             caption = ActiveCaption();
             helpDisabled = !IsWindowEnabled(help);
-            for (int k : p.keys) Key(k);
+            for (int k : p.keys) k >= kAlt ? AltKey(k - kAlt) : Key(k);
         });
         Pump();
         EXPECT_EQ(caption, "Search");
@@ -206,22 +227,65 @@ TEST_F(HelpWindowTest, SearchPicksATopicFromTheTitles) {
     }
 }
 
-// A double click on a title goes there too, as does the Search button.
-TEST_F(HelpWindowTest, ADoubleClickInSearchGoesToTheTopic) {
+// A keyword picked in the list is put in the word field; the lists hold the
+// keywords and then the keyword's topics.
+TEST_F(HelpWindowTest, SearchFillsTheWordFieldAndListsTheTopics) {
+    OpenWords();
+    AltKey('S');
+    std::string word;
+    LRESULT keywords = 0, topics = 0, topicsBefore = 0;
+    While([&] {
+        HWND dlg = GetActiveWindow();
+        keywords = SendDlgItemMessage(dlg, 102, WM_USER + 12, 0, 0);
+        topicsBefore = SendDlgItemMessage(dlg, 103, WM_USER + 12, 0, 0);
+        Key(VK_TAB);
+        Key(VK_DOWN);
+        host_.steps.push_back([&] {
+            char text[32] = "";
+            GetDlgItemText(GetActiveWindow(), 101, text, sizeof text);
+            word = text;
+            Key(VK_RETURN);
+            host_.steps.push_back([&] {
+                topics = SendDlgItemMessage(GetActiveWindow(), 103, WM_USER + 12, 0, 0);
+                Key(VK_ESCAPE);
+            });
+        });
+    });
+    Pump();
+    EXPECT_EQ(keywords, 4) << "contents, numbers, three, two";
+    EXPECT_EQ(topicsBefore, 0);
+    EXPECT_EQ(word, "numbers");
+    EXPECT_EQ(topics, 2) << "Two and Three";
+    EXPECT_TRUE(host_.steps.empty());
+}
+
+// A file without keywords is searched by its topics' titles; a double click
+// on a keyword shows its topics and one on a topic goes there, as does the
+// Search button.
+TEST_F(HelpWindowTest, SearchByTitlesAndDoubleClicks) {
     HWND help = Open();
     RECT button{};
     GetWindowRect(GetDlgItem(help, kIdSearch), &button);
     Click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    LRESULT count = 0;
     While([&] {
-        HWND list = GetDlgItem(GetActiveWindow(), 100);
+        HWND dlg = GetActiveWindow();
+        count = SendDlgItemMessage(dlg, 102, WM_USER + 12, 0, 0);
         RECT rc{};
-        GetWindowRect(list, &rc);
+        GetWindowRect(GetDlgItem(dlg, 102), &rc);
         // The second row: Third.
         int y = rc.top + 1 + 13 + 6;
         Click(rc.left + 20, y);
         Click(rc.left + 20, y);
+        host_.steps.push_back([&] {
+            RECT lower{};
+            GetWindowRect(GetDlgItem(GetActiveWindow(), 103), &lower);
+            Click(lower.left + 20, lower.top + 6);
+            Click(lower.left + 20, lower.top + 6);
+        });
     });
     Pump();
+    EXPECT_EQ(count, 3) << "Second, Third, Two Links";
     EXPECT_EQ(HelpContextShown(), 3u);
 }
 
@@ -354,7 +418,7 @@ TEST_F(HelpWindowTest, TheScrollBarAndTheKeysScrollTheTopic) {
     }
 }
 
-// The window with File open, Search and History, pixel for pixel as
+// The window with File open, History, Search and a scrolled topic, pixel for pixel as
 // reviewed (VT_UPDATE_GOLDEN=1 rewrites them in tests/user/golden/).
 TEST_F(HelpWindowTest, TheMenuSearchAndHistoryLookAsReviewed) {
     Open();
@@ -367,12 +431,6 @@ TEST_F(HelpWindowTest, TheMenuSearchAndHistoryLookAsReviewed) {
     Pump();
     Key(VK_TAB);
     Key(VK_RETURN);
-    AltKey('S');
-    While([&] {
-        ExpectGolden("help_search", 0, 0, 340, 360);
-        Key(VK_ESCAPE);
-    });
-    Pump();
     AltKey('T');
     While([&] {
         ExpectGolden("help_history", 0, 0, 340, 360);
@@ -380,6 +438,18 @@ TEST_F(HelpWindowTest, TheMenuSearchAndHistoryLookAsReviewed) {
     });
     Pump();
     EXPECT_TRUE(host_.steps.empty());
+    // Search with "numbers" typed and its topics shown.
+    OpenWords();
+    AltKey('S');
+    While([&] {
+        Key('N');
+        Key(VK_RETURN);
+        host_.steps.push_back([&] {
+            ExpectGolden("help_search", 0, 0, 400, 360);
+            Key(VK_ESCAPE);
+        });
+    });
+    Pump();
     // A long topic scrolled a little: the scroll bar with its thumb moved.
     OpenLong();
     Key(VK_NEXT);

@@ -68,16 +68,20 @@ void Paint(HWND hwnd, HDC hdc, const ListState& st) {
     }
 }
 
-void Select(HWND hwnd, ListState& st, int index) {
+// Selects an entry; the user's choices (not the parent's kLbSetCurSel) tell
+// the parent when the selection changes.
+void Select(HWND hwnd, ListState& st, int index, bool byUser = true) {
     int n = int(st.entries.size());
     if (n == 0) return;
     index = std::clamp(index, 0, n - 1);
+    bool changed = index != st.sel;
     int rows = VisibleRows(hwnd, st);
     st.sel = index;
     if (st.sel < st.top) st.top = st.sel;
     if (st.sel >= st.top + rows) st.top = st.sel - rows + 1;
     st.top = std::clamp(st.top, 0, std::max(0, n - rows));
     ctl::Redraw(hwnd);
+    if (changed && byUser) ctl::NotifyParent(hwnd, kLbnSelChange);
 }
 
 // A letter selects the next entry that begins with it, as list boxes do.
@@ -159,7 +163,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case kLbSetCurSel:
             if (int16_t(wParam) < 0 || size_t(wParam) >= st->entries.size()) return LRESULT(-1);
-            Select(hwnd, *st, int(wParam));
+            Select(hwnd, *st, int(wParam), false);
             return LRESULT(st->sel);
         case kLbGetCurSel: return LRESULT(st->sel);
         case kLbGetCount: return LRESULT(st->entries.size());

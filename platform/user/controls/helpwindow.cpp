@@ -278,19 +278,12 @@ void GoTo(HWND hwnd, HelpState& st, int topic) {
     Show(hwnd, st, topic, "");
 }
 
-// Search: the topics' titles in alphabetical order, as a keyword list reads.
+// Search: a topic found by its keywords.
 void Search(HWND hwnd, HelpState& st) {
-    std::vector<int> order(st.file.topics.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return lstrcmpi(st.file.topics[size_t(a)].title.c_str(), st.file.topics[size_t(b)].title.c_str()) < 0;
-    });
-    std::vector<std::string> titles;
-    for (int i : order) titles.push_back(st.file.topics[size_t(i)].title);
-    int pick = PickHelpTopic(hwnd, "Search", "Select a &topic:", "&Show Topic", titles, 0);
+    int pick = SearchHelpFile(hwnd, st.file);
     // The help window may have gone while the dialog was up.
     if (pick < 0 || g_hwnd != hwnd || g_state.get() != &st) return;
-    GoTo(hwnd, st, order[size_t(pick)]);
+    GoTo(hwnd, st, pick);
 }
 
 // History: the topics seen, the most recent first, the one shown at the top.
