@@ -337,6 +337,40 @@ TEST_F(HelpWindowTest, ClosingTheWindowUnderItsDialogsEndsThem) {
     }
 }
 
+// The caption's boxes: the maximize box fills the screen with the window (its
+// frame beyond the edges) and then restores it; the minimize box takes it
+// from the screen until the program asks for help again.
+TEST_F(HelpWindowTest, TheMinimizeAndMaximizeBoxesWork) {
+    HWND help = Open();
+    RECT was{};
+    GetWindowRect(help, &was);
+    // The boxes sit at the caption's right end, 18 pixels each.
+    int y = was.top + 5 + 9;
+    int maxX = was.right - 5 - 9, minX = was.right - 5 - 18 - 1 - 9;
+    EXPECT_EQ(SendMessage(help, WM_NCHITTEST, 0, MAKELONG(maxX, y)), HTMAXBUTTON);
+    EXPECT_EQ(SendMessage(help, WM_NCHITTEST, 0, MAKELONG(minX, y)), HTMINBUTTON);
+    Click(maxX, y);
+    Pump();
+    RECT zoomed{};
+    GetWindowRect(help, &zoomed);
+    EXPECT_EQ(zoomed.left, -5);
+    EXPECT_EQ(zoomed.top, -5);
+    EXPECT_EQ(zoomed.right, GetSystemMetrics(SM_CXSCREEN) + 5);
+    EXPECT_EQ(zoomed.bottom, GetSystemMetrics(SM_CYSCREEN) + 5);
+    Click(GetSystemMetrics(SM_CXSCREEN) - 9, 9);  // the box, now Restore
+    Pump();
+    RECT back{};
+    GetWindowRect(help, &back);
+    EXPECT_TRUE(EqualRect(&back, &was));
+    Click(minX, y);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(help));
+    EXPECT_EQ(WinHelp(0, "LINKS.HLP", HELP_CONTEXT, 2), 1);
+    Pump();
+    EXPECT_TRUE(IsWindowVisible(help));
+    EXPECT_EQ(HelpContextShown(), 2u);
+}
+
 // A topic that fits has no scroll bar; one taller than the page has it at
 // the page's right, reaching from the button bar to the frame.
 TEST_F(HelpWindowTest, TheScrollBarShowsOnlyWhenTheTopicDoesNotFit) {
