@@ -147,15 +147,15 @@ TEST(HelpWindow, TheScrollBarScrollsATopicThatDoesNotFit) {
     EXPECT_EQ(top->At(611, 120), down->At(611, 120)) << "the bar stays where it is";
 }
 
-// History lists the topics seen, most recent first, the one before the
-// current one selected: Enter goes back to it.
+// History, a window of its own, lists the topics seen, most recent first,
+// the one before the current one selected: Enter goes back to it.
 TEST(HelpWindow, HistoryGoesBackToATopicSeen) {
     Sandbox box;
     RunResult r = box.Run({}, RunOptions().Script(kHelpUp +
                                                "key Tab\nkey Enter\n"    // The setup dialog (10)
                                                "key C\n"                 // Contents (1)
                                                "key Tab\nkey Tab\nkey Enter\n"  // Polar bears (20)
-                                               "key Alt+T\nwindow \"History\"\nkey Down\nkey Enter\n"
+                                               "key Alt+T\nwindow \"Help History\"\nkey Down\nkey Enter\n"
                                                "wait 100\nkey Escape\nkey Escape\n"));
     EXPECT_EQ(r.status, 0) << r.err;
     // History lists 20, 1, 10, 1: Down from the second row is 10.

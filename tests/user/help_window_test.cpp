@@ -7,6 +7,7 @@
 #include "platform/gdi/screen.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/user/controls/controls.h"
+#include "platform/user/controls/helpdialogs.h"
 #include "platform/user/inspect.h"
 #include "platform/user/menubar.h"
 #include "tests/user/help_files.h"
@@ -289,10 +290,12 @@ TEST_F(HelpWindowTest, SearchByTitlesAndDoubleClicks) {
     EXPECT_EQ(HelpContextShown(), 3u);
 }
 
-// History lists every topic seen, the most recent first (the one shown at
-// the top, the one before it selected); going to one is a step Back undoes.
+// History is a window of its own beside the help window, which stays
+// enabled: it lists every topic seen, the most recent first (the one shown at
+// the top, the one before it selected); going to one is a step Back undoes,
+// and History stays up, its list following the topics shown.
 TEST_F(HelpWindowTest, HistoryGoesBackToATopicSeen) {
-    Open();
+    HWND help = Open();
     Key(VK_TAB);
     Key(VK_RETURN);  // Second
     Key('C');        // Two Links
@@ -301,40 +304,59 @@ TEST_F(HelpWindowTest, HistoryGoesBackToATopicSeen) {
     Pump();
     ASSERT_EQ(HelpContextShown(), 3u);
     AltKey('T');
-    While([&] {
-        EXPECT_EQ(ActiveCaption(), "History");
-        HWND list = GetDlgItem(GetActiveWindow(), 100);
-        EXPECT_EQ(SendMessage(list, WM_USER + 12, 0, 0), 4) << "Third, Two Links, Second, Two Links";
-        EXPECT_EQ(SendMessage(list, WM_USER + 9, 0, 0), 1) << "the topic before this one";
-        Key(VK_DOWN);
-        Key(VK_RETURN);
-    });
+    Pump();
+    HWND history = HistoryWindow();
+    ASSERT_NE(history, 0);
+    EXPECT_EQ(ActiveCaption(), "Help History");
+    EXPECT_TRUE(IsWindowEnabled(help)) << "History is modeless";
+    HWND list = GetDlgItem(history, 100);
+    EXPECT_EQ(SendMessage(list, WM_USER + 12, 0, 0), 4) << "Third, Two Links, Second, Two Links";
+    EXPECT_EQ(SendMessage(list, WM_USER + 9, 0, 0), 1) << "the topic before this one";
+    Key(VK_DOWN);
+    Key(VK_RETURN);
     Pump();
     EXPECT_EQ(HelpContextShown(), 2u);
+    EXPECT_EQ(HistoryWindow(), history) << "History stays up";
+    EXPECT_EQ(GetActiveWindow(), help);
+    EXPECT_EQ(SendMessage(list, WM_USER + 12, 0, 0), 5) << "Second is the newest entry";
     Key(VK_BACK);
     Pump();
     EXPECT_EQ(HelpContextShown(), 3u) << "Back returns from where History went";
+    EXPECT_EQ(SendMessage(list, WM_USER + 12, 0, 0), 6);
+    // Escape in History closes it alone.
+    AltKey('T');
+    Pump();
+    Key(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(HistoryWindow(), 0);
+    EXPECT_EQ(HelpWindow(), help);
 }
 
-// The help window closed while Search or History is up over it (the
-// program's HELP_QUIT): the dialog goes with it, and nothing is left
-// pointing at the window's state.
+// The help window closed while Search or History is up beside it (the
+// program's HELP_QUIT): they go with it, and nothing is left pointing at the
+// window's state.
 TEST_F(HelpWindowTest, ClosingTheWindowUnderItsDialogsEndsThem) {
-    for (int key : {'S', 'T'}) {
-        SCOPED_TRACE(char(key));
-        Open();
-        std::string caption;
-        AltKey(key);
-        While([&] {
-            caption = ActiveCaption();
-            EXPECT_EQ(WinHelp(0, "LINKS.HLP", HELP_QUIT, 0), 1);
-        });
-        Pump();
-        EXPECT_FALSE(caption.empty());
-        EXPECT_EQ(HelpWindow(), 0);
-        EXPECT_FALSE(HasTopLevelWindow(caption));
-        EXPECT_TRUE(host_.steps.empty());
-    }
+    Open();
+    std::string caption;
+    AltKey('S');
+    While([&] {
+        caption = ActiveCaption();
+        EXPECT_EQ(WinHelp(0, "LINKS.HLP", HELP_QUIT, 0), 1);
+    });
+    Pump();
+    EXPECT_EQ(caption, "Search");
+    EXPECT_EQ(HelpWindow(), 0);
+    EXPECT_FALSE(HasTopLevelWindow(caption));
+    EXPECT_TRUE(host_.steps.empty());
+    Open();
+    AltKey('T');
+    Pump();
+    ASSERT_NE(HistoryWindow(), 0);
+    EXPECT_EQ(WinHelp(0, "LINKS.HLP", HELP_QUIT, 0), 1);
+    Pump();
+    EXPECT_EQ(HelpWindow(), 0);
+    EXPECT_EQ(HistoryWindow(), 0);
+    EXPECT_FALSE(HasTopLevelWindow("Help History"));
 }
 
 // The caption's boxes: the maximize box fills the screen with the window (its
@@ -466,10 +488,9 @@ TEST_F(HelpWindowTest, TheMenuSearchAndHistoryLookAsReviewed) {
     Key(VK_TAB);
     Key(VK_RETURN);
     AltKey('T');
-    While([&] {
-        ExpectGolden("help_history", 0, 0, 340, 360);
-        Key(VK_ESCAPE);
-    });
+    Pump();
+    ExpectGolden("help_history", 0, 0, 340, 360);
+    Key(VK_ESCAPE);
     Pump();
     EXPECT_TRUE(host_.steps.empty());
     // Search with "numbers" typed and its topics shown.

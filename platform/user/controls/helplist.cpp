@@ -103,6 +103,10 @@ bool OnKey(HWND hwnd, ListState& st, WPARAM vk) {
         case VK_END: Select(hwnd, st, int(st.entries.size()) - 1); return true;
         case VK_PRIOR: Select(hwnd, st, st.sel - page); return true;
         case VK_NEXT: Select(hwnd, st, st.sel + page); return true;
+        // Outside a dialog (whose manager takes these keys first) the
+        // parent hears of Enter and Escape.
+        case VK_RETURN: ctl::NotifyParent(hwnd, kLbnEnter); return true;
+        case VK_ESCAPE: ctl::NotifyParent(hwnd, kLbnEscape); return true;
         default: return false;
     }
 }

@@ -235,8 +235,16 @@ void Paint(HWND hwnd, HDC hdc, HelpState& st) {
 
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
+// History's entries: the titles of the topics seen, the most recent first.
+std::vector<std::string> VisitTitles(const HelpState& st) {
+    std::vector<std::string> titles;
+    for (auto it = st.visits.rbegin(); it != st.visits.rend(); ++it) titles.push_back(st.file.topics[size_t(*it)].title);
+    return titles;
+}
+
 void Show(HWND hwnd, HelpState& st, int topic, std::string error) {
     if (st.visits.empty() || st.visits.back() != topic) st.visits.push_back(topic);
+    if (HistoryWindow()) UpdateHistoryWindow(VisitTitles(st));
     trace::Emit("helptopic", {{"file", st.name}, {"context", static_cast<long long>(st.file.topics[size_t(topic)].context)}});
     st.topic = topic;
     st.error = std::move(error);
@@ -286,15 +294,18 @@ void Search(HWND hwnd, HelpState& st) {
     GoTo(hwnd, st, pick);
 }
 
-// History: the topics seen, the most recent first, the one shown at the top.
+// History: its own window, the topics seen, the most recent first; going to
+// one there is a step that Back undoes, and the help window is active after.
 void History(HWND hwnd, HelpState& st) {
-    std::vector<int> topics(st.visits.rbegin(), st.visits.rend());
-    std::vector<std::string> titles;
-    for (int i : topics) titles.push_back(st.file.topics[size_t(i)].title);
-    int pick = PickHelpTopic(hwnd, "History", "&Topics seen, the most recent first:", "&Go To", titles,
-                             topics.size() > 1 ? 1 : 0);
-    if (pick < 0 || g_hwnd != hwnd || g_state.get() != &st) return;
-    GoTo(hwnd, st, topics[size_t(pick)]);
+    ShowHistoryWindow(hwnd, VisitTitles(st), [hwnd](int pick) {
+        if (g_hwnd != hwnd || !g_state) return;
+        HelpState& now = *g_state;
+        std::vector<int> topics(now.visits.rbegin(), now.visits.rend());
+        if (pick < 0 || size_t(pick) >= topics.size()) return;
+        GoTo(hwnd, now, topics[size_t(pick)]);
+        SetActiveWindow(hwnd);
+        SetFocus(hwnd);
+    });
 }
 
 void ScrollTo(HWND hwnd, HelpState& st, int to) {
@@ -458,7 +469,7 @@ void OnCommand(HWND hwnd, HelpState& st, WORD id) {
         case kIdContents: Contents(hwnd, st); break;
         case kIdSearch: Search(hwnd, st); break;
         case kIdBack: Back(hwnd, st); break;
-        case kIdHistory: History(hwnd, st); break;
+        case kIdHistory: History(hwnd, st); return;  // History keeps the focus
         case kIdExit: DestroyWindow(hwnd); return;
         default: return;
     }
