@@ -167,10 +167,11 @@ LRESULT DefWindowProcInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
             else if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
-            else if (wParam == HTMINBUTTON)
-                SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
-            else if (wParam == HTMAXBUTTON)
-                SendMessageInternal(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+            else if (wParam == HTMINBUTTON || wParam == HTMAXBUTTON) {
+                if (!TrackCaptionBox(w, LRESULT(wParam)) || !FindWnd(hwnd)) return 0;
+                WPARAM cmd = wParam == HTMINBUTTON ? SC_MINIMIZE : (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;
+                SendMessageInternal(hwnd, WM_SYSCOMMAND, cmd, lParam);
+            }
             else if (wParam == HTCAPTION && !w->Child() && !(w->style & WS_MAXIMIZE))
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
             else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT && !w->Child() && (w->style & WS_THICKFRAME) &&

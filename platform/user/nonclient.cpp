@@ -1,7 +1,8 @@
 // The non-client area in the Windows 3.1 look: the black border, the thick
 // modal frame of dialogs, the sizing frame of WS_THICKFRAME windows, the
-// caption bar with its centred title and the system-menu box, the menu bar;
-// and hit testing of those parts.
+// caption bar with its centred title, the system-menu box and the minimize
+// and maximize boxes, the menu bar; hit testing of those parts, and a press
+// on a caption box followed until the button comes up.
 #include <algorithm>
 
 #include "platform/gdi/wm.h"
@@ -146,20 +147,36 @@ void Triangle(HDC hdc, int cx, int y, int rows, int dir) {
     }
 }
 
+// The caption box held down by the mouse, drawn pushed while the pointer is
+// over it.
+struct PressedBox {
+    HWND hwnd = 0;
+    LRESULT hit = HTNOWHERE;
+    bool inside = false;
+};
+PressedBox g_pressed;
+
 // A caption box as 3.1 drew the minimize and maximize boxes: a black line on
 // its left, a raised grey face (white top and left, a two-pixel shadow bottom
 // and right) and its arrows: down to minimize, up to maximize, both to
-// restore a maximized window.
-void DrawCaptionBox(HDC hdc, const RECT& r, int kind) {
+// restore a maximized window; pushed, a one-pixel shadow top and left and the
+// arrows a pixel down and right.
+void DrawCaptionBox(HDC hdc, const RECT& r, int kind, bool pushed) {
     int l = r.left, t = r.top, rt = r.right, b = r.bottom;
     Fill(hdc, l - 1, t, l, b, SysColor(COLOR_WINDOWFRAME));
     Fill(hdc, l, t, rt, b, SysColor(COLOR_BTNFACE));
-    Fill(hdc, l, t, rt - 1, t + 1, SysColor(COLOR_BTNHIGHLIGHT));
-    Fill(hdc, l, t, l + 1, b - 1, SysColor(COLOR_BTNHIGHLIGHT));
-    Fill(hdc, rt - 2, t + 1, rt, b, SysColor(COLOR_BTNSHADOW));
-    Fill(hdc, l + 1, b - 2, rt, b, SysColor(COLOR_BTNSHADOW));
-    int cx = l + (rt - l - 2) / 2;
-    int mid = t + (b - t - 2) / 2;
+    if (pushed) {
+        Fill(hdc, l, t, rt, t + 1, SysColor(COLOR_BTNSHADOW));
+        Fill(hdc, l, t, l + 1, b, SysColor(COLOR_BTNSHADOW));
+    } else {
+        Fill(hdc, l, t, rt - 1, t + 1, SysColor(COLOR_BTNHIGHLIGHT));
+        Fill(hdc, l, t, l + 1, b - 1, SysColor(COLOR_BTNHIGHLIGHT));
+        Fill(hdc, rt - 2, t + 1, rt, b, SysColor(COLOR_BTNSHADOW));
+        Fill(hdc, l + 1, b - 2, rt, b, SysColor(COLOR_BTNSHADOW));
+    }
+    int shift = pushed ? 1 : 0;
+    int cx = l + (rt - l - 2) / 2 + shift;
+    int mid = t + (b - t - 2) / 2 + shift;
     if (kind == HTMINBUTTON) {
         Triangle(hdc, cx, mid - 1, 4, 1);
     } else if (kind == HTMAXBUTTON) {
@@ -208,8 +225,10 @@ void DrawCaption(HDC hdc, const Wnd* w, bool active) {
     // The line between the caption and the client area.
     Fill(hdc, c.bar.left, c.bar.bottom, c.bar.right, c.bar.bottom + 1, SysColor(COLOR_WINDOWFRAME));
     if (w->style & WS_SYSMENU) DrawSystemMenuBox(hdc, w, c.sysMenu);
-    if (HasBox(w, WS_MINIMIZEBOX)) DrawCaptionBox(hdc, c.minBox, HTMINBUTTON);
-    if (HasBox(w, WS_MAXIMIZEBOX)) DrawCaptionBox(hdc, c.maxBox, (w->style & WS_MAXIMIZE) ? 0 : HTMAXBUTTON);
+    auto pushed = [&](LRESULT hit) { return g_pressed.hwnd == w->hwnd && g_pressed.hit == hit && g_pressed.inside; };
+    if (HasBox(w, WS_MINIMIZEBOX)) DrawCaptionBox(hdc, c.minBox, HTMINBUTTON, pushed(HTMINBUTTON));
+    if (HasBox(w, WS_MAXIMIZEBOX))
+        DrawCaptionBox(hdc, c.maxBox, (w->style & WS_MAXIMIZE) ? 0 : HTMAXBUTTON, pushed(HTMAXBUTTON));
     DrawTitle(hdc, w, c, active);
 }
 
@@ -290,6 +309,62 @@ LRESULT NonClientHitTest(Wnd* w, POINT pt) {
     if (in(MenuBarRect(w), local)) return HTMENU;
     if (SizingFrame(w->style, w->exStyle, IsDialog(w))) return SizingHit(w, local);
     return HTBORDER;
+}
+
+bool TrackCaptionBox(Wnd* w, LRESULT hit) {
+    HWND hwnd = w->hwnd;
+    auto& st = State();
+    HWND savedCapture = st.capture;
+    PressedBox outer = g_pressed;
+    g_pressed = PressedBox{hwnd, hit, true};
+    DrawNonClient(w);
+    bool chosen = false, done = false;
+    while (!done) {
+        Wnd* now = FindWnd(hwnd);
+        if (!now || now->destroying || !now->Visible()) break;
+        st.capture = hwnd;
+        MSG msg;
+        if (!NextMessage(msg, 0, 0, 0, true, false)) {
+            if (!WorkReady()) WaitForWork();
+            continue;
+        }
+        switch (msg.message) {
+            case WM_QUIT:
+                st.quit = true;
+                st.quitCode = int16_t(msg.wParam);
+                done = true;
+                break;
+            case WM_MOUSEMOVE:
+            case WM_NCMOUSEMOVE:
+            case WM_LBUTTONUP:
+            case WM_NCLBUTTONUP: {
+                bool inside = NonClientHitTest(now, msg.pt) == hit;
+                if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) {
+                    chosen = inside;
+                    done = true;
+                    inside = false;
+                }
+                if (inside != g_pressed.inside) {
+                    g_pressed.inside = inside;
+                    DrawNonClient(now);
+                }
+                break;
+            }
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+                if (msg.wParam == VK_ESCAPE) done = true;
+                break;
+            default:
+                if (!(msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) &&
+                    !(msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST))
+                    DispatchInternal(msg);
+                break;
+        }
+    }
+    g_pressed = outer;
+    if (st.capture == hwnd) st.capture = FindWnd(savedCapture) && savedCapture != hwnd ? savedCapture : 0;
+    if (Wnd* now = FindWnd(hwnd)) DrawNonClient(now);
+    return chosen;
 }
 
 }  // namespace vt::user

@@ -180,6 +180,10 @@ void InvalidateInternal(Wnd* w, const gdi::Region& screenRgn, bool erase, bool c
 void InvalidateScreenArea(const gdi::Region& screenRgn);
 Wnd* NextWindowToPaint();
 void DrawNonClient(Wnd* w);
+// A press on the minimize or maximize box (`hit`) followed, the box drawn
+// pushed while the pointer is over it, until the button comes up; true when
+// it came up over the box.
+bool TrackCaptionBox(Wnd* w, LRESULT hit);
 void FillWithBrush(HDC hdc, const RECT& rc, HBRUSH hbr);
 HBRUSH SysColorBrush(int index);
 COLORREF SysColor(int index);

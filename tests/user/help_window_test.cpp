@@ -74,6 +74,13 @@ protected:
         Pump();
         return help;
     }
+    void Press(host::InputEvent::Type type, int x, int y) {
+        host::InputEvent ev;
+        ev.type = type;
+        ev.x = int16_t(x);
+        ev.y = int16_t(y);
+        host_.events.push_back(ev);
+    }
     void Drag(int x0, int y0, int x1, int y1) {
         host::InputEvent ev;
         auto at = [&](host::InputEvent::Type type, int x, int y) {
@@ -384,6 +391,25 @@ TEST_F(HelpWindowTest, TheMinimizeAndMaximizeBoxesWork) {
     RECT back{};
     GetWindowRect(help, &back);
     EXPECT_TRUE(EqualRect(&back, &was));
+    // Held down, the box shows pushed (its white top edge turns to shadow);
+    // let go away from it, nothing happens.
+    uint32_t heldTop = 0, heldAway = 0;
+    Press(host::InputEvent::Type::MouseMove, maxX, y);
+    Press(host::InputEvent::Type::ButtonDown, maxX, y);
+    While([&] {
+        heldTop = Pixel(maxX, was.top + 5);
+        Press(host::InputEvent::Type::MouseMove, maxX - 60, y + 40);
+        host_.steps.push_back([&] {
+            heldAway = Pixel(maxX, was.top + 5);
+            Press(host::InputEvent::Type::ButtonUp, maxX - 60, y + 40);
+        });
+    });
+    Pump();
+    EXPECT_EQ(heldTop, 0x808080u);
+    EXPECT_EQ(heldAway, 0xFFFFFFu) << "raised again with the pointer off it";
+    GetWindowRect(help, &back);
+    EXPECT_TRUE(EqualRect(&back, &was)) << "let go away from the box";
+    EXPECT_TRUE(host_.steps.empty());
     Click(minX, y);
     Pump();
     EXPECT_FALSE(IsWindowVisible(help));
