@@ -203,8 +203,9 @@ struct SearchPath {
 // Search as 3.1 had it, on WORDS.HLP (keywords contents, numbers, three,
 // two): typing selects the first keyword that begins with what is typed,
 // Enter (Show Topics) lists its topics with the first selected and moves
-// there, Enter again (Go To) goes; Go To does nothing before Show Topics;
-// Escape changes nothing.
+// there, making Go To the default, Enter again (Go To) goes; another word
+// makes Show Topics the default again; Go To does nothing before Show
+// Topics; Escape changes nothing.
 TEST_F(HelpWindowTest, SearchFindsATopicByItsKeywords) {
     const SearchPath paths[] = {
         {"'th' selects three, Enter, Enter", {'T', 'H', VK_RETURN, VK_RETURN}, 3},
@@ -212,6 +213,8 @@ TEST_F(HelpWindowTest, SearchFindsATopicByItsKeywords) {
         {"numbers, Down to Three", {'N', VK_RETURN, VK_DOWN, VK_RETURN}, 3},
         {"Tab to the list, Down twice, Alt+S, Alt+G", {VK_TAB, VK_DOWN, VK_DOWN, kAlt + 'S', kAlt + 'G'}, 3},
         {"Go To before Show Topics", {kAlt + 'G', VK_ESCAPE}, 1},
+        {"a new word after Show Topics makes Enter show topics again",
+         {'N', VK_RETURN, kAlt + 'W', 'T', 'H', VK_RETURN, VK_RETURN}, 3},
         {"Escape after Show Topics", {'N', VK_RETURN, VK_ESCAPE}, 1},
     };
     for (const SearchPath& p : paths) {

@@ -47,8 +47,12 @@ int Selected(HWND hDlg, WORD id) {
     return int(int16_t(sel));
 }
 
+// Enter means Show Topics again once the keyword changes.
+void ShowTopicsIsDefault(HWND hDlg) { SendMessage(hDlg, DM_SETDEFID, IDOK, 0); }
+
 void OnWordTyped(HWND hDlg) {
     if (g_search.filling) return;
+    ShowTopicsIsDefault(hDlg);
     char text[128] = "";
     GetDlgItemText(hDlg, kIdWord, text, sizeof text);
     int i = KeywordFor(text);
@@ -58,13 +62,14 @@ void OnWordTyped(HWND hDlg) {
 void OnKeywordPicked(HWND hDlg) {
     int i = Selected(hDlg, kIdKeywords);
     if (i < 0 || size_t(i) >= g_search.keywords.size()) return;
+    ShowTopicsIsDefault(hDlg);
     g_search.filling = true;
     SetDlgItemText(hDlg, kIdWord, g_search.keywords[size_t(i)].word.c_str());
     g_search.filling = false;
 }
 
 // Show Topics: the keyword's topics in the lower list, the first selected,
-// the focus there and Go To enabled.
+// the focus there and Go To enabled and the default button.
 void ShowTopics(HWND hDlg) {
     int i = Selected(hDlg, kIdKeywords);
     if (i < 0 || size_t(i) >= g_search.keywords.size()) {
@@ -81,7 +86,8 @@ void ShowTopics(HWND hDlg) {
     }
     SendMessage(topics, kLbSetCurSel, 0, 0);
     if (HWND go = GetDlgItem(hDlg, kIdGoTo)) EnableWindow(go, TRUE);
-    SetFocus(topics);
+    SendMessage(hDlg, DM_SETDEFID, kIdGoTo, 0);
+    SendMessage(hDlg, WM_NEXTDLGCTL, WPARAM(topics), TRUE);
 }
 
 void GoTo(HWND hDlg) {
@@ -117,13 +123,7 @@ BOOL CALLBACK SearchProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
                     if (code == kLbnDblClk) GoTo(hDlg);
                     return TRUE;
                 case kIdGoTo: GoTo(hDlg); return TRUE;
-                // Enter: Go To from the topic list, Show Topics elsewhere.
-                case IDOK:
-                    if (GetFocus() == GetDlgItem(hDlg, kIdTopics) && !g_search.shown.empty())
-                        GoTo(hDlg);
-                    else
-                        ShowTopics(hDlg);
-                    return TRUE;
+                case IDOK: ShowTopics(hDlg); return TRUE;
                 case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
                 default: return FALSE;
             }
