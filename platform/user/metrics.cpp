@@ -102,7 +102,7 @@ INT WINAPI GetSystemMetrics(INT nIndex) {
         case SM_CXSIZE:
         case SM_CYSIZE: return 18;
         case SM_CXFRAME:
-        case SM_CYFRAME: return 5;
+        case SM_CYFRAME: return kSizingFrame;
         default: return 0;
     }
 }

@@ -18,9 +18,7 @@ namespace {
 constexpr int kBorder = 1;
 constexpr int kFrameBand = 3;  // the coloured band of the modal frame
 constexpr int kCaptionBar = 18;
-// The sizing frame: a black line, a band of the border colour three pixels
-// wide (3.1's default border width), a black line.
-constexpr int kSizeFrame = 5;
+constexpr int kSizeFrame = kSizingFrame;
 // The sizing corners reach this far along each edge from the corner, as far
 // as the caption's height reaches into the frame (the frame's notches mark it).
 constexpr int kCornerReach = kSizeFrame + kCaptionBar;

@@ -136,6 +136,9 @@ struct Insets {
 };
 Insets NonClientInsets(DWORD style, DWORD exStyle, bool dialog);
 bool HasModalFrame(const Wnd* w);
+// The sizing frame's width (SM_CXFRAME): a black line, a band three pixels
+// wide (3.1's default border width), a black line.
+inline constexpr int kSizingFrame = 5;
 
 // The window's visible region on the screen (the window minus the windows
 // above it, inside its ancestors' client areas); `client` limits it to the
