@@ -358,6 +358,9 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define WS_THICKFRAME 0x00040000L
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
+// The caption's boxes of a top-level window (the bits of WS_GROUP/WS_TABSTOP).
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
 #define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_TOPMOST 0x00000008L
 
@@ -528,6 +531,8 @@ LONG crt_time(LONG* pt);  // seconds since 1970, from the host's clock
 #define HTCAPTION 2
 #define HTSYSMENU 3
 #define HTMENU 5
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
 #define HTLEFT 10
 #define HTRIGHT 11
 #define HTTOP 12

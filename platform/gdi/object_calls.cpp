@@ -60,7 +60,9 @@ struct Stock {
         objects[DEVICE_DEFAULT_FONT] = objects[SYSTEM_FONT];
         objects[DEFAULT_PALETTE] = DefaultPaletteHandle();
         objects[SYSTEM_FIXED_FONT] = StockFont("Fixedsys", 15, FW_NORMAL, FIXED_PITCH | FF_MODERN);
-        dialogFont = StockFont("MS Sans Serif", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS);
+        // Windows 3.1's dialog manager made a dialog's own font bold: its
+        // 2-pixel strokes, in the regular face's cell (base units 6 x 13).
+        dialogFont = StockFont("MS Sans Serif", -11, FW_BOLD, VARIABLE_PITCH | FF_SWISS);
     }
 };
 

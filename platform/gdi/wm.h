@@ -22,7 +22,7 @@ void DestroyScreenDC(HDC hdc);
 // The platform's own use of GDI objects, not counted as the program's calls
 // by fault injection (the program's calls go through the Win16 functions).
 HGDIOBJ StockObject(int fnObject);
-HFONT DialogFont();  // "MS Sans Serif" 8 pt as the dialogs use it
+HFONT DialogFont();  // "MS Sans Serif" 8 pt bold, as the dialogs use it
 HFONT SystemFont();
 
 }  // namespace vt::gdi

@@ -1,6 +1,7 @@
 // DefWindowProc: what a window does with the messages its procedure leaves.
 #include <algorithm>
 
+#include "platform/gdi/screen.h"
 #include "platform/gdi/wm.h"
 #include "platform/user/menubar.h"
 #include "platform/user/state.h"
@@ -43,12 +44,46 @@ LRESULT KeyMenu(Wnd* w, WORD ch) {
     return 0;
 }
 
+// Maximize: the window fills the screen, its frame beyond the edges, as on
+// 3.1; Restore brings it back to where it was.
+void Maximize(Wnd* w) {
+    if (w->Child() || !(w->style & WS_MAXIMIZEBOX) || (w->style & WS_MAXIMIZE)) return;
+    w->rcRestore = w->rcWindow;
+    w->style |= WS_MAXIMIZE;
+    Insets in = NonClientInsets(w->style, w->exStyle, IsDialog(w));
+    MoveWindowInternal(w, -in.left, -in.left, gdi::ScreenWidth() + 2 * in.left, gdi::ScreenHeight() + 2 * in.left,
+                       true);
+}
+
+// Minimize: the window goes from the screen until it is restored (this
+// system has no desktop icons to leave in its place).
+void Minimize(Wnd* w) {
+    if (w->Child() || !(w->style & WS_MINIMIZEBOX) || (w->style & WS_MINIMIZE)) return;
+    w->style |= WS_MINIMIZE;
+    ShowWindowInternal(w, false, false);
+}
+
+void Restore(Wnd* w) {
+    if (w->style & WS_MINIMIZE) {
+        w->style &= ~WS_MINIMIZE;
+        ShowWindowInternal(w, true, true);
+        return;
+    }
+    if (!(w->style & WS_MAXIMIZE)) return;
+    w->style &= ~WS_MAXIMIZE;
+    RECT r = w->rcRestore;
+    MoveWindowInternal(w, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
+}
+
 // What the system menu's commands do.  The choice is posted, as 3.1's menus
 // did, so that the window's procedure sees WM_SYSCOMMAND from its own queue.
 LRESULT SysCommand(Wnd* w, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = w->hwnd;
     switch (wParam & 0xFFF0) {
         case SC_CLOSE: PostMessageInternal(hwnd, WM_CLOSE, 0, 0); return 0;
+        case SC_MAXIMIZE: Maximize(w); return 0;
+        case SC_MINIMIZE: Minimize(w); return 0;
+        case SC_RESTORE: Restore(w); return 0;
         case SC_MOVE:
             MoveLoop(w, (wParam & 0x000F) == HTCAPTION,
                      POINT{INT(int16_t(LOWORD(lParam))), INT(int16_t(HIWORD(lParam)))});
@@ -126,14 +161,21 @@ LRESULT DefWindowProcInternal(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case WM_CLOSE: DestroyWindowInternal(hwnd); return 0;
         case WM_SYSCOMMAND: return SysCommand(w, wParam, lParam);
         case WM_NCLBUTTONDOWN:
-            // The box opens the system menu; the caption moves the window.
+            // The box opens the system menu, the minimize and maximize boxes
+            // do what they show; the caption moves the window.
             if (wParam == HTMENU)
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lParam);
             else if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam);
-            else if (wParam == HTCAPTION && !w->Child())
+            else if (wParam == HTMINBUTTON || wParam == HTMAXBUTTON) {
+                if (!TrackCaptionBox(w, LRESULT(wParam)) || !FindWnd(hwnd)) return 0;
+                WPARAM cmd = wParam == HTMINBUTTON ? SC_MINIMIZE : (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;
+                SendMessageInternal(hwnd, WM_SYSCOMMAND, cmd, lParam);
+            }
+            else if (wParam == HTCAPTION && !w->Child() && !(w->style & WS_MAXIMIZE))
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
-            else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT && !w->Child() && (w->style & WS_THICKFRAME))
+            else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT && !w->Child() && (w->style & WS_THICKFRAME) &&
+                     !(w->style & WS_MAXIMIZE))
                 SendMessageInternal(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + 1), lParam);
             return 0;
         case WM_NCLBUTTONDBLCLK:

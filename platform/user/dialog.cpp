@@ -145,7 +145,8 @@ HFONT DialogFontFor(const DialogTemplate& t, bool& own) {
     if (!(t.style & DS_SETFONT)) return gdi::SystemFont();
     if (SameClassName(t.face, "MS Sans Serif") && t.pointSize == 8) return gdi::DialogFont();
     faults::PlatformScope platform;
-    HFONT f = CreateFont(INT(-(t.pointSize * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+    // Bold, as 3.1's dialog manager made the font a template names.
+    HFONT f = CreateFont(INT(-(t.pointSize * 96 + 36) / 72), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
                          VARIABLE_PITCH | FF_SWISS, t.face.c_str());
     if (!f) return gdi::DialogFont();
     own = true;
@@ -209,34 +210,10 @@ int RunDialogInternal(HINSTANCE hinst, const DialogTemplate& t, HWND owner, DLGP
                       const std::function<void(HWND)>& shown) {
     HWND hDlg = CreateDialogFromTemplate(hinst, t, owner, proc);
     if (!hDlg) return -1;
-    Wnd* ow = FindWnd(owner);
-    bool disabledOwner = ow && !(ow->style & WS_DISABLED);
-    if (disabledOwner) EnableWindowInternal(ow, false);
-    HWND prevSysModal = SysModalWindow();
-    bool sysModal = (t.style & DS_SYSMODAL) != 0;
-    if (Wnd* d = FindWnd(hDlg)) {
-        if (sysModal) {
-            d->exStyle |= WS_EX_TOPMOST;
-            SetSysModalInternal(hDlg);
-        }
-        ShowWindowInternal(d, true, true);
-    }
-    if (shown) shown(hDlg);
-
-    RunModalLoop(hDlg, owner, MSGF_DIALOGBOX, (t.style & DS_NOIDLEMSG) != 0, nullptr);
-
-    int result = 0;
-    if (Wnd* d = FindWnd(hDlg)) result = d->dlg ? d->dlg->result : 0;
-    if (disabledOwner)
-        if (Wnd* o = FindWnd(owner)) EnableWindowInternal(o, true);
-    if (sysModal && SysModalWindow() == hDlg) SetSysModalInternal(FindWnd(prevSysModal) ? prevSysModal : 0);
-    if (Wnd* d = FindWnd(hDlg)) {
-        ShowWindowInternal(d, false, false);
-        DestroyWindowInternal(hDlg);
-    }
-    if (Wnd* o = FindWnd(owner); o && o->Visible() && !(o->style & WS_DISABLED) && ActiveWindow() != owner)
-        ActivateWindowInternal(o, WA_ACTIVE);
-    return result;
+    return RunModal(hDlg, owner, (t.style & DS_SYSMODAL) != 0, MSGF_DIALOGBOX, (t.style & DS_NOIDLEMSG) != 0,
+                    [&] {
+                        if (shown) shown(hDlg);
+                    });
 }
 
 }  // namespace vt::user

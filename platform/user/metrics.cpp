@@ -1,5 +1,8 @@
 // System metrics and colours of the Windows 3.1 default scheme, free system
 // resources, beeps.
+#include <array>
+#include <iterator>
+
 #include "platform/gdi/screen.h"
 #include "platform/base/options.h"
 #include "platform/base/trace.h"
@@ -8,32 +11,54 @@
 
 namespace vt::user {
 
+namespace {
+
+// The system colours are Windows 3.1's "Windows Default" colour scheme as 3.1
+// shipped it for VGA: the scheme string of CONTROL.INI's [color schemes],
+// whose values are BBGGRR (a COLORREF's own layout), in the order 3.1 keeps
+// every scheme in: Background, AppWorkspace, Window, WindowText, MenuBar,
+// MenuText, ActiveTitle, InactiveTitle, ActiveTitleText, ActiveBorder,
+// InactiveBorder, WindowFrame, Scrollbars, ButtonFace, ButtonShadow,
+// ButtonText, DisabledText, Highlight, HighlightText, InactiveTitleText,
+// ButtonHilight.  The desktop is the light grey of the first entry.
+constexpr char kWindowsDefault[] =
+    "C0C0C0,FFFFFF,FFFFFF,0,FFFFFF,0,800000,FFFFFF,FFFFFF,C0C0C0,C0C0C0,0,"
+    "C0C0C0,C0C0C0,808080,0,808080,800000,FFFFFF,0,FFFFFF";
+// The scheme's order, as the COLOR_ index each entry sets.
+constexpr int kSchemeOrder[] = {
+    COLOR_BACKGROUND,   COLOR_APPWORKSPACE,    COLOR_WINDOW,        COLOR_WINDOWTEXT,
+    COLOR_MENU,         COLOR_MENUTEXT,        COLOR_ACTIVECAPTION, COLOR_INACTIVECAPTION,
+    COLOR_CAPTIONTEXT,  COLOR_ACTIVEBORDER,    COLOR_INACTIVEBORDER, COLOR_WINDOWFRAME,
+    COLOR_SCROLLBAR,    COLOR_BTNFACE,         COLOR_BTNSHADOW,     COLOR_BTNTEXT,
+    COLOR_GRAYTEXT,     COLOR_HIGHLIGHT,       COLOR_HIGHLIGHTTEXT, COLOR_INACTIVECAPTIONTEXT,
+    COLOR_BTNHIGHLIGHT,
+};
+constexpr int kColorCount = COLOR_BTNHIGHLIGHT + 1;
+
+// The table by COLOR_ index, read from the scheme string when compiling.
+constexpr std::array<COLORREF, kColorCount> ParseScheme(const char* s) {
+    std::array<COLORREF, kColorCount> colors{};
+    for (int entry : kSchemeOrder) {
+        COLORREF v = 0;
+        for (; *s && *s != ','; ++s) {
+            int digit = *s >= 'A' ? *s - 'A' + 10 : *s - '0';
+            v = v * 16 + COLORREF(digit);
+        }
+        if (*s == ',') ++s;
+        colors[size_t(entry)] = v;
+    }
+    return colors;
+}
+
+constexpr std::array<COLORREF, kColorCount> kSysColors = ParseScheme(kWindowsDefault);
+static_assert(std::size(kSchemeOrder) == kColorCount, "the scheme sets every system colour once");
+static_assert(kSysColors[COLOR_ACTIVECAPTION] == RGB(0, 0, 128), "BBGGRR reads as a COLORREF");
+
+}  // namespace
+
 COLORREF SysColor(int index) {
-    static const COLORREF kColors[] = {
-        RGB(192, 192, 192),  // COLOR_SCROLLBAR
-        RGB(0, 128, 128),    // COLOR_BACKGROUND: the desktop
-        RGB(0, 0, 128),      // COLOR_ACTIVECAPTION
-        RGB(255, 255, 255),  // COLOR_INACTIVECAPTION
-        RGB(255, 255, 255),  // COLOR_MENU
-        RGB(255, 255, 255),  // COLOR_WINDOW
-        RGB(0, 0, 0),        // COLOR_WINDOWFRAME
-        RGB(0, 0, 0),        // COLOR_MENUTEXT
-        RGB(0, 0, 0),        // COLOR_WINDOWTEXT
-        RGB(255, 255, 255),  // COLOR_CAPTIONTEXT
-        RGB(192, 192, 192),  // COLOR_ACTIVEBORDER
-        RGB(192, 192, 192),  // COLOR_INACTIVEBORDER
-        RGB(255, 255, 232),  // COLOR_APPWORKSPACE
-        RGB(0, 0, 128),      // COLOR_HIGHLIGHT
-        RGB(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
-        RGB(192, 192, 192),  // COLOR_BTNFACE
-        RGB(128, 128, 128),  // COLOR_BTNSHADOW
-        RGB(128, 128, 128),  // COLOR_GRAYTEXT
-        RGB(0, 0, 0),        // COLOR_BTNTEXT
-        RGB(0, 0, 0),        // COLOR_INACTIVECAPTIONTEXT
-        RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
-    };
-    if (index < 0 || index >= int(sizeof kColors / sizeof kColors[0])) return 0;
-    return kColors[index];
+    if (index < 0 || index >= kColorCount) return 0;
+    return kSysColors[size_t(index)];
 }
 
 HBRUSH SysColorBrush(int index) {
@@ -77,7 +102,7 @@ INT WINAPI GetSystemMetrics(INT nIndex) {
         case SM_CXSIZE:
         case SM_CYSIZE: return 18;
         case SM_CXFRAME:
-        case SM_CYFRAME: return 4;
+        case SM_CYFRAME: return kSizingFrame;
         default: return 0;
     }
 }

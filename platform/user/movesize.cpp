@@ -14,7 +14,7 @@ namespace vt::user {
 
 namespace {
 
-constexpr int kOutline = 4;   // the outline's width, that of a sizing frame
+constexpr int kOutline = kSizingFrame;  // the outline's width, that of a sizing frame
 constexpr int kKeyStep = 8;   // pixels per arrow key
 
 // Draws or removes (the same operation) the outline of `rc` on the screen.

@@ -214,29 +214,9 @@ int MessageBoxInternal(HWND hwndOwner, const std::string& text, const std::strin
         x += bw + gap;
     }
     if (!FindWnd(hbox)) return 0;
-    Wnd* ow = FindWnd(owner);
-    bool disabledOwner = ow && !(ow->style & WS_DISABLED);
-    if (disabledOwner) EnableWindowInternal(ow, false);
-    HWND prevSysModal = SysModalWindow();
-    bool sysModal = (style & MB_SYSTEMMODAL) != 0;
-    if (sysModal) SetSysModalInternal(hbox);
-    if (Wnd* b = FindWnd(hbox)) ShowWindowInternal(b, true, true);
-    if (defButton) SetDialogFocus(hbox, defButton);
-
-    RunModalLoop(hbox, owner, MSGF_MESSAGEBOX, false, nullptr);
-
-    int result = 0;
-    if (Wnd* b = FindWnd(hbox)) result = b->dlg ? b->dlg->result : 0;
-    if (disabledOwner)
-        if (Wnd* o = FindWnd(owner)) EnableWindowInternal(o, true);
-    if (sysModal && SysModalWindow() == hbox) SetSysModalInternal(FindWnd(prevSysModal) ? prevSysModal : 0);
-    if (Wnd* b = FindWnd(hbox)) {
-        ShowWindowInternal(b, false, false);
-        DestroyWindowInternal(hbox);
-    }
-    if (Wnd* o = FindWnd(owner); o && o->Visible() && !(o->style & WS_DISABLED) && ActiveWindow() != owner)
-        ActivateWindowInternal(o, WA_ACTIVE);
-    return result;
+    return RunModal(hbox, owner, (style & MB_SYSTEMMODAL) != 0, MSGF_MESSAGEBOX, false, [&] {
+        if (defButton) SetDialogFocus(hbox, defButton);
+    });
 }
 
 }  // namespace vt::user

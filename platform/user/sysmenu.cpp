@@ -346,11 +346,13 @@ std::vector<SysMenuItem> SystemMenuItems(const Wnd* w) {
                  {"", "", 0, false},
                  {"S&witch To...", "Ctrl+Esc", SC_TASKLIST, true}};
     } else {
-        items = {{"&Restore", "", SC_RESTORE, true},
-                 {"&Move", "", SC_MOVE, false},
-                 {"&Size", "", SC_SIZE, !(w->style & WS_THICKFRAME)},
-                 {"Mi&nimize", "", SC_MINIMIZE, true},
-                 {"Ma&ximize", "", SC_MAXIMIZE, true},
+        // A top-level window's boxes decide what it can become.
+        bool top = !(w->style & WS_CHILD), zoomed = (w->style & WS_MAXIMIZE) != 0;
+        items = {{"&Restore", "", SC_RESTORE, !zoomed},
+                 {"&Move", "", SC_MOVE, zoomed},
+                 {"&Size", "", SC_SIZE, !(w->style & WS_THICKFRAME) || zoomed},
+                 {"Mi&nimize", "", SC_MINIMIZE, !(top && (w->style & WS_MINIMIZEBOX))},
+                 {"Ma&ximize", "", SC_MAXIMIZE, !(top && (w->style & WS_MAXIMIZEBOX)) || zoomed},
                  {"", "", 0, false},
                  {"&Close", "Alt+F4", SC_CLOSE, !close},
                  {"", "", 0, false},

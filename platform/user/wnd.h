@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,6 +112,7 @@ struct Wnd {
     POINT lastClick{-100, -100};
     uint32_t lastClickTime = 0;
     UINT lastClickMsg = 0;
+    RECT rcRestore{};        // where a maximized or minimized window returns to
 
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
     bool Child() const { return (style & WS_CHILD) != 0; }
@@ -134,6 +136,9 @@ struct Insets {
 };
 Insets NonClientInsets(DWORD style, DWORD exStyle, bool dialog);
 bool HasModalFrame(const Wnd* w);
+// The sizing frame's width (SM_CXFRAME): a black line, a band three pixels
+// wide (3.1's default border width), a black line.
+inline constexpr int kSizingFrame = 5;
 
 // The window's visible region on the screen (the window minus the windows
 // above it, inside its ancestors' client areas); `client` limits it to the
@@ -178,6 +183,10 @@ void InvalidateInternal(Wnd* w, const gdi::Region& screenRgn, bool erase, bool c
 void InvalidateScreenArea(const gdi::Region& screenRgn);
 Wnd* NextWindowToPaint();
 void DrawNonClient(Wnd* w);
+// A press on the minimize or maximize box (`hit`) followed, the box drawn
+// pushed while the pointer is over it, until the button comes up; true when
+// it came up over the box.
+bool TrackCaptionBox(Wnd* w, LRESULT hit);
 void FillWithBrush(HDC hdc, const RECT& rc, HBRUSH hbr);
 HBRUSH SysColorBrush(int index);
 COLORREF SysColor(int index);
@@ -265,6 +274,11 @@ void RegisterMessageBoxClass();
 // Runs a modal loop for `hwnd` until `*ended`; WM_ENTERIDLE to `owner` with
 // `msgf` when idle (unless `noIdle`).
 void RunModalLoop(HWND hwnd, HWND owner, WPARAM msgf, bool noIdle, const bool* ended);
+// A whole modal run of the dialog `hwnd`: its owner disabled, it shown (on
+// top of everything and system-modal when `sysModal`), `shown` told, the loop
+// run; then the owner enabled, the window destroyed and the owner active
+// again.  Returns the dialog's EndDialog result.
+int RunModal(HWND hwnd, HWND owner, bool sysModal, WPARAM msgf, bool noIdle, const std::function<void()>& shown);
 // The dialog manager's key handling inside a modal loop.
 bool DialogMessage(HWND hDlg, MSG& msg);
 // The topmost message box that is up, or 0.

@@ -76,6 +76,7 @@ TEST_F(Text, EachSizeMeasuresAsOnWindows31) {
     };
     const Case cases[] = {
         {"MS Sans Serif", -11, FW_NORMAL, 13, 11, 6, "8 pt: dialog base units 6 x 13"},
+        {"MS Sans Serif", -11, FW_BOLD, 13, 11, 6, "8 pt bold, as dialogs draw it: still 6 x 13"},
         {"System", 16, FW_BOLD, 16, 13, 8, "the system font: 8 x 16"},
         {"MS Sans Serif", -13, FW_BOLD, 16, 13, 0, "the help window's bold"},
         {"MS Sans Serif", -40, FW_NORMAL, 48, 39, 0, "no strike near: the outline face"},

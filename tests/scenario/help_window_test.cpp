@@ -1,6 +1,7 @@
 // The help window through the real program: opened from the setup dialog's
 // Help button, closed from its menu bar by the keyboard and the mouse, a
-// topic picked in Search, and a topic seen gone back to through History.
+// topic picked in Search by its keywords, a topic too tall for the window
+// scrolled with its scroll bar, and a topic seen gone back to through History.
 #include <gtest/gtest.h>
 
 #include "tests/scenario/shell_util.h"
@@ -89,16 +90,16 @@ struct SearchPath {
     std::vector<int64_t> shown;
 };
 
-// Search lists the topics' titles in alphabetical order: Keyboard, Mountains
-// scrolling, Password protection, Polar bears, ..., The setup dialog, Vantrel
-// Screen Saver Help (the contents), When the screen...; the one picked shows.
+// Search by the help file's keywords: what is typed selects the first
+// keyword that begins with it, Enter shows its topics, Enter again (or Go
+// To) goes to the one selected; the topic shown stays after Escape.
 TEST(HelpWindow, SearchShowsTheTopicPicked) {
     const SearchPath paths[] = {
-        {"Down, Down, Enter", "key Down\nkey Down\nkey Enter\n", {1, 50}},
-        {"the letter W, Show Topic by Alt+S", "type W\nkey Alt+S\n", {1, 80}},
-        {"End, Up, Up, Enter", "key End\nkey Up\nkey Up\nkey Enter\n", {1, 10}},
-        {"the topic shown stays", "key End\nkey Up\nkey Enter\n", {1}},
-        {"Escape", "key Down\nkey Escape\n", {1}},
+        {"mount, Enter, Enter", "type mount\nkey Enter\nkey Enter\n", {1, 40}},
+        {"speed has two topics: Down to Snowflakes", "type speed\nkey Enter\nkey Down\nkey Enter\n", {1, 30}},
+        {"settings, End, Enter", "type settings\nkey Enter\nkey End\nkey Enter\n", {1, 80}},
+        {"pass, Show Topics and Go To by Alt", "type pass\nkey Alt+S\nkey Alt+G\n", {1, 50}},
+        {"Escape", "type po\nkey Enter\nkey Escape\n", {1}},
     };
     for (const SearchPath& p : paths) {
         SCOPED_TRACE(p.name);
@@ -110,15 +111,51 @@ TEST(HelpWindow, SearchShowsTheTopicPicked) {
     }
 }
 
-// History lists the topics seen, most recent first, the one before the
-// current one selected: Enter goes back to it.
+// The page of the help window made short enough that the contents do not
+// fit, by its sizing frame (the window is at 264,16, 360 x 420 on a 640 x 480
+// screen; its bottom edge dragged up to 252); the pixels of its page.
+const char kShorten[] = "move 400 433\ndown left\nmove 400 250\nup left\nwait 100\n";
+std::vector<uint32_t> Page(const Image& shot) {
+    std::vector<uint32_t> out;
+    for (int y = 90; y < 240; ++y)
+        for (int x = 270; x < 600; ++x) out.push_back(shot.At(x, y));
+    return out;
+}
+
+// The scroll bar through the real program: a click on its down arrow (at the
+// bar's bottom, 611,238) scrolls the topic; End goes to its end and Home back
+// to its top; dragging the thumb (just below the up arrow, 611,110) to the
+// bar's bottom shows the same as End.
+TEST(HelpWindow, TheScrollBarScrollsATopicThatDoesNotFit) {
+    Sandbox box;
+    RunResult r = box.Run({}, RunOptions().Script(kHelpUp + kShorten +
+                                               "screenshot top.png\n"
+                                               "click left 611 238\nwait 100\nscreenshot down.png\n"
+                                               "key End\nwait 100\nscreenshot end.png\n"
+                                               "key Home\nwait 100\nscreenshot home.png\n"
+                                               "move 611 110\ndown left\nmove 611 300\nup left\nwait 100\n"
+                                               "screenshot dragged.png\n"
+                                               "key Escape\nkey Escape\n"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto top = box.ReadPng("top.png"), down = box.ReadPng("down.png"), end = box.ReadPng("end.png");
+    auto home = box.ReadPng("home.png"), dragged = box.ReadPng("dragged.png");
+    ASSERT_TRUE(top && down && end && home && dragged);
+    EXPECT_NE(Page(*down), Page(*top)) << "the down arrow scrolled";
+    EXPECT_NE(Page(*end), Page(*down)) << "End scrolled further";
+    EXPECT_EQ(Page(*home), Page(*top)) << "Home is the top again";
+    EXPECT_EQ(Page(*dragged), Page(*end)) << "the thumb dragged to the bottom shows the end";
+    EXPECT_EQ(top->At(611, 120), down->At(611, 120)) << "the bar stays where it is";
+}
+
+// History, a window of its own, lists the topics seen, most recent first,
+// the one before the current one selected: Enter goes back to it.
 TEST(HelpWindow, HistoryGoesBackToATopicSeen) {
     Sandbox box;
     RunResult r = box.Run({}, RunOptions().Script(kHelpUp +
                                                "key Tab\nkey Enter\n"    // The setup dialog (10)
                                                "key C\n"                 // Contents (1)
                                                "key Tab\nkey Tab\nkey Enter\n"  // Polar bears (20)
-                                               "key Alt+T\nwindow \"History\"\nkey Down\nkey Enter\n"
+                                               "key Alt+T\nwindow \"Help History\"\nkey Down\nkey Enter\n"
                                                "wait 100\nkey Escape\nkey Escape\n"));
     EXPECT_EQ(r.status, 0) << r.err;
     // History lists 20, 1, 10, 1: Down from the second row is 10.

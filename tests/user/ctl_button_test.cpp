@@ -133,5 +133,40 @@ TEST_F(ButtonTest, TheMnemonicMessageClicksAndToggles) {
     EXPECT_EQ(Clicks(c), 1);
 }
 
+// A label a few pixels wider than its space (the setup dialog's "Password
+// Protected" check box, 112 pixels, in the bold dialog font) is drawn whole,
+// the gaps between its letters closed by up to a pixel; one far too wide is
+// cut off at the edge.
+TEST_F(ButtonTest, ALabelALittleTooWideIsDrawnWhole) {
+    struct Case {
+        const char* text;
+        bool whole;
+    };
+    const Case cases[] = {{"&Password Protected", true}, {"&Password Protected at once", false}};
+    auto ink = [&](HWND b) {
+        std::vector<uint32_t> px = Pixels(b);
+        RECT rc{};
+        GetClientRect(b, &rc);
+        int n = 0;
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 17; x < rc.right; ++x) n += px[size_t(y) * size_t(rc.right) + size_t(x)] == 0;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HWND narrow = Make("BUTTON", c.text, BS_AUTOCHECKBOX, 10, 10, 112, 15, 1);
+        HWND wide = Make("BUTTON", c.text, BS_AUTOCHECKBOX, 10, 40, 260, 15, 2);
+        Pump();
+        int got = ink(narrow), all = ink(wide);
+        ASSERT_GT(all, 100);
+        if (c.whole)
+            EXPECT_GE(got * 100, all * 97) << "every letter is there";
+        else
+            EXPECT_LT(got * 100, all * 90) << "cut off at the edge";
+        DestroyWindow(narrow);
+        DestroyWindow(wide);
+    }
+}
+
 }  // namespace
 }  // namespace vt::user::test

@@ -100,6 +100,32 @@ TEST(HelpParser, UnresolvedLinksAreListedOnce) {
     EXPECT_EQ(UnresolvedLinks(f), (std::vector<uint32_t>{5, 7}));
 }
 
+// @keywords lines give a topic its keywords, split at semicolons and
+// trimmed, any number of lines; they end the paragraph before them.
+TEST(HelpParser, KeywordLinesGiveATopicItsKeywords) {
+    HelpFile f = MustParse("@topic 1 A\n@keywords snow; Polar bears\ntext\n@keywords  ice \n@topic 2 B\nb\n");
+    EXPECT_EQ(f.topics[0].keywords, (std::vector<std::string>{"snow", "Polar bears", "ice"}));
+    EXPECT_TRUE(f.topics[1].keywords.empty());
+    ASSERT_EQ(f.topics[0].blocks.size(), 1u);
+    EXPECT_EQ(f.topics[0].blocks[0].runs[0].text, "text");
+}
+
+// Search's index: each keyword once whatever its case (as first spelt), in
+// alphabetical order without case, with the topics that have it in file
+// order, a topic listed once even when it names the keyword twice.
+TEST(HelpParser, TheKeywordIndexMergesAndSorts) {
+    HelpFile f = MustParse("@topic 1 A\n@keywords snow; Bears\n@topic 2 B\n@keywords bears; apple; BEARS\n"
+                           "@topic 3 C\n@keywords Snow\n");
+    std::vector<Keyword> index = KeywordIndex(f);
+    ASSERT_EQ(index.size(), 3u);
+    EXPECT_EQ(index[0].word, "apple");
+    EXPECT_EQ(index[0].topics, (std::vector<int>{1}));
+    EXPECT_EQ(index[1].word, "Bears");
+    EXPECT_EQ(index[1].topics, (std::vector<int>{0, 1}));
+    EXPECT_EQ(index[2].word, "snow");
+    EXPECT_EQ(index[2].topics, (std::vector<int>{0, 2}));
+}
+
 struct BadFile {
     const char* name;
     const char* text;
@@ -126,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"LinkWithoutNumber", "@topic 1 T\n{here}\n", 2},
                       BadFile{"LinkBadNumber", "@topic 1 T\n{here|2x}\n", 2},
                       BadFile{"UnclosedBold", "@topic 1 T\n**bold\n", 2},
-                      BadFile{"StrayBrace", "@topic 1 T\na } b\n", 2}),
+                      BadFile{"StrayBrace", "@topic 1 T\na } b\n", 2},
+                      BadFile{"KeywordsBeforeTopic", "@keywords a\n@topic 1 T\n", 1},
+                      BadFile{"KeywordsEmpty", "@topic 1 T\n@keywords\n", 2},
+                      BadFile{"KeywordEmptyBetween", "@topic 1 T\nx\n@keywords a;; b\n", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The help files the program ships must parse, and every link must lead to
@@ -141,6 +170,8 @@ TEST_P(ShippedHelpFile, ParsesWithEveryLinkResolved) {
     HelpFile f = MustParse(ss.str());
     EXPECT_GE(f.topics.size(), 2u);
     EXPECT_TRUE(UnresolvedLinks(f).empty());
+    // Search finds every topic by some keyword.
+    for (const Topic& t : f.topics) EXPECT_FALSE(t.keywords.empty()) << t.title;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ShippedHelpFile, ::testing::Values("vantrel.hlp", "control.hlp"));

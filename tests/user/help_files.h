@@ -1,6 +1,8 @@
 // Help files the help window's tests share.
 #pragma once
 
+#include <string>
+
 namespace vt::user::helptest {
 
 // Three topics, the first with a link to each of the others.
@@ -13,5 +15,12 @@ inline constexpr char kTwoLinks[] =
     "\n"
     "@topic 3 Third\n"
     "Three.\n";
+
+// One topic of forty numbered paragraphs, far taller than a small window.
+inline const std::string kLongTopic = [] {
+    std::string s = "@topic 1 Long\n";
+    for (int i = 1; i <= 40; ++i) s += "Paragraph " + std::to_string(i) + ".\n\n";
+    return s;
+}();
 
 }  // namespace vt::user::helptest

@@ -311,18 +311,20 @@ TEST_F(MenuBarTest, TheSizingFrameHasEdgesAndCorners) {
         LRESULT hit;
     };
     const Case cases[] = {
-        {0, 0, HTTOPLEFT},         {3, 21, HTTOPLEFT},       {21, 2, HTTOPLEFT},     {22, 0, HTTOP},
-        {100, 3, HTTOP},           {-1, 0, HTTOPRIGHT},      {-22, 1, HTTOPRIGHT},   {-23, 1, HTTOP},
-        {0, 60, HTLEFT},           {-1, 60, HTRIGHT},        {-4, 60, HTRIGHT},      {100, -1, HTBOTTOM},
-        {0, -1, HTBOTTOMLEFT},     {2, -22, HTBOTTOMLEFT},   {-1, -1, HTBOTTOMRIGHT}, {-5, -5, HTCLIENT},
-        {4, 60, HTCLIENT},         {30, 10, HTCAPTION},
+        // The frame is 5 pixels (a band of 3 between black lines); the
+        // corners reach 23 pixels along each edge, the frame and the caption.
+        {0, 0, HTTOPLEFT},         {3, 21, HTTOPLEFT},       {22, 2, HTTOPLEFT},     {23, 0, HTTOP},
+        {100, 4, HTTOP},           {-1, 0, HTTOPRIGHT},      {-23, 1, HTTOPRIGHT},   {-24, 1, HTTOP},
+        {0, 60, HTLEFT},           {-1, 60, HTRIGHT},        {-5, 60, HTRIGHT},      {100, -1, HTBOTTOM},
+        {0, -1, HTBOTTOMLEFT},     {2, -23, HTBOTTOMLEFT},   {-1, -1, HTBOTTOMRIGHT}, {-6, -6, HTCLIENT},
+        {5, 60, HTCLIENT},         {30, 10, HTCAPTION},
     };
     for (const Case& c : cases) {
         int x = c.x < 0 ? r.right + c.x : r.left + c.x;
         int y = c.y < 0 ? r.bottom + c.y : r.top + c.y;
         EXPECT_EQ(SendMessage(hwnd_, WM_NCHITTEST, 0, MAKELONG(x, y)), c.hit) << c.x << "," << c.y;
     }
-    EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 4);
+    EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 5);
 }
 
 // Dragging the sizing frame sizes the window by the edges it took, never

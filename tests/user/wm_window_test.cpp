@@ -8,7 +8,9 @@
 namespace vt::user::wmtest {
 namespace {
 
-constexpr uint32_t kTeal = 0x008080, kWhite = 0xFFFFFF, kNavy = 0x000080, kBlack = 0;
+// The desktop is the light grey of the default colour scheme, not a later
+// system's teal.
+constexpr uint32_t kDesktop = 0xC0C0C0, kWhite = 0xFFFFFF, kNavy = 0x000080, kBlack = 0;
 
 using WindowTest = WmTest;
 
@@ -81,15 +83,15 @@ TEST_F(WindowTest, GetParentNamesAPopupsOwnerAndAChildsParent) {
     EXPECT_FALSE(IsChild(owner, popup));
 }
 
-TEST_F(WindowTest, TheDesktopIsTealAndRepaintedWhereAWindowLeaves) {
+TEST_F(WindowTest, TheDesktopIsLightGreyAndRepaintedWhereAWindowLeaves) {
     Pump();
-    EXPECT_EQ(Pixel(5, 5), kTeal);
+    EXPECT_EQ(Pixel(5, 5), kDesktop);
     HWND h = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
     Pump();
     EXPECT_EQ(Pixel(50, 50), kWhite);
     DestroyWindow(h);
     Pump();
-    EXPECT_EQ(Pixel(50, 50), kTeal);
+    EXPECT_EQ(Pixel(50, 50), kDesktop);
 }
 
 TEST_F(WindowTest, PaintsEraseWithTheClassBrushOrSystemColour) {

@@ -36,7 +36,7 @@ bool IsCheckType(DWORD t) {
 bool IsRadioType(DWORD t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 
 void TextColourFor(HWND hwnd, HDC hdc) {
-    SetTextColor(hdc, IsWindowEnabled(hwnd) ? ctl::kBlack : ctl::kGrayText);
+    SetTextColor(hdc, IsWindowEnabled(hwnd) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
 }
 
 // The dotted focus rectangle around a label's text, kept inside `limit`.
@@ -58,29 +58,29 @@ void PaintPush(HWND hwnd, HDC hdc, const ButtonState& st, bool isDefault) {
     int l = rc.left, t = rc.top, r = rc.right, b = rc.bottom;
     if (r - l < 4 || b - t < 4) return;
     // Outline, corners rounded off.
-    ctl::Fill(hdc, l + 1, t, r - 1, t + 1, ctl::kBlack);
-    ctl::Fill(hdc, l + 1, b - 1, r - 1, b, ctl::kBlack);
-    ctl::Fill(hdc, l, t + 1, l + 1, b - 1, ctl::kBlack);
-    ctl::Fill(hdc, r - 1, t + 1, r, b - 1, ctl::kBlack);
+    ctl::Fill(hdc, l + 1, t, r - 1, t + 1, GetSysColor(COLOR_WINDOWFRAME));
+    ctl::Fill(hdc, l + 1, b - 1, r - 1, b, GetSysColor(COLOR_WINDOWFRAME));
+    ctl::Fill(hdc, l, t + 1, l + 1, b - 1, GetSysColor(COLOR_WINDOWFRAME));
+    ctl::Fill(hdc, r - 1, t + 1, r, b - 1, GetSysColor(COLOR_WINDOWFRAME));
     int w = 1;
     if (isDefault) {
-        ctl::Frame(hdc, ctl::Rect(l + 1, t + 1, r - 1, b - 1), ctl::kBlack);
+        ctl::Frame(hdc, ctl::Rect(l + 1, t + 1, r - 1, b - 1), GetSysColor(COLOR_WINDOWFRAME));
         w = 2;
     }
     RECT in = ctl::Rect(l + w, t + w, r - w, b - w);
-    ctl::Fill(hdc, in, ctl::kFace);
+    ctl::Fill(hdc, in, GetSysColor(COLOR_BTNFACE));
     int shift = 0;
     if (st.pushed) {
-        ctl::Fill(hdc, in.left, in.top, in.right, in.top + 1, ctl::kShadow);
-        ctl::Fill(hdc, in.left, in.top, in.left + 1, in.bottom, ctl::kShadow);
+        ctl::Fill(hdc, in.left, in.top, in.right, in.top + 1, GetSysColor(COLOR_BTNSHADOW));
+        ctl::Fill(hdc, in.left, in.top, in.left + 1, in.bottom, GetSysColor(COLOR_BTNSHADOW));
         shift = 1;
     } else {
-        ctl::Fill(hdc, in.left, in.top, in.right - 1, in.top + 1, ctl::kWhite);
-        ctl::Fill(hdc, in.left, in.top, in.left + 1, in.bottom - 1, ctl::kWhite);
-        ctl::Fill(hdc, in.right - 1, in.top, in.right, in.bottom, ctl::kShadow);
-        ctl::Fill(hdc, in.right - 2, in.top + 1, in.right - 1, in.bottom, ctl::kShadow);
-        ctl::Fill(hdc, in.left, in.bottom - 1, in.right, in.bottom, ctl::kShadow);
-        ctl::Fill(hdc, in.left + 1, in.bottom - 2, in.right, in.bottom - 1, ctl::kShadow);
+        ctl::Fill(hdc, in.left, in.top, in.right - 1, in.top + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+        ctl::Fill(hdc, in.left, in.top, in.left + 1, in.bottom - 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+        ctl::Fill(hdc, in.right - 1, in.top, in.right, in.bottom, GetSysColor(COLOR_BTNSHADOW));
+        ctl::Fill(hdc, in.right - 2, in.top + 1, in.right - 1, in.bottom, GetSysColor(COLOR_BTNSHADOW));
+        ctl::Fill(hdc, in.left, in.bottom - 1, in.right, in.bottom, GetSysColor(COLOR_BTNSHADOW));
+        ctl::Fill(hdc, in.left + 1, in.bottom - 2, in.right, in.bottom - 1, GetSysColor(COLOR_BTNSHADOW));
     }
     RECT textArea = ctl::Rect(in.left + 1 + shift, in.top + 1 + shift, in.right - 2 + shift,
                               in.bottom - 2 + shift);
@@ -94,10 +94,10 @@ void PaintPush(HWND hwnd, HDC hdc, const ButtonState& st, bool isDefault) {
 
 void PaintCheckSquare(HDC hdc, int x, int y, const ButtonState& st, bool enabled) {
     RECT box = ctl::Rect(x, y, x + kCheckSize, y + kCheckSize);
-    ctl::Fill(hdc, box, ctl::kWhite);
-    ctl::Frame(hdc, box, enabled ? ctl::kBlack : ctl::kShadow, st.pushed ? 2 : 1);
+    ctl::Fill(hdc, box, GetSysColor(COLOR_WINDOW));
+    ctl::Frame(hdc, box, enabled ? GetSysColor(COLOR_WINDOWFRAME) : GetSysColor(COLOR_BTNSHADOW), st.pushed ? 2 : 1);
     if (st.check == 0) return;
-    COLORREF cr = st.check == 2 ? ctl::kShadow : (enabled ? ctl::kBlack : ctl::kShadow);
+    COLORREF cr = st.check == 2 ? GetSysColor(COLOR_BTNSHADOW) : (enabled ? GetSysColor(COLOR_WINDOWFRAME) : GetSysColor(COLOR_BTNSHADOW));
     // The X: both diagonals inside the frame.
     int n = kCheckSize - 2;
     for (int i = 0; i < n; ++i) {
@@ -115,11 +115,11 @@ void PaintRadioCircle(HDC hdc, int x, int y, const ButtonState& st, bool enabled
     static const char* const kDot[kRadioSize] = {
         "", "", "", "", ".....XX", "....XXXX", "....XXXX", ".....XX", "", "", "", "",
     };
-    COLORREF ink = enabled ? ctl::kBlack : ctl::kShadow;
+    COLORREF ink = enabled ? GetSysColor(COLOR_WINDOWFRAME) : GetSysColor(COLOR_BTNSHADOW);
     for (int row = 0; row < kRadioSize; ++row) {
         std::string_view line = kCircle[row];
         size_t first = line.find('X'), last = line.rfind('X');
-        ctl::Fill(hdc, x + int(first), y + row, x + int(last) + 1, y + row + 1, ctl::kWhite);
+        ctl::Fill(hdc, x + int(first), y + row, x + int(last) + 1, y + row + 1, GetSysColor(COLOR_WINDOW));
         for (int col = 0; col < kRadioSize; ++col)
             if (line[size_t(col)] == 'X') SetPixel(hdc, x + col, y + row, ink);
         if (st.check) {
@@ -173,7 +173,7 @@ void PaintGroup(HWND hwnd, HDC hdc, const ButtonState& st) {
     ctl::FontScope font(hdc, st.hfont);
     int lh = ctl::LineHeight(hdc);
     RECT frame = ctl::Rect(rc.left, rc.top + lh / 2, rc.right, rc.bottom);
-    ctl::Frame(hdc, frame, ctl::kBlack);
+    ctl::Frame(hdc, frame, GetSysColor(COLOR_WINDOWFRAME));
     std::string text = ctl::WindowText(hwnd);
     if (text.empty()) return;
     POINT size = ctl::MeasureLabel(hdc, text, true);

@@ -2,6 +2,7 @@
 
 #include "platform/base/faults.h"
 #include "platform/user/controls/controls.h"
+#include "platform/user/controls/helpdialogs.h"
 #include "platform/user/controls/helplist.h"
 #include "platform/user/wnd.h"
 
@@ -24,6 +25,7 @@ void RegisterControlClasses() {
     RegisterScrollBarClass();
     RegisterHelpClass();
     RegisterHelpListClass();
+    RegisterHelpHistoryClass();
 }
 
 }  // namespace vt::user

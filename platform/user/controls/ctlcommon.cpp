@@ -31,12 +31,12 @@ void Frame(HDC hdc, const RECT& rc, COLORREF cr, int width) {
 void DottedFrame(HDC hdc, const RECT& rc) {
     // Every other pixel along the edges, starting at the top-left corner.
     for (int x = rc.left; x < rc.right; x += 2) {
-        SetPixel(hdc, x, rc.top, kBlack);
-        SetPixel(hdc, x, rc.bottom - 1, kBlack);
+        SetPixel(hdc, x, rc.top, GetSysColor(COLOR_WINDOWFRAME));
+        SetPixel(hdc, x, rc.bottom - 1, GetSysColor(COLOR_WINDOWFRAME));
     }
     for (int y = rc.top + 2; y < rc.bottom - 1; y += 2) {
-        SetPixel(hdc, rc.left, y, kBlack);
-        SetPixel(hdc, rc.right - 1, y, kBlack);
+        SetPixel(hdc, rc.left, y, GetSysColor(COLOR_WINDOWFRAME));
+        SetPixel(hdc, rc.right - 1, y, GetSysColor(COLOR_WINDOWFRAME));
     }
 }
 
@@ -51,13 +51,13 @@ RECT ClientWithBorder(HWND hwnd, HDC hdc) {
         // manager drew before it; it is drawn again with the inside.
         if (Wnd* w = FindWnd(hwnd)) {
             if (HDC wdc = GetDCInternal(w, true)) {
-                Frame(wdc, Rect(0, 0, rw.right - rw.left, rw.bottom - rw.top), kBlack);
+                Frame(wdc, Rect(0, 0, rw.right - rw.left, rw.bottom - rw.top), GetSysColor(COLOR_WINDOWFRAME));
                 ReleaseDCInternal(wdc);
             }
         }
         return rc;
     }
-    Frame(hdc, rc, kBlack);
+    Frame(hdc, rc, GetSysColor(COLOR_WINDOWFRAME));
     InflateRect(&rc, -1, -1);
     return rc;
 }
@@ -146,6 +146,36 @@ std::vector<Line> WrapLines(HDC hdc, const std::string& s, int width, bool wrap)
     return lines;
 }
 
+// A line a few pixels wider than its space (this system's bold face runs a
+// little wider than the one 3.1's dialogs were laid out for) is drawn with
+// the gaps between its characters closed by up to a pixel each, rather than
+// cut off; a line wider still is cut off as Windows cuts it.
+struct Fit {
+    int deficit = 0;  // pixels to take out, at most one per gap
+    size_t gaps = 0;
+    // How far character i moves left.
+    int ShiftOf(size_t i) const { return gaps ? int(i * size_t(deficit) / gaps) : 0; }
+};
+
+Fit FitLine(std::string_view text, int w, int width) {
+    Fit f;
+    if (w <= width || text.size() < 2) return f;
+    f.gaps = text.size() - 1;
+    if (size_t(w - width) > f.gaps) return Fit{};
+    f.deficit = w - width;
+    return f;
+}
+
+void DrawLine(HDC hdc, int x, int y, std::string_view text, const Fit& fit) {
+    if (text.empty()) return;
+    if (!fit.deficit) {
+        TextOut(hdc, x, y, text.data(), INT(text.size()));
+        return;
+    }
+    for (size_t i = 0; i < text.size(); ++i)
+        TextOut(hdc, x + TextWidth(hdc, text.substr(0, i)) - fit.ShiftOf(i), y, text.data() + i, 1);
+}
+
 }  // namespace
 
 RECT DrawLabel(HDC hdc, const RECT& rc, std::string_view raw, unsigned flags) {
@@ -167,10 +197,16 @@ RECT DrawLabel(HDC hdc, const RECT& rc, std::string_view raw, unsigned flags) {
             case kAlignRight: x = rc.right - w; break;
             default: break;
         }
-        if (!text.empty()) TextOut(hdc, x, y, text.data(), INT(text.size()));
+        Fit fit = FitLine(text, w, width);
+        if (fit.deficit) {
+            w = width;
+            x = rc.left;
+        }
+        DrawLine(hdc, x, y, text, fit);
         int m = label.mnemonic;
         if (m >= int(ln.begin) && m < int(ln.end)) {
-            int ux = x + TextWidth(hdc, std::string_view(s).substr(ln.begin, size_t(m) - ln.begin));
+            int ux = x + TextWidth(hdc, std::string_view(s).substr(ln.begin, size_t(m) - ln.begin)) -
+                     fit.ShiftOf(size_t(m) - ln.begin);
             int uw = TextWidth(hdc, std::string_view(s).substr(size_t(m), 1));
             Fill(hdc, ux, y + ascent + 1, ux + uw, y + ascent + 2, GetTextColor(hdc));
         }
@@ -209,8 +245,8 @@ FontScope::~FontScope() {
 }
 
 HBRUSH CtlColor(HWND hwnd, HDC hdc, int type) {
-    SetTextColor(hdc, kBlack);
-    SetBkColor(hdc, kWhite);
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
     HWND parent = GetParent(hwnd);
     if (!parent) return 0;
     LRESULT r = SendToParent(hwnd, WM_CTLCOLOR, WPARAM(hdc), MAKELPARAM(hwnd, type));
@@ -221,7 +257,7 @@ void FillBackground(HDC hdc, const RECT& rc, HBRUSH hbr) {
     if (hbr)
         FillRect(hdc, &rc, hbr);
     else
-        Fill(hdc, rc, kWhite);
+        Fill(hdc, rc, GetSysColor(COLOR_WINDOW));
 }
 
 void Redraw(HWND hwnd) {

@@ -1,6 +1,7 @@
-// What the control classes share: their per-window state tables, the Windows
-// 3.1 colours, filled rectangles and frames, labels with '&' mnemonics, and
-// the messages a control sends its parent.
+// What the control classes share: their per-window state tables, filled
+// rectangles and frames, labels with '&' mnemonics, and the messages a
+// control sends its parent.  Controls draw in the system colours
+// (GetSysColor), which have their one table in USER's metrics.
 #pragma once
 
 #include <memory>
@@ -12,15 +13,6 @@
 #include "platform/win16.h"
 
 namespace vt::user::ctl {
-
-// The Windows 3.1 default colours the controls are drawn in.
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kFace = RGB(192, 192, 192);
-constexpr COLORREF kShadow = RGB(128, 128, 128);
-constexpr COLORREF kGrayText = RGB(128, 128, 128);
-constexpr COLORREF kHighlight = RGB(0, 0, 128);
-constexpr COLORREF kHighlightText = RGB(255, 255, 255);
 
 // Per-window state of one control class, created at WM_NCCREATE and freed at
 // WM_NCDESTROY.

@@ -134,7 +134,7 @@ void Paint(HWND hwnd, HDC hdc, const EditState& st) {
     HBRUSH hbr = ctl::CtlColor(hwnd, hdc, CTLCOLOR_EDIT);
     ctl::FillBackground(hdc, rc, hbr);
     ctl::ClientWithBorder(hwnd, hdc);
-    COLORREF ink = IsWindowEnabled(hwnd) ? GetTextColor(hdc) : ctl::kGrayText;
+    COLORREF ink = IsWindowEnabled(hwnd) ? GetTextColor(hdc) : GetSysColor(COLOR_GRAYTEXT);
     ctl::FontScope font(hdc, st.hfont);
     RECT tr = TextRect(hwnd, hdc);
     IntersectClipRect(hdc, tr.left, rc.top + 1, tr.right, rc.bottom - 1);
@@ -147,8 +147,8 @@ void Paint(HWND hwnd, HDC hdc, const EditState& st) {
         std::string_view s = shown.Range(from, to);
         if (s.empty()) return;
         int w = ctl::TextWidth(hdc, s);
-        if (selected) ctl::Fill(hdc, x, tr.top, x + w, tr.bottom, ctl::kHighlight);
-        SetTextColor(hdc, selected ? ctl::kHighlightText : ink);
+        if (selected) ctl::Fill(hdc, x, tr.top, x + w, tr.bottom, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(hdc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ink);
         TextOut(hdc, x, tr.top, s.data(), INT(s.size()));
         x += w;
     };

@@ -1,5 +1,7 @@
 #include "platform/user/controls/helpfile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <set>
 
@@ -29,6 +31,7 @@ private:
         return false;
     }
     bool TopicLine(std::string_view rest);
+    bool KeywordsLine(std::string_view rest);
     bool EndBlock();
     bool Inline(std::string_view s, std::vector<help::Run>& runs);
     void Append(std::vector<help::Run>& runs, std::string_view s, bool bold, bool link, uint32_t target);
@@ -114,7 +117,22 @@ bool Parser::TopicLine(std::string_view rest) {
     std::string_view title = space == std::string_view::npos ? "" : Trim(rest.substr(space));
     if (title.empty()) return Fail("@topic needs a title");
     if (file_.Find(context) >= 0) return Fail("context number " + std::string(number) + " is used twice");
-    file_.topics.push_back(Topic{context, std::string(title), {}});
+    file_.topics.push_back(Topic{context, std::string(title), {}, {}});
+    return true;
+}
+
+bool Parser::KeywordsLine(std::string_view rest) {
+    if (!EndBlock()) return false;
+    if (file_.topics.empty()) return Fail("@keywords before the first @topic");
+    std::vector<std::string>& words = file_.topics.back().keywords;
+    while (!rest.empty()) {
+        size_t semi = rest.find(';');
+        std::string_view word = Trim(rest.substr(0, semi));
+        rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+        if (word.empty()) return Fail("@keywords has an empty keyword");
+        words.emplace_back(word);
+    }
+    if (words.empty()) return Fail("@keywords needs a keyword");
     return true;
 }
 
@@ -130,6 +148,10 @@ ParseResult Parser::Run(std::string_view text) {
         std::string_view ln = Trim(raw);
         if (raw.substr(0, 6) == "@topic" && (raw.size() == 6 || raw[6] == ' ' || raw[6] == '\t')) {
             if (!TopicLine(raw.substr(6))) return result_;
+            continue;
+        }
+        if (raw.substr(0, 9) == "@keywords" && (raw.size() == 9 || raw[9] == ' ' || raw[9] == '\t')) {
+            if (!KeywordsLine(raw.substr(9))) return result_;
             continue;
         }
         if (ln.empty()) {
@@ -173,6 +195,34 @@ int HelpFile::Find(uint32_t context) const {
 }
 
 ParseResult ParseHelpFile(std::string_view text) { return Parser().Run(text); }
+
+namespace {
+
+// Compares two keywords as Search orders them: letters without their case.
+int CompareNoCase(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int ca = std::tolower(static_cast<unsigned char>(a[i])), cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+std::vector<Keyword> KeywordIndex(const HelpFile& file) {
+    std::vector<Keyword> index;
+    auto same = [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) == 0; };
+    for (size_t t = 0; t < file.topics.size(); ++t)
+        for (const std::string& word : file.topics[t].keywords) {
+            auto it = std::find_if(index.begin(), index.end(), [&](const Keyword& k) { return same(k.word, word); });
+            if (it == index.end()) it = index.insert(index.end(), Keyword{word, {}});
+            if (it->topics.empty() || it->topics.back() != int(t)) it->topics.push_back(int(t));
+        }
+    std::stable_sort(index.begin(), index.end(),
+                     [](const Keyword& a, const Keyword& b) { return CompareNoCase(a.word, b.word) < 0; });
+    return index;
+}
 
 std::vector<uint32_t> UnresolvedLinks(const HelpFile& file) {
     std::vector<uint32_t> out;

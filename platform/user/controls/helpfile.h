@@ -1,5 +1,6 @@
 // The help files' text format, parsed into topics: `@topic N Title` starts a
-// topic with context number N (the first topic is the contents), `#` lines
+// topic with context number N (the first topic is the contents), `@keywords
+// a; b` gives the topic the keywords Search lists (any number of lines), `#` lines
 // are comments, blank lines separate paragraphs, `- ` starts a bullet item,
 // `{text|N}` jumps to topic N and `**text**` is bold.  The parser is a pure
 // function of the text (already in code page 1252).
@@ -30,6 +31,7 @@ struct Topic {
     uint32_t context = 0;
     std::string title;
     std::vector<Block> blocks;
+    std::vector<std::string> keywords;  // as the file spells them, in its order
 };
 
 struct HelpFile {
@@ -45,6 +47,14 @@ struct ParseResult {
 };
 
 ParseResult ParseHelpFile(std::string_view text);
+
+// Search's keyword list: every keyword of the file once (case aside), in
+// alphabetical order, with the topics (indices, in file order) that have it.
+struct Keyword {
+    std::string word;
+    std::vector<int> topics;
+};
+std::vector<Keyword> KeywordIndex(const HelpFile& file);
 
 // Context numbers that links jump to but no topic has, in order of appearance.
 std::vector<uint32_t> UnresolvedLinks(const HelpFile& file);

@@ -51,33 +51,37 @@ int VisibleRows(HWND hwnd, const ListState& st) {
 void Paint(HWND hwnd, HDC hdc, const ListState& st) {
     RECT rc{};
     GetClientRect(hwnd, &rc);
-    ctl::Frame(hdc, rc, ctl::kBlack);
+    ctl::Frame(hdc, rc, GetSysColor(COLOR_WINDOWFRAME));
     RECT in = Inside(hwnd);
-    ctl::Fill(hdc, in, ctl::kWhite);
+    ctl::Fill(hdc, in, GetSysColor(COLOR_WINDOW));
     IntersectClipRect(hdc, in.left, in.top, in.right, in.bottom);
     ctl::FontScope font(hdc, st.hfont);
     int lh = ctl::LineHeight(hdc);
     for (int i = st.top, y = in.top; i < int(st.entries.size()) && y < in.bottom; ++i, y += lh) {
         RECT row = ctl::Rect(in.left, y, in.right, y + lh);
         bool lit = i == st.sel;
-        if (lit) ctl::Fill(hdc, row, ctl::kHighlight);
-        SetTextColor(hdc, lit ? ctl::kHighlightText : ctl::kBlack);
+        if (lit) ctl::Fill(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(hdc, lit ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
         RECT text = ctl::Rect(row.left + 2, row.top, row.right, row.bottom);
         ctl::DrawLabel(hdc, text, st.entries[size_t(i)], ctl::kAlignLeft | ctl::kVCenter | ctl::kNoPrefix);
         if (lit && st.focused) ctl::DottedFrame(hdc, row);
     }
 }
 
-void Select(HWND hwnd, ListState& st, int index) {
+// Selects an entry; the user's choices (not the parent's kLbSetCurSel) tell
+// the parent when the selection changes.
+void Select(HWND hwnd, ListState& st, int index, bool byUser = true) {
     int n = int(st.entries.size());
     if (n == 0) return;
     index = std::clamp(index, 0, n - 1);
+    bool changed = index != st.sel;
     int rows = VisibleRows(hwnd, st);
     st.sel = index;
     if (st.sel < st.top) st.top = st.sel;
     if (st.sel >= st.top + rows) st.top = st.sel - rows + 1;
     st.top = std::clamp(st.top, 0, std::max(0, n - rows));
     ctl::Redraw(hwnd);
+    if (changed && byUser) ctl::NotifyParent(hwnd, kLbnSelChange);
 }
 
 // A letter selects the next entry that begins with it, as list boxes do.
@@ -99,6 +103,10 @@ bool OnKey(HWND hwnd, ListState& st, WPARAM vk) {
         case VK_END: Select(hwnd, st, int(st.entries.size()) - 1); return true;
         case VK_PRIOR: Select(hwnd, st, st.sel - page); return true;
         case VK_NEXT: Select(hwnd, st, st.sel + page); return true;
+        // Outside a dialog (whose manager takes these keys first) the
+        // parent hears of Enter and Escape.
+        case VK_RETURN: ctl::NotifyParent(hwnd, kLbnEnter); return true;
+        case VK_ESCAPE: ctl::NotifyParent(hwnd, kLbnEscape); return true;
         default: return false;
     }
 }
@@ -159,7 +167,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case kLbSetCurSel:
             if (int16_t(wParam) < 0 || size_t(wParam) >= st->entries.size()) return LRESULT(-1);
-            Select(hwnd, *st, int(wParam));
+            Select(hwnd, *st, int(wParam), false);
             return LRESULT(st->sel);
         case kLbGetCurSel: return LRESULT(st->sel);
         case kLbGetCount: return LRESULT(st->entries.size());

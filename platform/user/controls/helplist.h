@@ -16,7 +16,10 @@ inline constexpr UINT kLbResetContent = WM_USER + 5;
 inline constexpr UINT kLbSetCurSel = WM_USER + 7;   // wParam: the index
 inline constexpr UINT kLbGetCurSel = WM_USER + 9;   // returns the index, or -1 when empty
 inline constexpr UINT kLbGetCount = WM_USER + 12;
+inline constexpr WORD kLbnSelChange = 1;            // WM_COMMAND code: the user selected another entry
 inline constexpr WORD kLbnDblClk = 2;               // WM_COMMAND code: an entry was double-clicked
+// This list's own codes: Enter or Escape pressed in it outside a dialog.
+inline constexpr WORD kLbnEnter = 0x100, kLbnEscape = 0x101;
 
 void RegisterHelpListClass();
 

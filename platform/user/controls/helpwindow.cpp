@@ -1,6 +1,8 @@
-// The help window in the look of Windows 3.1 help: a sizing frame, the menu
-// bar (File, Edit, Bookmark, Help), the button bar (Contents, Search, Back,
-// History) and the white page of the topic below.
+// The help window in the look of Windows 3.1 help: a sizing frame, minimize
+// and maximize boxes, the menu bar (File, Edit, Bookmark, Help), the button
+// bar (Contents, Search, Back, History) and the white page of the topic
+// below, with a vertical scroll bar at its right when the topic is taller
+// than the page.
 #include "platform/user/controls/helpwindow.h"
 
 #include <algorithm>
@@ -22,6 +24,9 @@ namespace {
 constexpr char kClassName[] = "VtHelpWindow";
 // The button bar's buttons, in their order on the bar.
 constexpr WORD kIdContents = 1, kIdSearch = 2, kIdBack = 3, kIdHistory = 4;
+constexpr WORD kIdScrollBar = 5;
+constexpr int kScrollBarWidth = 16;  // SM_CXVSCROLL
+constexpr int kLineStep = 16;        // what an arrow of the bar or Up and Down scroll
 // The menu's commands.  Those this window cannot carry out are grey.
 enum : WORD {
     kIdOpen = 0x101, kIdPrintTopic, kIdPrintSetup, kIdExit,
@@ -45,7 +50,7 @@ struct Piece {
     FontId font = kBody;
     bool link = false;
     uint32_t target = 0;
-    COLORREF color = ctl::kBlack;
+    COLORREF color = GetSysColor(COLOR_WINDOWTEXT);
     int linkId = -1;  // which of the topic's links, in reading order
 };
 
@@ -59,6 +64,8 @@ struct HelpState {
     int scroll = 0;
     std::array<HFONT, kFontCount> fonts{};
     HWND back = 0;
+    HWND bar = 0;        // the vertical scroll bar, shown when the topic does not fit
+    bool barShown = false;
     std::vector<Piece> pieces;
     int links = 0;       // how many links the topic has
     int focus = -1;      // the link Tab moved to, or -1
@@ -74,10 +81,12 @@ HFONT MakeFont(int height, int weight) {
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
 }
 
-RECT PageRect(HWND hwnd) {
+// The white page below the button bar, left of the scroll bar when shown.
+RECT PageRect(HWND hwnd, const HelpState& st) {
     RECT rc{};
     GetClientRect(hwnd, &rc);
     rc.top = INT(std::min<int>(rc.bottom, kBarHeight));
+    if (st.barShown) rc.right = INT(std::max<int>(rc.left, rc.right - kScrollBarWidth + 1));
     return rc;
 }
 
@@ -112,7 +121,7 @@ void Flow(HDC hdc, HelpState& st, std::string_view text, FontId font, bool link,
 void Layout(HWND hwnd, HDC hdc, HelpState& st) {
     st.pieces.clear();
     st.links = 0;
-    RECT page = PageRect(hwnd);
+    RECT page = PageRect(hwnd, st);
     int left = kMargin, right = std::max(left + 40, page.right - kMargin);
     int y = kMargin, x = left;
     auto lineHeight = [&](FontId f) {
@@ -131,44 +140,78 @@ void Layout(HWND hwnd, HDC hdc, HelpState& st) {
         x = left;
     }
     const help::Topic& topic = st.file.topics[size_t(st.topic)];
-    flow(topic.title, kTitle, false, 0, ctl::kBlack, left, lhTitle);
+    flow(topic.title, kTitle, false, 0, GetSysColor(COLOR_WINDOWTEXT), left, lhTitle);
     y += lhTitle + lhBody / 2;
     for (const help::Block& block : topic.blocks) {
         int indent = left;
         if (block.bullet) {
             indent = left + kBulletIndent;
-            st.pieces.push_back(Piece{left + 4, y, 0, "\x95", kBody, false, 0, ctl::kBlack});
+            st.pieces.push_back(Piece{left + 4, y, 0, "\x95", kBody, false, 0, GetSysColor(COLOR_WINDOWTEXT)});
         }
         x = indent;
         for (const help::Run& run : block.runs) {
             if (run.link) ++st.links;
             flow(run.text, run.bold ? kBold : kBody, run.link, run.target,
-                 run.link ? kLinkGreen : ctl::kBlack, indent, lhBody);
+                 run.link ? kLinkGreen : GetSysColor(COLOR_WINDOWTEXT), indent, lhBody);
         }
         y += lhBody + (block.bullet ? lhBody / 4 : lhBody / 2);
     }
     st.contentHeight = y;
 }
 
+int MaxScroll(HWND hwnd, const HelpState& st) {
+    RECT page = PageRect(hwnd, st);
+    return std::max(0, st.contentHeight - (page.bottom - page.top));
+}
+
+// The scroll bar as the layout needs it: shown, along the page's right edge
+// (its black edges over the button bar's line and the frame's), its range
+// the pixels the topic can scroll; hidden when the topic fits.
+void PlaceScrollBar(HWND hwnd, HelpState& st) {
+    if (!st.bar) return;
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    if (!st.barShown) {
+        ShowWindow(st.bar, SW_HIDE);
+        return;
+    }
+    int top = std::min<int>(rc.bottom, kBarHeight) - 1;
+    MoveWindow(st.bar, INT(rc.right - kScrollBarWidth + 1), INT(top), kScrollBarWidth,
+               INT(std::max(0, rc.bottom - top + 1)), TRUE);
+    SetScrollRange(st.bar, SB_CTL, 0, INT(std::min(MaxScroll(hwnd, st), 32767)), FALSE);
+    SetScrollPos(st.bar, SB_CTL, INT(st.scroll), TRUE);
+    ShowWindow(st.bar, SW_SHOWNA);
+}
+
+// Lays the topic out for the page's width, with the scroll bar when it does
+// not fit in the page's height (then again for the narrower page).
 void Relayout(HWND hwnd, HelpState& st) {
     HDC hdc = GetDC(hwnd);
     if (!hdc) return;
+    st.barShown = false;
     Layout(hwnd, hdc, st);
+    RECT page = PageRect(hwnd, st);
+    if (st.contentHeight > page.bottom - page.top) {
+        st.barShown = true;
+        Layout(hwnd, hdc, st);
+    }
     ReleaseDC(hwnd, hdc);
+    st.scroll = std::clamp(st.scroll, 0, MaxScroll(hwnd, st));
+    PlaceScrollBar(hwnd, st);
 }
 
 void PaintBar(HWND hwnd, HDC hdc) {
     RECT rc{};
     GetClientRect(hwnd, &rc);
     int bottom = std::min<int>(rc.bottom, kBarHeight);
-    ctl::Fill(hdc, rc.left, rc.top, rc.right, bottom - 1, ctl::kFace);
-    ctl::Fill(hdc, rc.left, bottom - 1, rc.right, bottom, ctl::kBlack);
+    ctl::Fill(hdc, rc.left, rc.top, rc.right, bottom - 1, GetSysColor(COLOR_BTNFACE));
+    ctl::Fill(hdc, rc.left, bottom - 1, rc.right, bottom, GetSysColor(COLOR_WINDOWFRAME));
 }
 
 void Paint(HWND hwnd, HDC hdc, HelpState& st) {
     PaintBar(hwnd, hdc);
-    RECT page = PageRect(hwnd);
-    ctl::Fill(hdc, page, ctl::kWhite);
+    RECT page = PageRect(hwnd, st);
+    ctl::Fill(hdc, page, GetSysColor(COLOR_WINDOW));
     IntersectClipRect(hdc, page.left, page.top, page.right, page.bottom);
     SetBkMode(hdc, TRANSPARENT);
     int dy = page.top - st.scroll;
@@ -192,8 +235,16 @@ void Paint(HWND hwnd, HDC hdc, HelpState& st) {
 
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
+// History's entries: the titles of the topics seen, the most recent first.
+std::vector<std::string> VisitTitles(const HelpState& st) {
+    std::vector<std::string> titles;
+    for (auto it = st.visits.rbegin(); it != st.visits.rend(); ++it) titles.push_back(st.file.topics[size_t(*it)].title);
+    return titles;
+}
+
 void Show(HWND hwnd, HelpState& st, int topic, std::string error) {
     if (st.visits.empty() || st.visits.back() != topic) st.visits.push_back(topic);
+    if (HistoryWindow()) UpdateHistoryWindow(VisitTitles(st));
     trace::Emit("helptopic", {{"file", st.name}, {"context", static_cast<long long>(st.file.topics[size_t(topic)].context)}});
     st.topic = topic;
     st.error = std::move(error);
@@ -235,39 +286,57 @@ void GoTo(HWND hwnd, HelpState& st, int topic) {
     Show(hwnd, st, topic, "");
 }
 
-// Search: the topics' titles in alphabetical order, as a keyword list reads.
+// Search: a topic found by its keywords.
 void Search(HWND hwnd, HelpState& st) {
-    std::vector<int> order(st.file.topics.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return lstrcmpi(st.file.topics[size_t(a)].title.c_str(), st.file.topics[size_t(b)].title.c_str()) < 0;
-    });
-    std::vector<std::string> titles;
-    for (int i : order) titles.push_back(st.file.topics[size_t(i)].title);
-    int pick = PickHelpTopic(hwnd, "Search", "Select a &topic:", "&Show Topic", titles, 0);
+    int pick = SearchHelpFile(hwnd, st.file);
     // The help window may have gone while the dialog was up.
     if (pick < 0 || g_hwnd != hwnd || g_state.get() != &st) return;
-    GoTo(hwnd, st, order[size_t(pick)]);
+    GoTo(hwnd, st, pick);
 }
 
-// History: the topics seen, the most recent first, the one shown at the top.
+// History: its own window, the topics seen, the most recent first; going to
+// one there is a step that Back undoes, and the help window is active after.
 void History(HWND hwnd, HelpState& st) {
-    std::vector<int> topics(st.visits.rbegin(), st.visits.rend());
-    std::vector<std::string> titles;
-    for (int i : topics) titles.push_back(st.file.topics[size_t(i)].title);
-    int pick = PickHelpTopic(hwnd, "History", "&Topics seen, the most recent first:", "&Go To", titles,
-                             topics.size() > 1 ? 1 : 0);
-    if (pick < 0 || g_hwnd != hwnd || g_state.get() != &st) return;
-    GoTo(hwnd, st, topics[size_t(pick)]);
+    ShowHistoryWindow(hwnd, VisitTitles(st), [hwnd](int pick) {
+        if (g_hwnd != hwnd || !g_state) return;
+        HelpState& now = *g_state;
+        std::vector<int> topics(now.visits.rbegin(), now.visits.rend());
+        if (pick < 0 || size_t(pick) >= topics.size()) return;
+        GoTo(hwnd, now, topics[size_t(pick)]);
+        SetActiveWindow(hwnd);
+        SetFocus(hwnd);
+    });
 }
 
-void ScrollBy(HWND hwnd, HelpState& st, int dy) {
-    RECT page = PageRect(hwnd);
-    int maxScroll = std::max(0, st.contentHeight - (page.bottom - page.top));
-    int to = std::clamp(st.scroll + dy, 0, maxScroll);
+void ScrollTo(HWND hwnd, HelpState& st, int to) {
+    to = std::clamp(to, 0, MaxScroll(hwnd, st));
     if (to == st.scroll) return;
     st.scroll = to;
+    if (st.barShown) SetScrollPos(st.bar, SB_CTL, INT(to), TRUE);
     Redraw(hwnd);
+}
+
+void ScrollBy(HWND hwnd, HelpState& st, int dy) { ScrollTo(hwnd, st, st.scroll + dy); }
+
+int PageStep(HWND hwnd, const HelpState& st) {
+    RECT page = PageRect(hwnd, st);
+    return std::max(kLineStep, page.bottom - page.top - kLineStep);
+}
+
+// WM_VSCROLL from the scroll bar: arrows a line, the page areas a page, the
+// thumb where it is dragged.
+void OnVScroll(HWND hwnd, HelpState& st, WPARAM code, LPARAM lParam) {
+    switch (code) {
+        case SB_LINEUP: ScrollBy(hwnd, st, -kLineStep); break;
+        case SB_LINEDOWN: ScrollBy(hwnd, st, kLineStep); break;
+        case SB_PAGEUP: ScrollBy(hwnd, st, -PageStep(hwnd, st)); break;
+        case SB_PAGEDOWN: ScrollBy(hwnd, st, PageStep(hwnd, st)); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollTo(hwnd, st, INT(LOWORD(lParam))); break;
+        case SB_TOP: ScrollTo(hwnd, st, 0); break;
+        case SB_BOTTOM: ScrollTo(hwnd, st, st.contentHeight); break;
+        default: break;
+    }
 }
 
 int BodyLineHeight(HWND hwnd, HelpState& st) {
@@ -283,7 +352,7 @@ int BodyLineHeight(HWND hwnd, HelpState& st) {
 }
 
 void OnClick(HWND hwnd, HelpState& st, int x, int y) {
-    RECT page = PageRect(hwnd);
+    RECT page = PageRect(hwnd, st);
     if (y < page.top) return;
     int docY = y - page.top + st.scroll;
     int lh = BodyLineHeight(hwnd, st);
@@ -306,12 +375,14 @@ void FocusNextLink(HWND hwnd, HelpState& st, bool backwards) {
     if (st.links == 0) return;
     if (st.focus < 0) st.focus = backwards ? st.links - 1 : 0;
     else st.focus = (st.focus + (backwards ? st.links - 1 : 1)) % st.links;
-    RECT page = PageRect(hwnd);
+    RECT page = PageRect(hwnd, st);
     int height = page.bottom - page.top;
     auto [top, bottom] = LinkSpan(st, st.focus, BodyLineHeight(hwnd, st));
     int maxScroll = std::max(0, st.contentHeight - height);
-    if (top < st.scroll) st.scroll = std::clamp(top - kMargin, 0, maxScroll);
-    else if (bottom > st.scroll + height) st.scroll = std::clamp(bottom + kMargin - height, 0, maxScroll);
+    int to = st.scroll;
+    if (top < st.scroll) to = std::clamp(top - kMargin, 0, maxScroll);
+    else if (bottom > st.scroll + height) to = std::clamp(bottom + kMargin - height, 0, maxScroll);
+    ScrollTo(hwnd, st, to);
     Redraw(hwnd);
 }
 
@@ -321,15 +392,14 @@ void FollowFocusedLink(HWND hwnd, HelpState& st) {
 }
 
 bool OnKey(HWND hwnd, HelpState& st, WPARAM vk) {
-    RECT page = PageRect(hwnd);
-    int pageStep = std::max(16, page.bottom - page.top - 16);
+    int pageStep = PageStep(hwnd, st);
     switch (vk) {
         case VK_ESCAPE: DestroyWindow(hwnd); return true;
         case VK_TAB: FocusNextLink(hwnd, st, GetKeyState(VK_SHIFT) < 0); return true;
         case VK_RETURN: FollowFocusedLink(hwnd, st); return true;
         case VK_BACK: Back(hwnd, st); return true;
-        case VK_UP: ScrollBy(hwnd, st, -16); return true;
-        case VK_DOWN: ScrollBy(hwnd, st, 16); return true;
+        case VK_UP: ScrollBy(hwnd, st, -kLineStep); return true;
+        case VK_DOWN: ScrollBy(hwnd, st, kLineStep); return true;
         case VK_PRIOR: ScrollBy(hwnd, st, -pageStep); return true;
         case VK_NEXT: ScrollBy(hwnd, st, pageStep); return true;
         case VK_HOME: ScrollBy(hwnd, st, -st.scroll); return true;
@@ -355,6 +425,8 @@ void OnCreate(HWND hwnd, HelpState& st) {
     button("&Search", kIdSearch);
     st.back = button("&Back", kIdBack);
     button("His&tory", kIdHistory);
+    st.bar = CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT, 0, 0, kScrollBarWidth, 0, hwnd, HMENU(kIdScrollBar),
+                          hinst, nullptr);
 }
 
 // The menu bar as Windows 3.1 help had it.
@@ -397,7 +469,7 @@ void OnCommand(HWND hwnd, HelpState& st, WORD id) {
         case kIdContents: Contents(hwnd, st); break;
         case kIdSearch: Search(hwnd, st); break;
         case kIdBack: Back(hwnd, st); break;
-        case kIdHistory: History(hwnd, st); break;
+        case kIdHistory: History(hwnd, st); return;  // History keeps the focus
         case kIdExit: DestroyWindow(hwnd); return;
         default: return;
     }
@@ -440,6 +512,7 @@ LRESULT CALLBACK HelpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: return ctl::PaintControl(hwnd, [&](HDC hdc) { Paint(hwnd, hdc, *st); });
         case WM_ERASEBKGND: return 1;
         case WM_COMMAND: OnCommand(hwnd, *st, WORD(wParam)); return 0;
+        case WM_VSCROLL: OnVScroll(hwnd, *st, wParam, lParam); return 0;
         case WM_LBUTTONDOWN: OnClick(hwnd, *st, INT(LOWORD(lParam)), INT(HIWORD(lParam))); return 0;
         case WM_KEYDOWN:
             if (OnKey(hwnd, *st, wParam)) return 0;
@@ -493,6 +566,8 @@ bool ShowHelp(const std::string& name, help::HelpFile file, bool index, uint32_t
             g_state->history.push_back(g_state->topic);
         }
         Show(g_hwnd, *g_state, topic, error);
+        // A minimized help window comes back, as 3.1's did.
+        if (GetWindowLong(g_hwnd, GWL_STYLE) & WS_MINIMIZE) SendMessage(g_hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
         SetActiveWindow(g_hwnd);
         return true;
     }
@@ -508,7 +583,9 @@ bool ShowHelp(const std::string& name, help::HelpFile file, bool index, uint32_t
     g_creating = true;
     HMENU menu = MakeMenu();
     HWND hwnd = CreateWindowEx(0, kClassName, caption.c_str(),
-                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, INT(x), INT(y),
+                               WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+                                   WS_MAXIMIZEBOX,
+                               INT(x), INT(y),
                                INT(cx), INT(cy), 0, menu, 0, nullptr);
     g_creating = false;
     if (!hwnd) {

@@ -18,6 +18,9 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kGreen = RGB(0, 128, 0);
+// The pictures' own black and white, whatever the system colours are.
+constexpr COLORREF kIconBlack = RGB(0, 0, 0);
+constexpr COLORREF kIconWhite = RGB(255, 255, 255);
 
 using Image = std::array<std::array<COLORREF, kSize>, kSize>;
 using Shape = std::function<bool(int x, int y)>;
@@ -28,7 +31,7 @@ void Paint(Image& img, const Shape& inside, COLORREF fill) {
         for (int x = 0; x < kSize; ++x) {
             if (!inside(x, y)) continue;
             bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
-            img[size_t(y)][size_t(x)] = edge ? ctl::kBlack : fill;
+            img[size_t(y)][size_t(x)] = edge ? kIconBlack : fill;
         }
 }
 
@@ -62,7 +65,7 @@ void Glyph(Image& img, const std::array<const char*, N>& rows, int x0, int y0, i
 // The stop sign: a red octagon inside a white rim and a black outline,
 // with STOP across it in white.
 void Hand(Image& img) {
-    Paint(img, Octagon(16, 16, 15.5), ctl::kWhite);
+    Paint(img, Octagon(16, 16, 15.5), kIconWhite);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
             if (Octagon(16, 16, 13.5)(x, y)) img[size_t(y)][size_t(x)] = kRed;
@@ -70,7 +73,7 @@ void Hand(Image& img) {
         "XXXX.XXXXX.XXXX.XXXX", "X......X...X..X.X..X", "X......X...X..X.X..X",
         "XXXX...X...X..X.XXXX", "...X...X...X..X.X...", "...X...X...X..X.X...", "XXXX...X...XXXX.X...",
     };
-    Glyph(img, kStop, 6, 13, 1, ctl::kWhite);
+    Glyph(img, kStop, 6, 13, 1, kIconWhite);
 }
 
 // A disc with its mark in the middle, as 3.1 drew the other three.
@@ -81,17 +84,17 @@ void Question(Image& img) {
     static const std::array<const char*, 10> kMark = {
         ".XXXX.", "XX..XX", "XX..XX", "....XX", "...XX.", "..XX..", "..XX..", "......", "..XX..", "..XX..",
     };
-    Glyph(img, kMark, 10, 6, 2, ctl::kWhite);
+    Glyph(img, kMark, 10, 6, 2, kIconWhite);
 }
 
 void Exclamation(Image& img) {
     Disc(img, kYellow);
     static const std::array<const char*, 10> kMark = {"XX", "XX", "XX", "XX", "XX", "XX", "XX", "..", "XX", "XX"};
-    Glyph(img, kMark, 14, 6, 2, ctl::kBlack);
+    Glyph(img, kMark, 14, 6, 2, kIconBlack);
 }
 
 void Asterisk(Image& img) {
-    Disc(img, ctl::kWhite);
+    Disc(img, kIconWhite);
     static const std::array<const char*, 10> kLetter = {
         ".XX.", ".XX.", "....", "XXX.", ".XX.", ".XX.", ".XX.", ".XX.", ".XX.", "XXXX",
     };

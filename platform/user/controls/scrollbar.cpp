@@ -91,17 +91,17 @@ public:
     // A raised grey box from a0 to a1 along the bar, black-edged, full
     // thickness; pressed it is flat with a one-pixel shadow.
     void Box(int a0, int a1, bool pressed) const {
-        Fill(a0, 0, a1, thick_, ctl::kBlack);
-        Fill(a0 + 1, 1, a1 - 1, thick_ - 1, ctl::kFace);
+        Fill(a0, 0, a1, thick_, GetSysColor(COLOR_WINDOWFRAME));
+        Fill(a0 + 1, 1, a1 - 1, thick_ - 1, GetSysColor(COLOR_BTNFACE));
         if (pressed) {
-            Fill(a0 + 1, 1, a1 - 1, 2, ctl::kShadow);
-            Fill(a0 + 1, 1, a0 + 2, thick_ - 1, ctl::kShadow);
+            Fill(a0 + 1, 1, a1 - 1, 2, GetSysColor(COLOR_BTNSHADOW));
+            Fill(a0 + 1, 1, a0 + 2, thick_ - 1, GetSysColor(COLOR_BTNSHADOW));
             return;
         }
-        Fill(a0 + 1, 1, a1 - 2, 2, ctl::kWhite);
-        Fill(a0 + 1, 1, a0 + 2, thick_ - 2, ctl::kWhite);
-        Fill(a0 + 1, thick_ - 2, a1 - 1, thick_ - 1, ctl::kShadow);
-        Fill(a1 - 2, 1, a1 - 1, thick_ - 1, ctl::kShadow);
+        Fill(a0 + 1, 1, a1 - 2, 2, GetSysColor(COLOR_BTNHIGHLIGHT));
+        Fill(a0 + 1, 1, a0 + 2, thick_ - 2, GetSysColor(COLOR_BTNHIGHLIGHT));
+        Fill(a0 + 1, thick_ - 2, a1 - 1, thick_ - 1, GetSysColor(COLOR_BTNSHADOW));
+        Fill(a1 - 2, 1, a1 - 1, thick_ - 1, GetSysColor(COLOR_BTNSHADOW));
     }
     // A solid black triangle pointing towards the start (dir -1) or the end.
     void Arrow(int a0, int a1, int dir, bool pressed) const {
@@ -112,7 +112,7 @@ public:
         int tip = centre + dir * (half / 2);
         for (int i = 0; i < half; ++i) {
             int at = tip - dir * i;
-            Fill(at, mid - i, at + 1, mid + i + 1, ctl::kBlack);
+            Fill(at, mid - i, at + 1, mid + i + 1, GetSysColor(COLOR_BTNTEXT));
         }
     }
 
@@ -127,8 +127,8 @@ void Paint(HWND hwnd, HDC hdc, const ScrollState& st) {
     if (g.length <= 0 || g.thickness <= 0) return;
     BarPainter p(hdc, IsVertical(hwnd), g.thickness);
     // Track: grey between black edges; a held page area shows dark.
-    p.Fill(0, 0, g.length, g.thickness, ctl::kBlack);
-    p.Fill(g.arrow, 1, g.length - g.arrow, g.thickness - 1, ctl::kFace);
+    p.Fill(0, 0, g.length, g.thickness, GetSysColor(COLOR_WINDOWFRAME));
+    p.Fill(g.arrow, 1, g.length - g.arrow, g.thickness - 1, GetSysColor(COLOR_BTNFACE));
     bool thumb = HasThumb(g, st);
     int start = thumb ? ThumbStart(g, st) : g.length / 2;
     if (st.inside && st.pressed == Part::PageLeft)

@@ -24,7 +24,7 @@ void PaintText(HWND hwnd, HDC hdc, DWORD style, const StaticState& st) {
     HBRUSH hbr = ctl::CtlColor(hwnd, hdc, CTLCOLOR_STATIC);
     ctl::FillBackground(hdc, rc, hbr);
     rc = ctl::ClientWithBorder(hwnd, hdc);
-    if (!IsWindowEnabled(hwnd)) SetTextColor(hdc, ctl::kGrayText);
+    if (!IsWindowEnabled(hwnd)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
     unsigned flags = (style & SS_NOPREFIX) ? ctl::kNoPrefix : 0u;
     switch (style & kTypeMask) {
         case SS_CENTER: flags |= ctl::kAlignCenter | ctl::kWrap; break;
@@ -48,12 +48,12 @@ void PaintStatic(HWND hwnd, HDC hdc, const StaticState& st) {
         case SS_RIGHT:
         case kSimple:
         case kLeftNoWordWrap: PaintText(hwnd, hdc, style, st); return;
-        case kBlackRect: ctl::Fill(hdc, rc, ctl::kBlack); return;
-        case kGrayRect: ctl::Fill(hdc, rc, ctl::kShadow); return;
-        case kWhiteRect: ctl::Fill(hdc, rc, ctl::kWhite); return;
-        case kBlackFrame: ctl::Frame(hdc, rc, ctl::kBlack); return;
-        case kGrayFrame: ctl::Frame(hdc, rc, ctl::kShadow); return;
-        case kWhiteFrame: ctl::Frame(hdc, rc, ctl::kWhite); return;
+        case kBlackRect: ctl::Fill(hdc, rc, GetSysColor(COLOR_WINDOWFRAME)); return;
+        case kGrayRect: ctl::Fill(hdc, rc, GetSysColor(COLOR_BACKGROUND)); return;
+        case kWhiteRect: ctl::Fill(hdc, rc, GetSysColor(COLOR_WINDOW)); return;
+        case kBlackFrame: ctl::Frame(hdc, rc, GetSysColor(COLOR_WINDOWFRAME)); return;
+        case kGrayFrame: ctl::Frame(hdc, rc, GetSysColor(COLOR_BACKGROUND)); return;
+        case kWhiteFrame: ctl::Frame(hdc, rc, GetSysColor(COLOR_WINDOW)); return;
         case kIcon:
         default: {
             // Loud rather than wrong: the style is not one this system draws.
