@@ -17,8 +17,8 @@
 #include "platform/base/host.h"
 #include "platform/base/options.h"
 #include "platform/base/program_facts.h"
-#include "platform/hosts/x11/hold_report.h"
 #include "platform/hosts/outputs.h"
+#include "platform/hosts/resize_restart.h"
 #include "platform/hosts/host_table.h"
 #include "platform/hosts/script.h"
 #include "platform/base/trace.h"
@@ -97,10 +97,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    std::string hostError;
+    const vt::host::HostKind* hostKind = vt::host::ChooseHost(options, hostError);
+    if (!hostKind) {
+        ReportError(hostError);
+        return kBadUsage;
+    }
+
     // A bad script is refused before anything runs.
     vt::host::Script script;
     if (!options.script.empty()) {
-        if (!options.headless) {
+        if (!hostKind->takesScript) {
             ReportError("--script needs --headless");
             return kBadUsage;
         }
@@ -122,22 +129,21 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     vt::kernel::Init();
+    const bool saverMode = IsSaverCommandLine(options.commandLine);
     // On Wayland no client holds the whole desktop's input: a protected
     // saver says so and runs on.
-    if (!options.headless && !options.xscreensaverMode && IsSaverCommandLine(options.commandLine) &&
-        vt::host::InWaylandSession() && vt::host::SaverIsProtected())
+    if (vt::host::WarnsOfUnprotectedDesktop(*hostKind, options, saverMode))
         std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
 
     // The host, then the screen it shows.
-    vt::host::HostRun host;
     int cx = options.cx, cy = options.cy;
     std::string error;
-    if (!vt::host::MakeHost(options, std::move(script), IsSaverCommandLine(options.commandLine), cx, cy, host,
-                            error)) {
+    std::unique_ptr<vt::host::Host> host = hostKind->make(options, std::move(script), saverMode, cx, cy, error);
+    if (!host) {
         ReportError(error);
         return kBadUsage;
     }
-    vt::host::SetCurrent(host.host.get());
+    vt::host::SetCurrent(host.get());
     options.cx = cx;
     options.cy = cy;
     if (!vt::gdi::InitScreen(cx, cy, options.depth)) {
@@ -145,12 +151,12 @@ int main(int argc, char** argv) {
                     " screen of depth " + std::to_string(options.depth));
         return kBadUsage;
     }
-    if (!host.start(error)) {
+    if (!host->Start(error)) {
         ReportError(error);
         return kBadUsage;
     }
     vt::user::Init();
-    host.afterUser();
+    host->PlacePointer();
 
     HINSTANCE hInstance = vt::kernel::ModuleInstance();
     // XScreenSaver runs one screen saver per monitor and starts the next

@@ -18,7 +18,9 @@
 #include "platform/base/faults.h"
 #include "platform/hosts/fps.h"
 #include "platform/base/signals.h"
+#include "platform/hosts/icon.h"
 #include "platform/hosts/keys.h"
+#include "platform/hosts/resize_restart.h"
 #include "platform/hosts/sdl/xwindow.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
@@ -26,13 +28,9 @@
 namespace vt::host {
 namespace {
 
-char** g_argv = nullptr;
-
 // The XScreenSaver mode's wait never sleeps longer than this, so that a
 // window that went away (seen by the X error handler) ends the run.
 constexpr uint32_t kXScreenSaverPollMs = 100;
-// A resize is followed once the window's size has stood still this long.
-constexpr uint32_t kResizeSettleMs = 200;
 
 // A stop signal wakes SDL's event wait from the signal watcher's thread.
 void WakeForSignal() {
@@ -67,12 +65,6 @@ bool DriverRequested(const char* name) {
 }  // namespace
 
 namespace {
-
-// The screen for an area of `w` x `h` pixels shown `scale` times enlarged.
-void ScreenFor(int w, int h, int scale, int& cx, int& cy) {
-    cx = std::max(1, w / scale);
-    cy = std::max(1, h / scale);
-}
 
 // `src` of a 32-bit surface copied into `dst` (the same pixel layout) with
 // every pixel an n x n block at n times its position: nearest neighbour, so
@@ -231,37 +223,20 @@ bool SdlHost::OpenHackWindow(int& cx, int& cy, std::string& error) {
     return true;
 }
 
-void SdlHost::SetArguments(char** argv) { g_argv = argv; }
-
 void SdlHost::WindowSizeChanged(int w, int h) {
-    int cx, cy;
-    ScreenFor(w, h, options_.scale.value_or(DefaultScale(w)), cx, cy);
-    if (cx == gdi::ScreenWidth() && cy == gdi::ScreenHeight() &&
-        options_.scale.value_or(DefaultScale(w)) == scale_) {
-        restartAt_ = kNoDeadline;
-        return;
-    }
-    pendingW_ = w;
-    pendingH_ = h;
-    restartAt_ = Now() + kResizeSettleMs;
+    restart_.WindowResized(w, h, options_.scale, gdi::ScreenWidth(), gdi::ScreenHeight(), scale_, Now());
 }
 
-// The screen's size is fixed once the scene is built, so the process starts
-// itself again, with the same arguments, on the window's new size.
 void SdlHost::Restart() {
-    trace::Emit("host-restart", {{"cx", pendingW_}, {"cy", pendingH_}});
-    trace::Close();
-    std::fflush(nullptr);
-    StopSharingWindowSurface();
-    if (frame_) SDL_FreeSurface(frame_);
-    frame_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);  // a foreign window stays
-    window_ = nullptr;
-    signals::SetWakeHook(nullptr);
-    SDL_Quit();
-    if (g_argv) execv("/proc/self/exe", g_argv);
-    ReportError(std::string("cannot restart for the new window size: ") + std::strerror(errno));
-    std::_Exit(0);
+    restart_.Run([this] {
+        StopSharingWindowSurface();
+        if (frame_) SDL_FreeSurface(frame_);
+        frame_ = nullptr;
+        if (window_) SDL_DestroyWindow(window_);  // a foreign window stays
+        window_ = nullptr;
+        signals::SetWakeHook(nullptr);
+        SDL_Quit();
+    });
 }
 
 void SdlHost::CheckHackEnd() {
@@ -270,7 +245,7 @@ void SdlHost::CheckHackEnd() {
         trace::Emit("host-stop", {{"reason", "window gone"}});
         ExitProcess(0);
     }
-    if (restartAt_ != kNoDeadline && Now() >= restartAt_) Restart();
+    if (restart_.Due(Now())) Restart();
 }
 
 void SdlHost::TranslateXScreenSaverEvent(const SDL_Event& e) {
@@ -321,9 +296,12 @@ bool SdlHost::Start(std::string& error) {
     }
     SDL_FillRect(frame_, nullptr, 0);
     bool foreign = options_.xscreensaverMode && (options_.windowId || options_.xscreensaverRoot);
-    if (SDL_Surface* icon = foreign ? nullptr : LoadModuleIcon()) {
-        SDL_SetWindowIcon(window_, icon);
-        SDL_FreeSurface(icon);
+    if (std::optional<ModuleIcon> icon = foreign ? std::nullopt : LoadModuleIcon()) {
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->argb.data(), icon->width, icon->height, 32,
+                                                               icon->width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_SetWindowIcon(window_, s);
+            SDL_FreeSurface(s);
+        }
     }
     return outputs_.Start(options_.record, options_.screenshot, error);
 }
@@ -642,7 +620,7 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
         if (options_.xscreensaverMode) {
             // Never asleep for long: a window gone and a settled resize are
             // looked at between waits.
-            until = std::min({deadline, restartAt_, Now() + kXScreenSaverPollMs});
+            until = std::min({deadline, restart_.Deadline(), Now() + kXScreenSaverPollMs});
         }
         if (hold_) until = std::min(until, hold_->NextDeadline());
         if (until == kNoDeadline) {
