@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/saver_settings.h"
 
 namespace vt::host {
@@ -353,8 +355,10 @@ int DefaultScale(int width) {
     return std::min(8, (width + kSceneWidth - 1) / kSceneWidth);
 }
 
-const char* UsageText() {
-    return "usage: vantrel [host options] [--] [COMMAND LINE]\n"
+namespace {
+
+const char* kUsage =
+           "usage: vantrel [host options] [--] [COMMAND LINE]\n"
            "\n"
            "The command line goes to the screen saver: /s runs it, /l runs it with the\n"
            "low-resource notice, anything else (or nothing) opens the setup dialog.\n"
@@ -400,6 +404,22 @@ const char* UsageText() {
            "  --module-info         print the module's name, description and exports\n"
            "  --version             print the version\n"
            "  --help                this text\n";
+
+// "Exit status:" and one line for each, from the one list of them.
+std::string ExitStatusText() {
+    std::string text = "\nExit status:\n";
+    for (const ExitStatusMeaning& e : kExitStatuses) {
+        std::string number = std::to_string(static_cast<int>(e.status));
+        text += "  " + number + std::string(5 - number.size(), ' ') + e.meaning + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    static const std::string text = kUsage + ExitStatusText();
+    return text.c_str();
 }
 
 #ifndef VT_VERSION

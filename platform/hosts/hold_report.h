@@ -8,9 +8,6 @@
 
 namespace vt::host::x11 {
 
-// The status a protected saver ends with when it cannot hold the input.
-constexpr int kNoHoldStatus = 5;
-
 class HoldReport {
 public:
     // After the hold's deadline work: may end the process.

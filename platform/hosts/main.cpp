@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/exit_status.h"
 #include "platform/gdi/screen.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/faults.h"
@@ -34,10 +35,6 @@ namespace {
 
 using vt::host::ReportError;
 
-// Exit statuses of the host itself (the program's own are 0, 1 and 255).
-constexpr int kBadUsage = 2;
-constexpr int kBadScript = 3;
-
 // The program's own rule: "/s", "-s", "/l", "-l" in either case, by the
 // first two characters only, run the saver; anything else is setup.
 bool IsSaverCommandLine(const std::string& line) {
@@ -54,7 +51,7 @@ int main(int argc, char** argv) {
     vt::signals::DisableCoreDumps();
     if (!vt::signals::Install()) {
         ReportError(std::string("cannot set up the stop signals: ") + std::strerror(errno));
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     // What the platform must know of the program: its frame timer (the
     // saver window's timer 1) and its secret (the shared password).
@@ -66,13 +63,13 @@ int main(int argc, char** argv) {
     using Action = vt::host::ParsedCommandLine::Action;
     if (parsed.action == Action::Error) {
         ReportError(parsed.error);
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     if (parsed.action == Action::Run) {
         std::string error;
         if (!vt::host::ApplyXScreenSaverWindow(options, std::getenv("XSCREENSAVER_WINDOW"), error)) {
             ReportError(error);
-            return kBadUsage;
+            return vt::kExitUsage;
         }
     }
     const bool xscreensaverMode = options.xscreensaverMode;
@@ -85,23 +82,23 @@ int main(int argc, char** argv) {
     }
     if (parsed.action == Action::Help) {
         std::fputs(vt::host::UsageText(), stdout);
-        return 0;
+        return vt::kExitOk;
     }
     if (parsed.action == Action::Version) {
         std::fputs(vt::host::VersionText(), stdout);
-        return 0;
+        return vt::kExitOk;
     }
     vt::kernel::SetResourceModule(&vt_resources_vt_res_vantrel);
     if (parsed.action == Action::ModuleInfo) {
         std::fputs(vt::kernel::ModuleInfoText().c_str(), stdout);
-        return 0;
+        return vt::kExitOk;
     }
 
     std::string hostError;
     const vt::host::HostKind* hostKind = vt::host::ChooseHost(options, hostError);
     if (!hostKind) {
         ReportError(hostError);
-        return kBadUsage;
+        return vt::kExitUsage;
     }
 
     // A bad script is refused before anything runs.
@@ -109,24 +106,24 @@ int main(int argc, char** argv) {
     if (!options.script.empty()) {
         if (!hostKind->takesScript) {
             ReportError("--script needs --headless");
-            return kBadUsage;
+            return vt::kExitUsage;
         }
         std::string error;
         if (!vt::host::LoadScript(options.script, script, error)) {
             ReportError("--script: " + error);
-            return kBadScript;
+            return vt::kExitScript;
         }
     }
 
     if (!options.trace.empty() && !vt::trace::Open(options.trace)) {
         ReportError("--trace: cannot write '" + options.trace + "'");
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     std::string faultError;
     if (!vt::faults::Configure(options.faults, &faultError, true)) {
         ReportError((parsed.faultsFromEnvironment ? "VANTREL_FAULTS: " : "option --fail: ") +
                     faultError);
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     vt::kernel::Init();
     const bool saverMode = IsSaverCommandLine(options.commandLine);
@@ -141,7 +138,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vt::host::Host> host = hostKind->make(options, std::move(script), saverMode, cx, cy, error);
     if (!host) {
         ReportError(error);
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     vt::host::SetCurrent(host.get());
     options.cx = cx;
@@ -149,11 +146,11 @@ int main(int argc, char** argv) {
     if (!vt::gdi::InitScreen(cx, cy, options.depth)) {
         ReportError("cannot create a " + std::to_string(cx) + "x" + std::to_string(cy) +
                     " screen of depth " + std::to_string(options.depth));
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     if (!host->Start(error)) {
         ReportError(error);
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     vt::user::Init();
     host->PlacePointer();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/trace.h"
 #include "platform/hosts/outputs.h"
@@ -51,7 +52,7 @@ void ResizeRestart::Run(const std::function<void()>& release) const {
     release();
     if (g_argv) execv("/proc/self/exe", g_argv);
     ReportError(std::string("cannot restart for the new window size: ") + std::strerror(errno));
-    std::_Exit(0);
+    std::_Exit(kExitOk);
 }
 
 }  // namespace vt::host

@@ -1,4 +1,5 @@
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/base/exit_status.h"
 #include "platform/base/codepage.h"
 
 #include <SDL_syswm.h>
@@ -243,7 +244,7 @@ void SdlHost::CheckHackEnd() {
     if (!options_.xscreensaverMode) return;
     if (x11::WindowGone()) {
         trace::Emit("host-stop", {{"reason", "window gone"}});
-        ExitProcess(0);
+        ExitProcess(kExitOk);
     }
     if (restart_.Due(Now())) Restart();
 }
@@ -253,7 +254,7 @@ void SdlHost::TranslateXScreenSaverEvent(const SDL_Event& e) {
         case SDL_QUIT:
             // Its own window closed by the desktop: the run ends.
             trace::Emit("host-stop", {{"reason", "window closed"}});
-            ExitProcess(0);
+            ExitProcess(kExitOk);
         case SDL_SYSWMEVENT: {
             const XEvent& x = e.syswm.msg->msg.x11.event;
             if (x.type == DestroyNotify && x.xdestroywindow.window == xssWindow_)
@@ -269,7 +270,7 @@ void SdlHost::TranslateXScreenSaverEvent(const SDL_Event& e) {
                 RedrawAll();
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 trace::Emit("host-stop", {{"reason", "window closed"}});
-                ExitProcess(0);
+                ExitProcess(kExitOk);
             }
             return;
         default:
@@ -603,7 +604,7 @@ bool SdlHost::Poll(InputEvent& ev) {
 bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
     if (options_.frames && ticks_ >= *options_.frames) {
         trace::Emit("host-stop");
-        ExitProcess(0);
+        ExitProcess(kExitOk);
     }
     for (;;) {
         if (TakeEndSessionEvent(ev)) return true;
@@ -642,9 +643,9 @@ void SdlHost::OnFrameTick() { ++ticks_; }
 void SdlHost::OnExit(int status) {
     if (!x11::DisplayLost() && !x11::WindowGone()) Present();
     if (!outputs_.Finish(Now()) && status == 0) {
-        trace::Emit("exit", {{"status", kOutputFailedStatus}});
+        trace::Emit("exit", {{"status", kExitOutputFailed}});
         trace::Close();
-        ExitProcess(kOutputFailedStatus);  // already exiting: only the status changes
+        ExitProcess(kExitOutputFailed);  // already exiting: only the status changes
     }
 }
 

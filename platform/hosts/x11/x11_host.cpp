@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/codepage.h"
 #include "platform/base/faults.h"
@@ -198,7 +199,7 @@ bool X11Host::ShowWindow() {
     std::string error;
     if (!presenter_.Init(c_, xcb_get_setup(c_), window_, depth_, visual_, sx_, sy_, error)) {
         ReportError(error);
-        ExitProcess(2);
+        ExitProcess(kExitUsage);
     }
     presenter_.SetView(view_.x, view_.y, view_.cx, view_.cy, winW_, winH_);
     if (kind_ != Kind::Foreign) xcb_map_window(c_, window_);
@@ -447,7 +448,7 @@ void X11Host::Restart() {
 void X11Host::Lost() {
     closed_ = true;
     ReportError("the connection to the X display was lost");
-    Stop(kDisplayLostStatus, {{"reason", "display lost"}});
+    Stop(kExitDisplayLost, {{"reason", "display lost"}});
 }
 
 // The host ends the run: what is on the screen is shown first, so the
@@ -483,7 +484,7 @@ bool X11Host::TakeEndSession(InputEvent& ev) {
 }
 
 void X11Host::CheckEnds() {
-    if (gone_) Stop(0, {{"reason", "window gone"}});
+    if (gone_) Stop(kExitOk, {{"reason", "window gone"}});
     if (restart_.Due(Now())) Restart();
 }
 

@@ -47,9 +47,6 @@ public:
     void OnFrameTick() override { ++ticks_; }
     void OnExit(int status) override;
 
-    // The X server's connection broke: the run's own status.
-    static constexpr int kDisplayLostStatus = 4;
-
 private:
     enum class Kind { FullScreen, Window, Foreign };
 
