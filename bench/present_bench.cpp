@@ -62,7 +62,7 @@ public:
             why_ = "the scene's window could not be made";
             return;
         }
-        scene_rig::ApplySettings(scene_rig::kDefaultSettings);
+        scene_rig::ApplySettings(scene_rig::DefaultSettings());
         scene_rig::ResetProgramCounters();
         if (!CreateScene(hwnd_)) {
             why_ = "the scene could not be set up";

@@ -295,7 +295,9 @@ TEST(XScreenSaverForm, EveryWidgetMapsToASettingWithTheDialogsRange) {
     ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"(<command\s[^>]*/>)")));
     EXPECT_EQ(Attribute(m[0], "arg"), "--root");
 
-    // Each number of the form is a row of the one settings table.
+    // Each number of the form is a row of the XScreenSaver mode's settings
+    // (their defaults are checked against the program's table by the
+    // settings table's test).
     std::map<std::string, std::string> numbers;  // arg -> element
     std::regex number(R"(<number\s[^>]*/>)");
     std::set<std::string> ids;
@@ -310,7 +312,6 @@ TEST(XScreenSaverForm, EveryWidgetMapsToASettingWithTheDialogsRange) {
         ASSERT_TRUE(numbers.count(arg));
         EXPECT_EQ(Attribute(numbers[arg], "low"), std::to_string(s.low));
         EXPECT_EQ(Attribute(numbers[arg], "high"), std::to_string(s.high));
-        EXPECT_EQ(Attribute(numbers[arg], "default"), std::to_string(s.byDefault));
     }
     // Scrolling is on by default, so the box passes an argument only when
     // it is cleared.
