@@ -6,17 +6,6 @@
 #include "shell/sombrel.h"
 #include "scene/vantrel.h"
 
-#define IDD_CONFIG 8192
-#define IDC_SCROLLING 8960
-#define IDC_PWPROTECTED 9216
-#define IDC_SETPASSWORD 9232
-#define IDC_RESET 9472
-#define IDC_HELP 9488
-#define IDC_ABOUT 9504
-#define IDS_ABOUTCAPTION 176
-#define IDS_ABOUTFORMAT 178
-#define IDS_VERSION 82
-
 // One scroll row: its scroll bar, the value text beside it and the setting it
 // edits, whose range and default (which the reset scales) are the settings
 // table's.
@@ -26,12 +15,12 @@ struct SCROLLROW {
     INT iSetting;
 };
 static const SCROLLROW aScrollRows[] = {
-    {8448, 8464, 0},  // bears: number
-    {8480, 8496, 1},  // bears: speed
-    {8512, 8528, 2},  // bears: animation
-    {8704, 8720, 3},  // snowflakes: number
-    {8736, 8752, 4},  // snowflakes: speed
-    {8768, 8784, 5},  // snowflakes: animation
+    {IDC_BEARS, IDC_BEARSVALUE, 0},
+    {IDC_BEARSTEP, IDC_BEARSTEPVALUE, 1},
+    {IDC_BEARRATE, IDC_BEARRATEVALUE, 2},
+    {IDC_SNOWS, IDC_SNOWSVALUE, 3},
+    {IDC_SNOWSTEP, IDC_SNOWSTEPVALUE, 4},
+    {IDC_SNOWRATE, IDC_SNOWRATEVALUE, 5},
 };
 #define NUM_SCROLLROWS ((INT)(sizeof(aScrollRows) / sizeof(aScrollRows[0])))
 #define PAGE_FRACTION 5

@@ -11,16 +11,14 @@ SETTING aSettings[NUM_SETTINGS];
 // In profile order: the bears' number, speed and animation, the same for the
 // snowflakes, then the mountains' scrolling (a check box, 0 or 1).
 const SETTINGINFO aSettingInfo[NUM_SETTINGS] = {
-    {160, 1, 1, 25},   // "Bears"
-    {162, 20, 1, 99},  // "Bear Max Step Size"
-    {164, 8, 0, 10},   // "Bear Frame Rate"
-    {166, 10, 1, 25},  // "Snows"
-    {168, 15, 1, 99},  // "Snow Max Step Size"
-    {170, 8, 0, 10},   // "Snow Frame Rate"
-    {172, 1, 0, 1},    // "Mountains Scrolling"
+    {IDS_BEARS, 1, 1, 25},
+    {IDS_BEARSTEP, 20, 1, 99},
+    {IDS_BEARRATE, 8, 0, 10},
+    {IDS_SNOWS, 10, 1, 25},
+    {IDS_SNOWSTEP, 15, 1, 99},
+    {IDS_SNOWRATE, 8, 0, 10},
+    {IDS_SCROLLING, 1, 0, 1},
 };
-
-#define IDS_SAVERNAME 128
 
 // The scene's bounds for values outside the dialog's ranges.
 #define SCENE_MAX_COUNT 100
