@@ -12,6 +12,7 @@
 #include "platform/hosts/fps.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
+#include "platform/win16.h"
 
 namespace vt::host {
 namespace {
@@ -197,14 +198,14 @@ void HeadlessHost::PushKeyEvent(InputEvent::Type type, uint16_t vk) {
 
 void HeadlessHost::PushKey(const KeyChord& chord) {
     using T = InputEvent::Type;
-    if (chord.control) PushKeyEvent(T::KeyDown, vk::kControl);
-    if (chord.alt) PushKeyEvent(T::KeyDown, vk::kMenu);
-    if (chord.shift) PushKeyEvent(T::KeyDown, vk::kShift);
+    if (chord.control) PushKeyEvent(T::KeyDown, VK_CONTROL);
+    if (chord.alt) PushKeyEvent(T::KeyDown, VK_MENU);
+    if (chord.shift) PushKeyEvent(T::KeyDown, VK_SHIFT);
     PushKeyEvent(T::KeyDown, chord.vk);
     PushKeyEvent(T::KeyUp, chord.vk);
-    if (chord.shift) PushKeyEvent(T::KeyUp, vk::kShift);
-    if (chord.alt) PushKeyEvent(T::KeyUp, vk::kMenu);
-    if (chord.control) PushKeyEvent(T::KeyUp, vk::kControl);
+    if (chord.shift) PushKeyEvent(T::KeyUp, VK_SHIFT);
+    if (chord.alt) PushKeyEvent(T::KeyUp, VK_MENU);
+    if (chord.control) PushKeyEvent(T::KeyUp, VK_CONTROL);
 }
 
 void HeadlessHost::PushMouse(InputEvent::Type type, int button) {
