@@ -72,7 +72,7 @@ std::map<Key, FrameRecord>& Records() {
 }
 
 constexpr int kWarmUpFrames = 200;  // past the start, where sprites enter the screen
-constexpr auto kFrameInterval = std::chrono::milliseconds(54);  // the saver's timer
+constexpr auto kFrameInterval = std::chrono::milliseconds(FRAME_MS);  // the saver's timer
 constexpr int kColdFrames = 110;                                 // about 6 s of frames
 
 using Clock = std::chrono::steady_clock;

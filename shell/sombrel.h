@@ -4,6 +4,7 @@
 
 #include "platform/win16.h"
 #include "shell/resource.h"
+#include "shell/timers.h"
 
 // Time and randomness come only from the platform (crt_rand, crt_time).
 #pragma GCC poison rand srand time random srandom
@@ -12,11 +13,6 @@
 #define WM_CLOSEREQUEST (WM_USER + 200)
 #define WM_CLOSEREFUSED (WM_USER + 201)
 
-// Timers of the saver window.
-#define ID_FRAMETIMER 1
-#define ID_COUNTDOWNTIMER 2
-#define FRAME_MS 54
-#define COUNTDOWN_MS 999
 
 // Module names, as failure reports show them.
 extern const char szSombrel[];   // "SOMBREL"

@@ -49,7 +49,7 @@
 namespace {
 
 constexpr char kMagic[8] = {'V', 'T', 'F', 'L', 'O', 'O', 'R', '2'};
-constexpr int64_t kFrameNs = 54'000'000;  // the saver's timer
+constexpr int64_t kFrameNs = int64_t{FRAME_MS} * 1'000'000;  // the saver's timer
 constexpr int kWarmUpFrames = 200;     // past the start, where sprites enter the screen
 
 struct Rect {
