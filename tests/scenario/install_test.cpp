@@ -147,9 +147,25 @@ TEST_F(Installed, InstallFilesNeverBuilds) {
                             std::string("PREFIX=") + kPrefix, std::string("BUILD=") + VT_BINARY_DIR},
                            box_.Dir(), box_.Path("dry.log"));
     ASSERT_EQ(c.status, 0) << c.out;
-    EXPECT_EQ(c.out.find("cmake"), std::string::npos) << c.out;
-    EXPECT_EQ(c.out.find("deps.sh"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("cmake --install"), std::string::npos) << c.out;
+    for (const char* step : {"cmake -S", "cmake --build", "ninja", "deps.sh"})
+        EXPECT_EQ(c.out.find(step), std::string::npos) << step << " in\n" << c.out;
     EXPECT_NE(c.out.find(std::string(VT_BINARY_DIR) + "/vantrel"), std::string::npos) << c.out;
+}
+
+// `cmake --install --prefix` (no DESTDIR) puts the same files under that
+// prefix, and the hack's link there leads to the program installed beside it.
+TEST_F(Installed, CmakeInstallToAnotherPrefixKeepsTheLinkInside) {
+    const fs::path prefix = box_.Path("elsewhere");
+    Command c = RunProgram({"cmake", "--install", VT_BINARY_DIR, "--prefix", prefix.string()}, box_.Dir(),
+                           box_.Path("cmake-install.log"));
+    ASSERT_EQ(c.status, 0) << c.out;
+    std::set<std::string> expected{kHackLink};
+    for (const InstalledFile& f : InstalledFiles()) expected.insert(f.path);
+    EXPECT_EQ(FilesUnder(prefix), expected);
+    ASSERT_TRUE(fs::is_symlink(prefix / kHackLink));
+    ASSERT_TRUE(fs::exists(prefix / kHackLink)) << "the link points at nothing: " << fs::read_symlink(prefix / kHackLink);
+    EXPECT_EQ(fs::canonical(prefix / kHackLink), fs::canonical(prefix / "bin/vantrel"));
 }
 
 TEST_F(Installed, UninstallRemovesEveryFileItInstalled) {
