@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace vt::host {
@@ -141,6 +142,27 @@ TEST(CommandLine, HelpAndModuleInfo) {
     EXPECT_EQ(ParseCommandLine({"--module-info"}, o, nullptr).action,
               ParsedCommandLine::Action::ModuleInfo);
     EXPECT_NE(std::string(UsageText()).find("--free-gdi"), std::string::npos);
+}
+
+// XScreenSaver's own one-dash spellings are taken, and --help and the manual
+// page name each of them.
+TEST(CommandLine, TheOneDashSpellingsRunAndAreDocumented) {
+    std::ifstream in(std::string(VT_SOURCE_DIR) + "/docs/vantrel.6");
+    std::stringstream page;
+    page << in.rdbuf();
+    ASSERT_FALSE(page.str().empty());
+    const std::string usage = UsageText();
+    for (const char* spelling : {"-root", "-window-id", "-fps"}) {
+        SCOPED_TRACE(spelling);
+        Options o;
+        std::vector<std::string> args{spelling};
+        if (std::string(spelling) == "-window-id") args.push_back("0x1");
+        EXPECT_EQ(ParseCommandLine(args, o, nullptr).action, ParsedCommandLine::Action::Run);
+        EXPECT_NE(usage.find(std::string(", ") + spelling), std::string::npos) << "not in --help";
+        std::string troff = std::string("\\") + spelling;
+        for (size_t at = 0; (at = troff.find("-", at + 2)) != std::string::npos;) troff.replace(at, 1, "\\-");
+        EXPECT_NE(page.str().find(" " + troff), std::string::npos) << "not in the manual page: " << troff;
+    }
 }
 
 struct BadCase {

@@ -209,6 +209,9 @@ TEST(ManPage, HasTitleSectionsAndEveryOption) {
         EXPECT_NE(statuses.find(std::string("\n.B ") + code + "\n"), std::string::npos) << code;
     for (const char* name : {"Control.Ini", "vantrel.lock", "~/.config/vantrel"})
         EXPECT_NE(page.find(name), std::string::npos) << name;
+    // The page the package installs gives the package's own paths.
+    for (const std::string rel : {"share/xscreensaver/config/vantrel.xml", kHackLink})
+        EXPECT_NE(page.find("\n.I " + std::string(kPrefix) + "/" + rel + "\n"), std::string::npos) << rel;
 }
 
 TEST(ManPage, FormatsWithoutWarnings) {
