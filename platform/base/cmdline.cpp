@@ -248,13 +248,11 @@ std::string_view CanonicalName(std::string_view arg) {
 // The options that go together, once all are read.
 std::string CheckCombination(const Options& o) {
     if (o.xscreensaverMode) {
-        if (o.headless) return "--root, --window-id and --setting-* need a display, not --headless";
         if (o.window) return "--window is not for the XScreenSaver mode (--root, --window-id, --setting-*)";
         if (!o.commandLine.empty())
             return "the XScreenSaver mode (--root, --window-id, --setting-*) runs the saver and takes "
                    "no command line, got '" + o.commandLine + "'";
     }
-    if (o.scale && o.headless) return "option --scale needs the display, not --headless";
     return {};
 }
 

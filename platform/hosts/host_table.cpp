@@ -61,6 +61,14 @@ const HostKind* ChooseHost(const Options& options, std::string& error) {
     return nullptr;
 }
 
+std::string RefusedOptions(const HostKind& kind, const Options& options) {
+    if (!kind.needsDisplay && options.xscreensaverMode)
+        return "--root, --window-id and --setting-* need a display, not --headless";
+    if (!kind.needsDisplay && options.scale) return "option --scale needs the display, not --headless";
+    if (!kind.takesScript && !options.script.empty()) return "--script needs --headless";
+    return {};
+}
+
 bool WarnsOfUnprotectedDesktop(const HostKind& kind, const Options& options, bool saverMode) {
     return kind.holdsDesktop && saverMode && !options.xscreensaverMode && InWaylandSession() &&
            SaverIsProtected();

@@ -32,6 +32,11 @@ struct HostKind {
 // The host for these options and environment; nullptr with a message.
 const HostKind* ChooseHost(const Options& options, std::string& error);
 
+// What the options ask of this host that it cannot do, as a message: a
+// display's options (--scale, the XScreenSaver mode) on a host without one,
+// a script on a host that takes none.  Empty when the host can do them all.
+std::string RefusedOptions(const HostKind& kind, const Options& options);
+
 // Whether a protected saver on this host should say that it cannot protect
 // the desktop (a Wayland session, where no client holds its input).
 bool WarnsOfUnprotectedDesktop(const HostKind& kind, const Options& options, bool saverMode);

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
 
     std::string hostError;
     const vt::host::HostKind* hostKind = vt::host::ChooseHost(options, hostError);
-    if (!hostKind) {
+    if (hostKind) hostError = vt::host::RefusedOptions(*hostKind, options);
+    if (!hostError.empty()) {
         ReportError(hostError);
         return vt::kExitUsage;
     }
@@ -104,10 +105,6 @@ int main(int argc, char** argv) {
     // A bad script is refused before anything runs.
     vt::host::Script script;
     if (!options.script.empty()) {
-        if (!hostKind->takesScript) {
-            ReportError("--script needs --headless");
-            return vt::kExitUsage;
-        }
         std::string error;
         if (!vt::host::LoadScript(options.script, script, error)) {
             ReportError("--script: " + error);

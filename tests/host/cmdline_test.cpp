@@ -268,8 +268,6 @@ TEST(XScreenSaverCommandLine, BadLinesNameTheProblem) {
         {"--no-setting-scrolling=1", "option --no-setting-scrolling takes no value"},
         {"--scale 0", "option --scale: expected a whole number from 1 to 8, got '0'"},
         {"--scale 9", "option --scale: expected a whole number from 1 to 8, got '9'"},
-        {"--headless --scale 2 /s", "option --scale needs the display, not --headless"},
-        {"--headless --root", "--root, --window-id and --setting-* need a display, not --headless"},
         {"--window --root", "--window is not for the XScreenSaver mode (--root, --window-id, --setting-*)"},
         {"--root /s", "the XScreenSaver mode (--root, --window-id, --setting-*) runs the saver and takes "
                       "no command line, got '/s'"},

@@ -55,6 +55,38 @@ TEST(HostTable, PicksTheHostFromTheOptionsAndTheEnvironment) {
     for (const char* name : {"VANTREL_HOST", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) unsetenv(name);
 }
 
+// The options a host cannot do are refused with a message that names them.
+TEST(HostTable, RefusesWhatTheHostCannotDo) {
+    struct Row {
+        const char* host;  // nullptr: --headless
+        bool scale, xscreensaver, script;
+        const char* message;  // "" when the host can do it all
+    };
+    const Row rows[] = {
+        {nullptr, true, false, false, "option --scale needs the display, not --headless"},
+        {nullptr, false, true, false, "--root, --window-id and --setting-* need a display, not --headless"},
+        {nullptr, false, false, true, ""},
+        {nullptr, false, false, false, ""},
+        {"x11", true, true, false, ""},
+        {"x11", false, false, true, "--script needs --headless"},
+        {"sdl", false, false, true, "--script needs --headless"},
+        {"sdl", true, false, false, ""},
+    };
+    for (const Row& r : rows) {
+        SetOrClear("VANTREL_HOST", r.host);
+        Options o;
+        o.headless = r.host == nullptr;
+        if (r.scale) o.scale = 2;
+        o.xscreensaverMode = r.xscreensaver;
+        if (r.script) o.script = "run.script";
+        std::string error;
+        const HostKind* kind = ChooseHost(o, error);
+        ASSERT_NE(kind, nullptr) << error;
+        EXPECT_EQ(RefusedOptions(*kind, o), r.message) << kind->name;
+    }
+    unsetenv("VANTREL_HOST");
+}
+
 // Only the headless host takes a script; only the display hosts hold the
 // desktop, so only they warn of a Wayland desktop a password cannot protect.
 TEST(HostTable, SaysWhatEachHostCanDo) {
