@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/saver_settings.h"
 #include "tests/scenario/run.h"
 #include "tests/scenario/xscreen.h"
@@ -205,8 +206,8 @@ TEST(ManPage, HasTitleSectionsAndEveryOption) {
     size_t status = page.find("\n.SH EXIT STATUS\n");
     ASSERT_NE(status, std::string::npos);
     std::string statuses = page.substr(status, page.find("\n.SH ", status + 1) - status);
-    for (const char* code : {"0", "1", "2", "3", "255"})
-        EXPECT_NE(statuses.find(std::string("\n.B ") + code + "\n"), std::string::npos) << code;
+    for (const vt::ExitStatusMeaning& e : vt::kExitStatuses)
+        EXPECT_NE(statuses.find("\n.B " + std::to_string(e.status) + "\n"), std::string::npos) << e.status;
     for (const char* name : {"Control.Ini", "vantrel.lock", "~/.config/vantrel"})
         EXPECT_NE(page.find(name), std::string::npos) << name;
     // The page the package installs gives the package's own paths.
