@@ -427,8 +427,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemoves) {
     EXPECT_NE(depends.out.find("libsdl2"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
     if (OnPath("lintian")) {
-        Command lint = RunProgram({"lintian", deb.string()}, box.Dir(), box.Path("lintian.log"), 600);
+        Command lint = RunProgram({"lintian", "-I", deb.string()}, box.Dir(), box.Path("lintian.log"), 600);
         EXPECT_FALSE(std::regex_search(lint.out, std::regex("^E: ", std::regex::multiline))) << lint.out;
+        // The program's own misspelt messages are overridden, with a comment.
+        EXPECT_EQ(lint.out.find("spelling-error-in-binary"), std::string::npos) << lint.out;
         std::printf("lintian:\n%s", lint.out.c_str());
     }
 
