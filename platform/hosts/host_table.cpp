@@ -17,20 +17,22 @@ bool Set(const char* name) {
 }
 
 const HostKind kHosts[] = {
-    {"headless", &Options::headless, false, true, false, [] { return false; },
-     [](const Options& o, Script&& script, bool, int& cx, int& cy, std::string&) -> std::unique_ptr<Host> {
+    {.name = "headless", .askedBy = &Options::headless, .needsDisplay = false, .takesScript = true,
+     .holdsDesktop = false, .inSession = [] { return false; },
+     .make = [](const Options& o, Script&& script, bool, int& cx, int& cy, std::string&) -> std::unique_ptr<Host> {
          cx = o.cx;
          cy = o.cy;
          return std::make_unique<HeadlessHost>(o, std::move(script));
      }},
-    {"x11", nullptr, true, false, true, [] { return Set("DISPLAY") && !InWaylandSession(); },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error) -> std::unique_ptr<Host> {
-         return X11Host::Create(o, saver, cx, cy, error);
-     }},
-    {"sdl", nullptr, true, false, true, [] { return true; },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error) -> std::unique_ptr<Host> {
-         return SdlHost::Create(o, saver, cx, cy, error);
-     }},
+    {.name = "x11", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
+     .inSession = [] { return Set("DISPLAY") && !InWaylandSession(); },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return X11Host::Create(o, saver, cx, cy, error); }},
+    // The last row runs wherever no other does.
+    {.name = "sdl", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
+     .inSession = [] { return true; },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return SdlHost::Create(o, saver, cx, cy, error); }},
 };
 
 // "x11 or sdl": the hosts $VANTREL_HOST may name.
