@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/base/signals.h"
 #include "platform/base/exit_status.h"
+#include "platform/base/signals.h"
 #include "platform/base/trace.h"
 #include <unistd.h>
 

@@ -1,9 +1,10 @@
 #include "platform/hosts/host_table.h"
 
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/base/wayland.h"
 #include "platform/hosts/headless/headless_host.h"
+#include "platform/hosts/hold_report.h"
 #include "platform/hosts/sdl/sdl_host.h"
 #include "platform/hosts/x11/x11_host.h"
 
@@ -15,83 +16,64 @@ bool Set(const char* name) {
     return v && *v;
 }
 
-bool WaylandSession() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    return Set("WAYLAND_DISPLAY") || (type && std::strcmp(type, "wayland") == 0);
-}
-
-template <class T>
-void Keep(HostRun& run, std::unique_ptr<T> host) {
-    T* p = host.get();
-    run.start = [p](std::string& error) { return p->Start(error); };
-    if constexpr (requires { p->PlacePointer(); }) run.afterUser = [p] { p->PlacePointer(); };
-    else run.afterUser = [] {};
-    run.host = std::move(host);
-}
-
-struct HostKind {
-    const char* name;
-    bool (*runsHere)(const Options& options);
-    bool (*make)(const Options& options, Script&& script, bool saverMode, int& cx, int& cy, HostRun& run,
-                 std::string& error);
-};
-
 const HostKind kHosts[] = {
-    {"headless", [](const Options& o) { return o.headless; },
-     [](const Options& o, Script&& script, bool, int& cx, int& cy, HostRun& run, std::string&) {
+    {.name = "headless", .askedBy = &Options::headless, .needsDisplay = false, .takesScript = true,
+     .holdsDesktop = false, .inSession = [] { return false; },
+     .make = [](const Options& o, Script&& script, bool, int& cx, int& cy, std::string&) -> std::unique_ptr<Host> {
          cx = o.cx;
          cy = o.cy;
-         Keep(run, std::make_unique<HeadlessHost>(o, std::move(script)));
-         return true;
+         return std::make_unique<HeadlessHost>(o, std::move(script));
      }},
-    {"x11", [](const Options&) { return Set("DISPLAY") && !WaylandSession(); },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
-         auto host = X11Host::Create(o, saver, cx, cy, error);
-         if (!host) return false;
-         Keep(run, std::move(host));
-         return true;
-     }},
-    {"sdl", [](const Options&) { return true; },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
-         auto host = SdlHost::Create(o, saver, cx, cy, error);
-         if (!host) return false;
-         Keep(run, std::move(host));
-         return true;
-     }},
+    {.name = "x11", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
+     .inSession = [] { return Set("DISPLAY") && !InWaylandSession(); },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return X11Host::Create(o, saver, cx, cy, error); }},
+    // The last row runs wherever no other does.
+    {.name = "sdl", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
+     .inSession = [] { return true; },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return SdlHost::Create(o, saver, cx, cy, error); }},
 };
 
-const HostKind* Find(const std::string& name) {
-    for (const HostKind& k : kHosts)
-        if (name == k.name) return &k;
-    return nullptr;
+// "x11 or sdl": the hosts $VANTREL_HOST may name.
+std::string DisplayHostNames() {
+    std::string names;
+    for (const HostKind& k : kHosts) {
+        if (!k.needsDisplay) continue;
+        if (!names.empty()) names += " or ";
+        names += k.name;
+    }
+    return names;
 }
 
 }  // namespace
 
-std::string ChooseHost(const Options& options, std::string& error) {
-    if (options.headless) return "headless";
+const HostKind* ChooseHost(const Options& options, std::string& error) {
+    for (const HostKind& k : kHosts)
+        if (k.askedBy && options.*k.askedBy) return &k;
     if (const char* named = std::getenv("VANTREL_HOST"); named && *named) {
-        if (std::strcmp(named, "headless") == 0 || !Find(named)) {
-            error = std::string("VANTREL_HOST: no display host '") + named + "' (x11 or sdl)";
-            return {};
-        }
-        return named;
+        for (const HostKind& k : kHosts)
+            if (k.needsDisplay && std::string(named) == k.name) return &k;
+        error = std::string("VANTREL_HOST: no display host '") + named + "' (" + DisplayHostNames() + ")";
+        return nullptr;
     }
     for (const HostKind& k : kHosts)
-        if (k.runsHere(options)) return k.name;
-    return "sdl";
+        if (k.inSession()) return &k;
+    error = "no host for this session";
+    return nullptr;
 }
 
-bool MakeHost(const Options& options, Script&& script, bool saverMode, int& cx, int& cy, HostRun& run,
-              std::string& error) {
-    std::string name = ChooseHost(options, error);
-    if (name.empty()) return false;
-    return Find(name)->make(options, std::move(script), saverMode, cx, cy, run, error);
+std::string RefusedOptions(const HostKind& kind, const Options& options) {
+    if (!kind.needsDisplay && options.xscreensaverMode)
+        return "--root, --window-id and --setting-* need a display, not --headless";
+    if (!kind.needsDisplay && options.scale) return "option --scale needs the display, not --headless";
+    if (!kind.takesScript && !options.script.empty()) return "--script needs --headless";
+    return {};
 }
 
-void SetRestartArguments(char** argv) {
-    SdlHost::SetArguments(argv);
-    X11Host::SetArguments(argv);
+bool WarnsOfUnprotectedDesktop(const HostKind& kind, const Options& options, bool saverMode) {
+    return kind.holdsDesktop && saverMode && !options.xscreensaverMode && InWaylandSession() &&
+           SaverIsProtected();
 }
 
 }  // namespace vt::host

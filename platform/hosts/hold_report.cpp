@@ -1,4 +1,4 @@
-#include "platform/hosts/x11/hold_report.h"
+#include "platform/hosts/hold_report.h"
 
 #include <cstdlib>
 #include <string>

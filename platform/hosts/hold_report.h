@@ -4,7 +4,7 @@
 // once and runs on.  Shared by the X11 host and the SDL host on X11.
 #pragma once
 
-#include "platform/hosts/x11/hold.h"
+#include "platform/hosts/hold.h"
 
 namespace vt::host::x11 {
 
