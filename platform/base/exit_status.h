@@ -33,7 +33,7 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {kExitDisplayLost, "the connection to the display server was lost during the run"},
     {kExitNoHold, "a protected saver cannot hold (or lock) the desktop's input"},
     {kExitOutputFailed, "a --screenshot, --record or --trace file cannot be written (refused at start or failed at the end)"},
-    {kExitUnlockedOtherwise, "a protected saver ended without its password (its window or connection taken away)"},
+    {kExitUnlockedOtherwise, "a protected saver ended without its password (its window taken away, a stop signal)"},
     {kExitProfileUnreadable, "the profile exists but cannot be read: the saver does not start unprotected"},
     {kExitFailureReport, "the program's -1 after a failure report"},
 };

@@ -26,6 +26,7 @@ std::atomic<int> g_signal{0};
 std::atomic<bool> g_taken{false};
 std::atomic<bool> g_endClaimed{false};
 std::atomic<void (*)()> g_wake{nullptr};
+std::atomic<int> g_endStatus{kExitOk};
 
 void OnStopSignal(int sig) {
     int expected = 0;
@@ -48,12 +49,16 @@ void Watch() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kGraceMs));
     if (!ClaimEnd()) return;
     trace::Emit("host-stop", {{"signal", g_signal.load()}});
-    trace::Emit("exit", {{"status", kExitOk}});
+    const int status = g_endStatus.load();
+    trace::Emit("exit", {{"status", status}});
     trace::Close();
-    ::_exit(kExitOk);
+    ::_exit(status);
 }
 
 }  // namespace
+
+void SetEndStatus(int status) { g_endStatus.store(status); }
+int EndStatus() { return g_endStatus.load(); }
 
 bool Install() {
     if (g_pipe[0] >= 0) return true;

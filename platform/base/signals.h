@@ -35,6 +35,13 @@ void SetWakeHook(void (*wake)());
 bool ClaimEnd();
 constexpr uint32_t kGraceMs = 2000;
 
+// The status the end of the session ends the run with: 0, unless a host
+// said otherwise (a password-protected saver that a signal ends has not
+// been given its password, so a wrapper must not read that end as the
+// right password's 0).
+void SetEndStatus(int status);
+int EndStatus();
+
 // Core files off for the whole run (the password may be typed at any moment
 // and would be in one): RLIMIT_CORE 0 and not dumpable.
 void DisableCoreDumps();

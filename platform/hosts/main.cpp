@@ -20,6 +20,7 @@
 #include "platform/base/program_facts.h"
 #include "platform/hosts/outputs.h"
 #include "platform/hosts/resize_restart.h"
+#include "platform/hosts/hold_report.h"
 #include "platform/hosts/host_table.h"
 #include "platform/hosts/script.h"
 #include "platform/base/trace.h"
@@ -139,6 +140,9 @@ int main(int argc, char** argv) {
     if (!xscreensaverMode) vt::kernel::SetProfileUnreadableHandler(EndForUnreadableProfile);
     vt::kernel::Init();
     const bool saverMode = IsSaverCommandLine(options.commandLine);
+    // A protected saver that a stop signal ends was not given its password.
+    if (saverMode && !xscreensaverMode && vt::host::SaverIsProtected())
+        vt::signals::SetEndStatus(vt::kExitUnlockedOtherwise);
     // On Wayland no client holds the whole desktop's input: a protected
     // saver says so and runs on.
     if (vt::host::WarnsOfUnprotectedDesktop(*hostKind, options, saverMode))

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/exit_status.h"
 #include "platform/base/host.h"
+#include "platform/base/signals.h"
 #include "platform/base/trace.h"
 #include "platform/user/state.h"
 #include "platform/user/wnd.h"
@@ -33,7 +33,7 @@ void EndSession(int signal) {
     for (HWND hwnd : tops)
         if (FindWnd(hwnd)) SendMessageInternal(hwnd, WM_ENDSESSION, TRUE, 0);
     trace::Emit("host-stop", {{"signal", signal}});
-    host::ExitProcess(kExitOk);
+    host::ExitProcess(signals::EndStatus());
 }
 
 }  // namespace vt::user

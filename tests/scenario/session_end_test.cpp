@@ -1,6 +1,7 @@
 // Honest ends: SIGTERM, SIGINT and SIGHUP end every mode as the end of the
 // session (WM_QUERYENDSESSION and WM_ENDSESSION to the top-level windows,
-// status 0, "host-stop" with the signal, "exit", the instance lock free),
+// status 0, or 7 for a password-protected saver, which was not given its
+// password; "host-stop" with the signal, "exit", the instance lock free),
 // also while a dialog is up or start-up is held up; no display means status
 // 2; a protected saver on Wayland says it cannot protect the desktop; no
 // core files.
@@ -23,10 +24,10 @@ using vt::test::Xvfb;
 const char kSetup[] = "Korvella Vantrel\xC2\xAE Screen-Saver Setup";
 const char kProtected[] = "[ScreenSaver]\r\nPassword=SECRET\r\n[Screen Saver.Vantrel]\r\nPWProtected=1\r\n";
 
-// The end of a run ended by `sig`: status 0, the windows asked in z-order
+// The end of a run ended by `sig`: `status`, the windows asked in z-order
 // before the stop, the stop naming the signal, then the exit.
-void ExpectSessionEnd(const RunResult& r, int sig) {
-    EXPECT_EQ(r.status, 0) << r.err;
+void ExpectSessionEnd(const RunResult& r, int sig, int status = 0) {
+    EXPECT_EQ(r.status, status) << r.err;
     EXPECT_FALSE(r.signaled);
     ASSERT_GE(r.trace.size(), 2u) << r.err;
     const TraceEvent& stop = r.trace[r.trace.size() - 2];
@@ -34,7 +35,7 @@ void ExpectSessionEnd(const RunResult& r, int sig) {
     EXPECT_EQ(stop.ev, "host-stop") << stop.line;
     EXPECT_EQ(stop.Int("signal"), sig) << stop.line;
     EXPECT_EQ(exit.ev, "exit");
-    EXPECT_EQ(exit.Int("status"), 0);
+    EXPECT_EQ(exit.Int("status"), status);
 }
 
 std::vector<std::string> AskedTitles(const RunResult& r) {
@@ -56,11 +57,16 @@ TEST(SessionEnd, EverySignalInEveryStateEndsTheSession) {
         std::string script;
         int sig;
         std::vector<std::string> titles;  // asked, top first
+        int status = 0;
     } const cases[] = {
         {"saver", "", {"/s"}, "frames 5\nsignal TERM\n", SIGTERM, {"Vantrel"}},
+        // Regression: a protected saver ended by a signal ended with the
+        // right password's 0, so `vantrel /s && unlock` took it for one.
+        {"protected saver", kProtected, {"/s"}, "frames 5\nsignal TERM\n", SIGTERM, {"Vantrel"}, 7},
         {"password prompt", kProtected, {"/s"},
          "frames 3\nmove 20 20\nwindow \"Screen Saver Password\"\nsignal INT\n", SIGINT,
-         {"Screen Saver Password", "Vantrel"}},
+         {"Screen Saver Password", "Vantrel"}, 7},
+        // Setting a password is no protected saver: the session's end is 0.
         {"setup dialog", "", {}, std::string("window \"") + kSetup + "\"\nsignal HUP\n", SIGHUP, {kSetup}},
         {"change-password dialog", "[Screen Saver.Vantrel]\r\nPWProtected=1\r\n", {},
          std::string("window \"") + kSetup + "\"\nkey Alt+W\nwindow \"Change Password\"\nsignal TERM\n", SIGTERM,
@@ -74,7 +80,7 @@ TEST(SessionEnd, EverySignalInEveryStateEndsTheSession) {
         Sandbox box;
         if (*c.profile) box.WriteFile("Control.Ini", c.profile);
         RunResult r = box.Run(c.args, RunOptions().Script(c.script));
-        ExpectSessionEnd(r, c.sig);
+        ExpectSessionEnd(r, c.sig, c.status);
         std::vector<std::string> titles = AskedTitles(r);
         // Windows of the platform's own (a desktop's) may follow; the
         // program's come first, from the top.
@@ -215,11 +221,12 @@ TEST(SessionEnd, DisplayHostEndsOnEachSignal) {
     struct Case {
         std::vector<std::string> args;
         int sig;
+        int status;  // a protected saver was not given its password
     } const cases[] = {
-        {{"/s"}, SIGTERM},
-        {{}, SIGINT},
-        {{"--root"}, SIGHUP},
-        {{"--window", "/s"}, SIGHUP},
+        {{"/s"}, SIGTERM, 7},
+        {{}, SIGINT, 0},
+        {{"--root"}, SIGHUP, 0},
+        {{"--window", "/s"}, SIGHUP, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.args.empty() ? std::string("setup") : c.args[0]) + " " + std::to_string(c.sig));
@@ -233,7 +240,7 @@ TEST(SessionEnd, DisplayHostEndsOnEachSignal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         kill(run.Pid(), c.sig);
         RunResult r = run.Wait(10);
-        ExpectSessionEnd(r, c.sig);
+        ExpectSessionEnd(r, c.sig, c.status);
         EXPECT_GE(r.Count("endsession"), 1u);
         EXPECT_EQ(r.Count("dialog"), c.args.empty() ? 1u : 0u) << "the signal went through the close handling";
     }
