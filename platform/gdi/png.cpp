@@ -1,4 +1,5 @@
-// PNG output through libpng.
+// PNG output through libpng: of any pixels, and of the screen (the one
+// file that needs libpng, so a build without it leaves this file out).
 #include <png.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/screen.h"
+#include "platform/gdi/screen_surface.h"
 
 namespace vt::gdi {
 namespace {
@@ -57,6 +59,14 @@ bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels
     if (fflush(f.get()) != 0) return false;
     FILE* raw = f.release();
     return fclose(raw) == 0;
+}
+
+bool WriteScreenPng(const std::string& path) {
+    Surface* s = ScreenSurface();
+    if (!s) return false;
+    std::vector<uint32_t> px(size_t(s->cx) * size_t(s->cy));
+    ReadScreenRgb(IntRect{0, 0, s->cx, s->cy}, px.data(), s->cx);
+    return WritePngRgb(path, s->cx, s->cy, px.data(), s->cx);
 }
 
 }  // namespace vt::gdi

@@ -3,13 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/hosts/web/web_host.h"
+#else
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/sdl/sdl_host.h"
 #include "platform/hosts/x11/x11_host.h"
+#endif
 
 namespace vt::host {
 namespace {
 
+#ifndef __EMSCRIPTEN__
 bool Set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -19,6 +24,7 @@ bool WaylandSession() {
     const char* type = std::getenv("XDG_SESSION_TYPE");
     return Set("WAYLAND_DISPLAY") || (type && std::strcmp(type, "wayland") == 0);
 }
+#endif
 
 template <class T>
 void Keep(HostRun& run, std::unique_ptr<T> host) {
@@ -36,7 +42,17 @@ struct HostKind {
                  std::string& error);
 };
 
+// A build for the web page has the one host that runs there.
 const HostKind kHosts[] = {
+#ifdef __EMSCRIPTEN__
+    {"web", [](const Options&) { return true; },
+     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
+         auto host = WebHost::Create(o, saver, cx, cy, error);
+         if (!host) return false;
+         Keep(run, std::move(host));
+         return true;
+     }},
+#else
     {"headless", [](const Options& o) { return o.headless; },
      [](const Options& o, Script&& script, bool, int& cx, int& cy, HostRun& run, std::string&) {
          cx = o.cx;
@@ -58,6 +74,7 @@ const HostKind kHosts[] = {
          Keep(run, std::move(host));
          return true;
      }},
+#endif
 };
 
 const HostKind* Find(const std::string& name) {
@@ -69,6 +86,11 @@ const HostKind* Find(const std::string& name) {
 }  // namespace
 
 std::string ChooseHost(const Options& options, std::string& error) {
+#ifdef __EMSCRIPTEN__
+    (void)options;
+    (void)error;
+    return "web";
+#else
     if (options.headless) return "headless";
     if (const char* named = std::getenv("VANTREL_HOST"); named && *named) {
         if (std::strcmp(named, "headless") == 0 || !Find(named)) {
@@ -80,6 +102,7 @@ std::string ChooseHost(const Options& options, std::string& error) {
     for (const HostKind& k : kHosts)
         if (k.runsHere(options)) return k.name;
     return "sdl";
+#endif
 }
 
 bool MakeHost(const Options& options, Script&& script, bool saverMode, int& cx, int& cy, HostRun& run,
@@ -90,8 +113,12 @@ bool MakeHost(const Options& options, Script&& script, bool saverMode, int& cx, 
 }
 
 void SetRestartArguments(char** argv) {
+#ifdef __EMSCRIPTEN__
+    (void)argv;  // a page starts again by loading itself
+#else
     SdlHost::SetArguments(argv);
     X11Host::SetArguments(argv);
+#endif
 }
 
 }  // namespace vt::host

@@ -17,7 +17,9 @@
 #include "platform/base/host.h"
 #include "platform/base/options.h"
 #include "platform/base/program_facts.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/hosts/x11/hold_report.h"
+#endif
 #include "platform/hosts/outputs.h"
 #include "platform/hosts/host_table.h"
 #include "platform/hosts/script.h"
@@ -122,11 +124,13 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     vt::kernel::Init();
+#ifndef __EMSCRIPTEN__
     // On Wayland no client holds the whole desktop's input: a protected
-    // saver says so and runs on.
+    // saver says so and runs on.  (A page holds nothing of the desktop.)
     if (!options.headless && !options.xscreensaverMode && IsSaverCommandLine(options.commandLine) &&
         vt::host::InWaylandSession() && vt::host::SaverIsProtected())
         std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
+#endif
 
     // The host, then the screen it shows.
     vt::host::HostRun host;

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 RenameFunction g_rename = &std::rename;
+ProfileSavedFunction g_saved = nullptr;
 
 struct Overlay {
     std::string file, section;
@@ -395,6 +396,7 @@ bool Commit(const fs::path& named, const std::vector<Edit>& edits) {
         Warn(named, std::string("cannot write it: ") + std::strerror(errno));
         return false;
     }
+    if (g_saved) g_saved(t.path.string());
     // What was written is what the next call reads, while the file stays as we left it.
     struct stat now {};
     if (::lstat(t.path.c_str(), &now) == 0 && now.st_ino == written)
@@ -421,6 +423,7 @@ void FlushAtExit() { FlushHeldNow(); }
 
 }  // namespace
 
+void SetProfileSavedHook(ProfileSavedFunction saved) { g_saved = saved; }
 void SetProfileRenameForTests(RenameFunction rename) { g_rename = rename ? rename : &std::rename; }
 void SetProfileWriteFailuresForTests(int count) { g_failWrites = count; }
 
