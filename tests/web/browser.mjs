@@ -107,7 +107,8 @@ export class Browser {
   async waitFor(expression, timeoutMs = 20000) {
     const end = Date.now() + timeoutMs;
     for (;;) {
-      if (await this.eval(expression)) return;
+      // A page that is loading has no body yet: not true, try again.
+      if (await this.eval(`(() => { try { return !!(${expression}); } catch (e) { return false; } })()`)) return;
       if (Date.now() > end)
         throw new Error(`timed out waiting for ${expression}\nconsole:\n${this.console.join('\n')}`);
       await new Promise((r) => setTimeout(r, 25));

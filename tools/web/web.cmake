@@ -71,6 +71,6 @@ target_link_libraries(vantrel PRIVATE vt_web_pixman vt_web_freetype)
 # Win16's MAKEINTRESOURCE tells a resource number from a string's address by
 # the address being below 0x10000: the program's data starts above it.
 target_link_options(vantrel PRIVATE -O2 -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1
-  -sINITIAL_MEMORY=33554432 -sGLOBAL_BASE=65536 -sENVIRONMENT=web -sSINGLE_FILE=1 -sMINIFY_HTML=0 -sFORCE_FILESYSTEM=1
+  -sINITIAL_MEMORY=33554432 -sGLOBAL_BASE=65536 -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sSINGLE_FILE=1 -sMINIFY_HTML=0 -sFORCE_FILESYSTEM=1
   "SHELL:-sEXPORTED_RUNTIME_METHODS=FS" --shell-file ${web}/shell.html --pre-js ${web}/page.js ${embed})
 set_property(TARGET vantrel APPEND PROPERTY LINK_DEPENDS ${web}/shell.html ${web}/page.js)

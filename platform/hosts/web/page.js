@@ -83,6 +83,7 @@
   function push(ev) {
     if (ended) return;
     queue.push(ev);
+    ++vt.pushed;
     if (wake) wake();
   }
 
@@ -127,6 +128,12 @@
   const vt = {
     virtualClock: params.get('clock') === 'virtual',
     firstFrameMs: null,
+    // The program's waits with nothing left to take, and how many input
+    // events had come when it last began one: a test that sent input knows
+    // the program is done with it when idleAt reaches pushed.
+    idleTurns: 0,
+    pushed: 0,
+    idleAt: 0,
     state: 'loading',
     pageWidth: () => Math.max(1, Math.floor(window.innerWidth)),
     pageHeight: () => Math.max(1, Math.floor(window.innerHeight)),
@@ -150,6 +157,11 @@
       });
       vt.setState('running');
     },
+    queueLength: () => queue.length,
+    idle() {
+      ++vt.idleTurns;
+      vt.idleAt = vt.pushed;
+    },
     takeEvent(out) {
       const ev = queue.shift();
       if (!ev) return 0;
@@ -171,6 +183,7 @@
     },
     sleep(ms) {
       if (queue.length) return Promise.resolve();
+      vt.idle();
       return new Promise((resolve) => {
         let timer = null;
         wake = () => {
@@ -182,6 +195,7 @@
       });
     },
     yieldTurn() {
+      if (!queue.length) vt.idle();
       return new Promise((resolve) => {
         const channel = new MessageChannel();
         channel.port1.onmessage = () => resolve();
@@ -211,10 +225,19 @@
     },
   };
   Module.vt = vt;
+  // main's own return (a refused option) ends the page too.
+  Module.onExit = (status) => {
+    if (!ended) vt.ended(status);
+  };
   Module.onAbort = (what) => {
     errors.push('vantrel: ' + what);
     vt.ended(-1);
   };
+  // The program's exit from inside a wait ends its promise chain with
+  // emscripten's ExitStatus: that is the end, not an error.
+  window.addEventListener('unhandledrejection', (e) => {
+    if (e.reason && e.reason.name === 'ExitStatus') e.preventDefault();
+  });
   window.addEventListener('DOMContentLoaded', () => {
     document.getElementById('again').addEventListener('click', () => location.reload());
   });

@@ -94,15 +94,26 @@ bool WebHost::TakeInput(InputEvent& ev) {
             if (e[1] < 0x80 || e[1] > 0xFF) continue;
             ev.ch = static_cast<uint8_t>(e[1]);
         } else {
-            int x = std::clamp(e[3], 0, gdi::ScreenWidth() - 1), y = std::clamp(e[4], 0, gdi::ScreenHeight() - 1);
             if (!pointerPlaced_) {
                 // The page learns where the pointer is only from its first
-                // event: that places USER's pointer; movement counts from there.
+                // event.  The setup dialog's pointer goes there; the saver's
+                // stays where the saver found it (the centre), and the page's
+                // pointer moves it by the same amounts from there, so that
+                // first sight of the pointer is no movement.
                 pointerPlaced_ = true;
                 faults::PlatformScope platform;
-                SetCursorPos(static_cast<INT>(x), static_cast<INT>(y));
+                if (saverMode_) {
+                    POINT pt{};
+                    GetCursorPos(&pt);
+                    offsetX_ = pt.x - e[3];
+                    offsetY_ = pt.y - e[4];
+                } else {
+                    SetCursorPos(static_cast<INT>(e[3]), static_cast<INT>(e[4]));
+                }
                 if (ev.type == InputEvent::Type::MouseMove) continue;
             }
+            int x = std::clamp(e[3] + offsetX_, 0, gdi::ScreenWidth() - 1);
+            int y = std::clamp(e[4] + offsetY_, 0, gdi::ScreenHeight() - 1);
             ev = MouseEvent(ev.type, std::clamp(e[2], 0, 2), x, y);
         }
         return true;

@@ -52,6 +52,7 @@ private:
     uint32_t now_ = 0;  // the virtual clock
     uint32_t ticks_ = 0;
     bool pointerPlaced_ = false;
+    int offsetX_ = 0, offsetY_ = 0;  // the saver's pointer from the page's
     std::vector<uint32_t> rgb_;   // one box's pixels as the screen gives them
     std::vector<uint8_t> rgba_;   // the same as the canvas takes them
 };
