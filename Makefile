@@ -70,6 +70,8 @@ fuzz: deps
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 	@echo "== bench/gif_bench.sh"; bench/gif_bench.sh $(BUILD)
+	@if [ -f $(BUILD)/web/index.html ]; then echo "== bench/web_bench.mjs"; node bench/web_bench.mjs $(BUILD)/web/index.html; \
+	else echo "== bench/web_bench.mjs: no page (make web)"; fi
 
 # `vantrel /s` under Xvfb beside stock XScreenSaver hacks and our floor
 # client, in rounds with the order swapped, and the targets as PASS or FAIL

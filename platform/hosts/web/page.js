@@ -128,6 +128,7 @@
   const vt = {
     virtualClock: params.get('clock') === 'virtual',
     firstFrameMs: null,
+    frames: 0,
     // The program's waits with nothing left to take, and how many input
     // events had come when it last began one: a test that sent input knows
     // the program is done with it when idleAt reaches pushed.
@@ -170,6 +171,11 @@
     },
     putBox(ptr, x, y, w, h) {
       ctx.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4), w, h), x, y);
+    },
+    // The end of a present that changed the canvas; the first one's time
+    // (from the start of the page's loading) is what the benchmark reports.
+    presented() {
+      ++vt.frames;
       if (vt.firstFrameMs === null) vt.firstFrameMs = performance.now();
     },
     profileSaved(path) {

@@ -21,6 +21,7 @@ EM_JS(void, vt_page_canvas, (int cx, int cy, int scale, int saver), { Module.vt.
 EM_JS(int, vt_page_take_event, (int* out), { return Module.vt.takeEvent(out); });
 EM_JS(void, vt_page_put_box, (const uint8_t* rgba, int x, int y, int cx, int cy),
       { Module.vt.putBox(rgba, x, y, cx, cy); });
+EM_JS(void, vt_page_presented, (), { Module.vt.presented(); });
 EM_JS(void, vt_page_profile_saved, (const char* path), { Module.vt.profileSaved(UTF8ToString(path)); });
 EM_JS(void, vt_page_ended, (int status), { Module.vt.ended(status); });
 EM_JS(void, vt_page_stopped, (uint32_t ticks, uint32_t ms), { Module.vt.stopped(ticks, ms); });
@@ -125,7 +126,9 @@ bool WebHost::Poll(InputEvent& ev) { return TakeInput(ev); }
 
 void WebHost::Present() {
     gdi::Region damage = gdi::TakeScreenDamage();
+    if (damage.Empty()) return;
     for (const pixman_box32_t& b : damage.Boxes()) PutBox(gdi::IntRect{b.x1, b.y1, b.x2, b.y2});
+    vt_page_presented();
 }
 
 // One box of the screen onto the canvas, its pixels turned into the canvas's
