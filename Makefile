@@ -33,13 +33,14 @@ test: build web
 
 # The page: $(BUILD)/web/index.html, the program built by emscripten with the
 # web host (docs/web.md).  pixman and FreeType are built for it once from
-# Debian's sources into $(BUILD)/web/deps; the native build gives it the
+# Debian's sources into $(BUILD)/web/deps; the native tree gives it the
 # resource compiler.
 WEB = $(BUILD)/web
 web-deps:
 	@tools/deps.sh web
 
-web: build web-deps
+web: configure web-deps
+	cmake --build $(BUILD) -j $(JOBS) --target vt_rc
 	NODE_PATH=/usr/share/nodejs tools/web/deps.sh $(WEB)/deps
 	@test -f $(WEB)/cmake/build.ninja || NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB)/cmake -G Ninja \
 		-DCMAKE_BUILD_TYPE=Release -DVT_WEB_DEPS=$(abspath $(WEB))/deps/prefix \

@@ -133,11 +133,17 @@ const cases = {
       {seed: 7, frames: 150, size: '320x240', ini: null},
       {seed: 42, frames: 90, size: '800x600',
         ini: '[Screen Saver.Vantrel]\r\nBears=25\r\nSnows=25\r\nMountains Scrolling=0\r\n'},
+      // The settings from the query stand for the profile's.
+      {seed: 5, frames: 60, size: '640x400', ini: null,
+        nativeIni: '[Screen Saver.Vantrel]\r\nBears=12\r\nBear Max Step Size=60\r\nSnows=3\r\n' +
+          'Mountains Scrolling=0\r\n',
+        query: '&setting-bears=12&setting-bear-step=60&setting-snows=3&no-setting-scrolling'},
     ];
     for (const row of rows) {
       const args = ['--seed', String(row.seed), '--frames', String(row.frames), '--size', row.size, '/s'];
-      const native = runNative(args, {ini: row.ini});
-      await withPage(`?size=${row.size}&seed=${row.seed}&frames=${row.frames}&clock=virtual`, row.ini,
+      const native = runNative(args, {ini: row.nativeIni ?? row.ini});
+      const query = `?size=${row.size}&seed=${row.seed}&frames=${row.frames}&clock=virtual${row.query ?? ''}`;
+      await withPage(query, row.ini,
         async (b) => {
           await b.waitFor("document.body.dataset.state === 'stopped'", 60000);
           const web = await b.canvasPixels();
@@ -145,7 +151,7 @@ const cases = {
           const d = countDiff(web, native.shot);
           assert.equal(d.n, 0, `seed ${row.seed}: ${d.n} pixels differ, the first at ${d.first}`);
         });
-      console.log(`ok pixels: seed ${row.seed}, ${row.frames} frames, ${row.size}`);
+      console.log(`ok pixels: seed ${row.seed}, ${row.frames} frames, ${row.size}${row.query ?? ''}`);
     }
   },
 
@@ -229,8 +235,22 @@ const cases = {
     console.log('ok close: a movement of a few pixels does not');
   },
 
-  // Bad options from the query end the page with the program's message.
+  // The page fills the window; ?scale=N makes the screen the window over N,
+  // shown N times enlarged.  Bad options from the query end the page with
+  // the program's message.
   async options() {
+    for (const scale of [1, 2, 3]) {
+      await withPage(`?scale=${scale}`, null, async (b) => {
+        const r = await b.eval(`(() => { const c = document.getElementById('screen');
+          const box = c.getBoundingClientRect();
+          return {w: innerWidth, h: innerHeight, cx: c.width, cy: c.height, bw: box.width, bh: box.height}; })()`);
+        assert.equal(r.cx, Math.floor(r.w / scale), JSON.stringify(r));
+        assert.equal(r.cy, Math.floor(r.h / scale), JSON.stringify(r));
+        assert.equal(r.bw, r.cx * scale);
+        assert.equal(r.bh, r.cy * scale);
+      });
+      console.log(`ok options: ?scale=${scale} fills the window`);
+    }
     const rows = [
       {query: '?size=0x5', message: /option --size: expected WxH/},
       {query: '?setting-bears=99', message: /option --setting-bears: expected a number from 1 to 25/},

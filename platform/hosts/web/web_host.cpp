@@ -151,15 +151,16 @@ void WebHost::PutBox(const gdi::IntRect& rc) {
     vt_page_put_box(rgba_.data(), rc.left, rc.top, w, h);
 }
 
-void WebHost::StopAtFrames() {
-    // The frame of the last tick is on the canvas: the page says so and the
-    // program stays where it is, asleep, for the page to be looked at.
+void WebHost::Stop() {
+    // The frame of the last tick (or the last before the limit) is on the
+    // canvas: the page says so and the program stays where it is, asleep,
+    // for the page to be looked at.
     vt_page_stopped(ticks_, Now());
     for (;;) vt_page_sleep(-1);
 }
 
 bool WebHost::Wait(uint32_t deadline, InputEvent& ev) {
-    if (options_.frames && ticks_ >= *options_.frames) StopAtFrames();
+    if (options_.frames && ticks_ >= *options_.frames) Stop();
     if (TakeInput(ev)) return true;
     if (virtualClock_) {
         // The page gets its turn (to paint, to send input); time then jumps
@@ -169,6 +170,12 @@ bool WebHost::Wait(uint32_t deadline, InputEvent& ev) {
         if (deadline == kNoDeadline) {
             vt_page_sleep(-1);
             return TakeInput(ev);
+        }
+        // As the headless host, the virtual clock stops at --until's limit
+        // (ten minutes unless --frames is given), so it never runs unbounded.
+        if (deadline >= options_.untilMs) {
+            now_ = std::max(now_, options_.untilMs);
+            Stop();
         }
         now_ = std::max(now_, deadline);
         return false;

@@ -43,7 +43,8 @@ private:
     explicit WebHost(const Options& options) : options_(options) {}
     bool TakeInput(InputEvent& ev);
     void PutBox(const gdi::IntRect& rc);
-    [[noreturn]] void StopAtFrames();
+    // --frames or the virtual clock's limit reached.
+    [[noreturn]] void Stop();
 
     const Options& options_;
     bool virtualClock_ = false;
