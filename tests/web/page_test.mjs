@@ -251,6 +251,14 @@ const cases = {
       });
       console.log(`ok options: ?scale=${scale} fills the window`);
     }
+    // A saver filling the window starts again on the window's new size.
+    await withPage('', null, async (b) => {
+      await b.send('Emulation.setDeviceMetricsOverride', {width: 500, height: 300, deviceScaleFactor: 1,
+        mobile: false});
+      await b.waitFor("document.getElementById('screen').width === 500 && " +
+        "document.getElementById('screen').height === 300 && document.body.dataset.state === 'running'");
+    });
+    console.log('ok options: the saver follows the window to a new size');
     const rows = [
       {query: '?size=0x5', message: /option --size: expected WxH/},
       {query: '?setting-bears=99', message: /option --setting-bears: expected a number from 1 to 25/},

@@ -239,6 +239,21 @@
     errors.push('vantrel: ' + what);
     vt.ended(-1);
   };
+  // The saver fills the window: when the window's size changes (and has
+  // settled), the page starts again on the new size, as the native
+  // XScreenSaver mode does.  The setup dialog keeps its screen, and with it
+  // what was typed.
+  let resizeTimer = null;
+  window.addEventListener('resize', () => {
+    if (setup || params.has('size') || vt.state !== 'running') return;
+    if (resizeTimer !== null) clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(() => {
+      if (vt.state === 'running' && (vt.pageWidth() !== startWidth || vt.pageHeight() !== startHeight))
+        location.reload();
+    }, 300);
+  });
+  const startWidth = vt.pageWidth(), startHeight = vt.pageHeight();
+
   // The program's exit from inside a wait ends its promise chain with
   // emscripten's ExitStatus: that is the end, not an error.
   window.addEventListener('unhandledrejection', (e) => {
