@@ -146,6 +146,7 @@ const cases = {
       await withPage(query, row.ini,
         async (b) => {
           await b.waitFor("document.body.dataset.state === 'stopped'", 60000);
+          assert.equal(await b.eval('Module.vt.stoppedAt.frames'), row.frames);
           const web = await b.canvasPixels();
           assert.equal(`${web.width}x${web.height}`, row.size);
           const d = countDiff(web, native.shot);

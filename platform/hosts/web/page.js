@@ -212,7 +212,8 @@
       vt.state = state;
       document.body.dataset.state = state;
     },
-    stopped() {
+    stopped(ticks, ms) {
+      vt.stoppedAt = {frames: ticks, ms: ms};
       vt.setState('stopped');
     },
     ended(status) {

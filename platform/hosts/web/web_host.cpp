@@ -37,7 +37,8 @@ void ProfileSaved(const std::string& path) { vt_page_profile_saved(path.c_str())
 
 }  // namespace
 
-std::unique_ptr<WebHost> WebHost::Create(const Options& options, bool saverMode, int& cx, int& cy, std::string& error) {
+std::unique_ptr<WebHost> WebHost::Create(const Options& options, bool saverMode, int& cx, int& cy,
+                                         std::string& error) {
     std::unique_ptr<WebHost> host(new WebHost(options));
     host->virtualClock_ = vt_page_virtual_clock() != 0;
     host->saverMode_ = saverMode;
@@ -70,8 +71,9 @@ uint32_t WebHost::Now() {
 }
 
 int64_t WebHost::EpochSeconds() {
+    if (!virtualClock_) return std::time(nullptr);
     static const int64_t base = std::time(nullptr);
-    return base + Now() / 1000;
+    return base + now_ / 1000;
 }
 
 bool WebHost::TakeInput(InputEvent& ev) {
