@@ -23,9 +23,9 @@ export class Browser {
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
     const child = spawn(chromiumPath(), args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
     const b = new Browser(child, profile);
-    const {targetInfos} = await b.send('Target.getTargets');
+    const {targetInfos} = await b.send('Target.getTargets', {}, undefined);
     const page = targetInfos.find((t) => t.type === 'page');
-    const {sessionId} = await b.send('Target.attachToTarget', {targetId: page.targetId, flatten: true});
+    const {sessionId} = await b.send('Target.attachToTarget', {targetId: page.targetId, flatten: true}, undefined);
     b.session = sessionId;
     await b.send('Page.enable', {}, sessionId);
     await b.send('Runtime.enable', {}, sessionId);
@@ -82,10 +82,21 @@ export class Browser {
     });
   }
 
+  // Another tab of the same browser: the same methods, on its own page.
+  async newTab() {
+    const {targetId} = await this.send('Target.createTarget', {url: 'about:blank'}, undefined);
+    const {sessionId} = await this.send('Target.attachToTarget', {targetId, flatten: true}, undefined);
+    const tab = Object.create(this);
+    tab.session = sessionId;
+    await tab.send('Page.enable');
+    await tab.send('Runtime.enable');
+    return tab;
+  }
+
   async open(url) {
     const loaded = new Promise((resolve) => {
       const l = (m) => {
-        if (m.method === 'Page.loadEventFired') {
+        if (m.method === 'Page.loadEventFired' && m.sessionId === this.session) {
           this.listeners = this.listeners.filter((x) => x !== l);
           resolve();
         }

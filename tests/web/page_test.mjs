@@ -182,6 +182,28 @@ const cases = {
     }
   },
 
+  // Two pages open at once, as two programs on one file: the password one
+  // sets stays when the other's setup writes its settings afterwards.
+  async tabs() {
+    const setPassword = 'key Alt+W\nwindow "Change Password"\ntype abc\nkey Tab\ntype abc\nkey Enter\nkey Escape';
+    const protect = 'key Alt+P\nkey Enter';
+    const ini = '[Screen Saver.Vantrel]\r\nPWProtected=1\r\n';
+    // Natively: the two runs one after the other on one Windows directory.
+    const first = runNative([], {script: `window "${kSetupCaption}"\n${setPassword}\n`, ini});
+    const expected = runNative([], {script: `window "${kSetupCaption}"\n${protect}\n`, ini: first.ini}).ini;
+    await withPage('?setup&size=640x480', ini, async (a) => {
+      const b = await a.newTab();
+      await b.open(pageUrl + '?setup&size=640x480');
+      await b.waitFor("document.body.dataset.state !== 'loading' && Module.vt.idleTurns > 0");
+      await keys(a, setPassword);
+      await a.waitFor("document.body.dataset.state === 'ended'");
+      await keys(b, protect);
+      await b.waitFor("document.body.dataset.state === 'ended'");
+      assert.equal(await b.eval(`localStorage.getItem(${JSON.stringify(kIni)})`), expected);
+    });
+    console.log('ok tabs: a password set in one page stays through the other\'s OK');
+  },
+
   // The protected saver refuses a wrong password and ends on the right one.
   async password() {
     const native = runNative([], {

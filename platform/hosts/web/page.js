@@ -74,6 +74,28 @@
     }
   });
 
+  // Another page of the same origin wrote a profile: this page's copy takes
+  // the new text at once, so that its next write, which rewrites the file
+  // from what is there, keeps the other page's changes, as two native
+  // programs sharing a file do.  (Written beside and renamed, so the
+  // profile code sees a new version of the file whatever its size and time.)
+  window.addEventListener('storage', (e) => {
+    if (!e.key || !e.key.startsWith(kStoragePrefix) || typeof FS === 'undefined') return;
+    const name = e.key.slice(kStoragePrefix.length);
+    if (!validName(name)) return;
+    const target = kProfileDir + '/' + name;
+    try {
+      if (e.newValue === null) {
+        FS.unlink(target);
+      } else {
+        FS.writeFile(target + '.from-storage', textToBytes(e.newValue));
+        FS.rename(target + '.from-storage', target);
+      }
+    } catch (err) {
+      console.error('vantrel: ' + name + ' from another page: ' + err);
+    }
+  });
+
   // Input, as [kind, key or character, button, x, y]: 1 key down, 2 key up,
   // 3 a code page 1252 character no key types, 4 motion, 5 button down,
   // 6 button up.
