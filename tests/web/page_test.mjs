@@ -286,6 +286,7 @@ const cases = {
       {query: '?size=0x5', message: /option --size: expected WxH/},
       {query: '?setting-bears=99', message: /option --setting-bears: expected a number from 1 to 25/},
       {query: '?scale=9', message: /option --scale: expected a whole number from 1 to 8/},
+      {query: '?setup&setting-snows=4', message: /\?setup takes none of the settings/},
     ];
     for (const row of rows) {
       const b = await Browser.launch();

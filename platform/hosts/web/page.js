@@ -31,6 +31,9 @@
   // The saver unless ?setup; the settings' mode is the saver by itself.
   if (!setup && !settings) args.push('/s');
   Module.arguments = args;
+  // The settings are for a run; the setup dialog shows the profile's.
+  const refusal = setup && settings ? 'vantrel: ?setup takes none of the settings (setting-*): they are for a run' : null;
+  if (refusal) Module.noInitialRun = true;
 
   const errors = [];
   Module.print = (line) => console.log(line);
@@ -284,5 +287,9 @@
   });
   window.addEventListener('DOMContentLoaded', () => {
     document.getElementById('again').addEventListener('click', () => location.reload());
+    if (refusal) {
+      errors.push(refusal);
+      vt.ended(2);
+    }
   });
 })();
