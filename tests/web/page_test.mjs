@@ -104,6 +104,8 @@ async function keys(b, line) {
       await b.press(arg);
     } else if (verb === 'type') {
       await b.type(arg);
+    } else if (verb === 'click') {
+      await b.click(Number(rest[0]), Number(rest[1]));
     } else if (verb === 'window' || verb === 'frames') {
       // the native script's waits; the page settles after every step
     } else {
@@ -163,14 +165,17 @@ const cases = {
       {what: 'scrolling off', ini: null, steps: 'key Alt+S\nkey Enter'},
       {what: 'protection on, other sections kept', steps: 'key Alt+P\nkey Enter',
         ini: '; saved by hand\n[Other]\nKey=Value\n\n[Screen Saver.Vantrel]\nBears=3\n'},
+      {what: 'a click on a scroll arrow', ini: null, steps: 'click 279 257\nkey Alt+S\nkey Alt+S\nkey Enter',
+        expect: 'Bear Max Step Size=21'},
       {what: 'a password set', ini: '[Screen Saver.Vantrel]\r\nPWProtected=1\r\n',
         steps: 'key Alt+W\nwindow "Change Password"\ntype abc\nkey Tab\ntype abc\nkey Enter\n' +
           'key Alt+S\nkey Alt+S\nkey Enter'},
     ];
     for (const row of rows) {
-      const script = `window "${kSetupCaption}"\n` + row.steps + '\n';
+      const script = `window "${kSetupCaption}"\n` + row.steps.replace(/^click /m, 'click left ') + '\n';
       const native = runNative([], {script, ini: row.ini});
       assert.notEqual(native.ini, null, 'the native program wrote no Control.Ini');
+      if (row.expect) assert.ok(native.ini.includes(row.expect), `${row.what}: natively\n${native.ini}`);
       await withPage('?setup&size=640x480', row.ini, async (b) => {
         await keys(b, row.steps);
         await b.waitFor("document.body.dataset.state === 'ended'");
