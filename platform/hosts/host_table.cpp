@@ -1,12 +1,13 @@
 #include "platform/hosts/host_table.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #ifdef __EMSCRIPTEN__
 #include "platform/hosts/web/web_host.h"
 #else
+#include "platform/base/wayland.h"
 #include "platform/hosts/headless/headless_host.h"
+#include "platform/hosts/hold_report.h"
 #include "platform/hosts/sdl/sdl_host.h"
 #include "platform/hosts/x11/x11_host.h"
 #endif
@@ -19,105 +20,79 @@ bool Set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
 }
-
-bool WaylandSession() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    return Set("WAYLAND_DISPLAY") || (type && std::strcmp(type, "wayland") == 0);
-}
 #endif
 
-template <class T>
-void Keep(HostRun& run, std::unique_ptr<T> host) {
-    T* p = host.get();
-    run.start = [p](std::string& error) { return p->Start(error); };
-    if constexpr (requires { p->PlacePointer(); }) run.afterUser = [p] { p->PlacePointer(); };
-    else run.afterUser = [] {};
-    run.host = std::move(host);
-}
-
-struct HostKind {
-    const char* name;
-    bool (*runsHere)(const Options& options);
-    bool (*make)(const Options& options, Script&& script, bool saverMode, int& cx, int& cy, HostRun& run,
-                 std::string& error);
-};
-
-// A build for the web page has the one host that runs there.
+// A build for the web page (emscripten) has the one host that runs there:
+// the page is its display, it holds nothing of the desktop.
 const HostKind kHosts[] = {
 #ifdef __EMSCRIPTEN__
-    {"web", [](const Options&) { return true; },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
-         auto host = WebHost::Create(o, saver, cx, cy, error);
-         if (!host) return false;
-         Keep(run, std::move(host));
-         return true;
-     }},
+    {.name = "web", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = false,
+     .inSession = [] { return true; },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return WebHost::Create(o, saver, cx, cy, error); }},
 #else
-    {"headless", [](const Options& o) { return o.headless; },
-     [](const Options& o, Script&& script, bool, int& cx, int& cy, HostRun& run, std::string&) {
+    {.name = "headless", .askedBy = &Options::headless, .needsDisplay = false, .takesScript = true,
+     .holdsDesktop = false, .inSession = [] { return false; },
+     .make = [](const Options& o, Script&& script, bool, int& cx, int& cy, std::string&) -> std::unique_ptr<Host> {
          cx = o.cx;
          cy = o.cy;
-         Keep(run, std::make_unique<HeadlessHost>(o, std::move(script)));
-         return true;
+         return std::make_unique<HeadlessHost>(o, std::move(script));
      }},
-    {"x11", [](const Options&) { return Set("DISPLAY") && !WaylandSession(); },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
-         auto host = X11Host::Create(o, saver, cx, cy, error);
-         if (!host) return false;
-         Keep(run, std::move(host));
-         return true;
-     }},
-    {"sdl", [](const Options&) { return true; },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
-         auto host = SdlHost::Create(o, saver, cx, cy, error);
-         if (!host) return false;
-         Keep(run, std::move(host));
-         return true;
-     }},
+    {.name = "x11", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
+     .inSession = [] { return Set("DISPLAY") && !InWaylandSession(); },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return X11Host::Create(o, saver, cx, cy, error); }},
+    // The last row runs wherever no other does.
+    {.name = "sdl", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
+     .inSession = [] { return true; },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return SdlHost::Create(o, saver, cx, cy, error); }},
 #endif
 };
 
-const HostKind* Find(const std::string& name) {
-    for (const HostKind& k : kHosts)
-        if (name == k.name) return &k;
-    return nullptr;
+// "x11 or sdl": the hosts $VANTREL_HOST may name.
+std::string DisplayHostNames() {
+    std::string names;
+    for (const HostKind& k : kHosts) {
+        if (!k.needsDisplay) continue;
+        if (!names.empty()) names += " or ";
+        names += k.name;
+    }
+    return names;
 }
 
 }  // namespace
 
-std::string ChooseHost(const Options& options, std::string& error) {
-#ifdef __EMSCRIPTEN__
-    (void)options;
-    (void)error;
-    return "web";
-#else
-    if (options.headless) return "headless";
+const HostKind* ChooseHost(const Options& options, std::string& error) {
+    for (const HostKind& k : kHosts)
+        if (k.askedBy && options.*k.askedBy) return &k;
     if (const char* named = std::getenv("VANTREL_HOST"); named && *named) {
-        if (std::strcmp(named, "headless") == 0 || !Find(named)) {
-            error = std::string("VANTREL_HOST: no display host '") + named + "' (x11 or sdl)";
-            return {};
-        }
-        return named;
+        for (const HostKind& k : kHosts)
+            if (k.needsDisplay && std::string(named) == k.name) return &k;
+        error = std::string("VANTREL_HOST: no display host '") + named + "' (" + DisplayHostNames() + ")";
+        return nullptr;
     }
     for (const HostKind& k : kHosts)
-        if (k.runsHere(options)) return k.name;
-    return "sdl";
-#endif
+        if (k.inSession()) return &k;
+    error = "no host for this session";
+    return nullptr;
 }
 
-bool MakeHost(const Options& options, Script&& script, bool saverMode, int& cx, int& cy, HostRun& run,
-              std::string& error) {
-    std::string name = ChooseHost(options, error);
-    if (name.empty()) return false;
-    return Find(name)->make(options, std::move(script), saverMode, cx, cy, run, error);
+std::string RefusedOptions(const HostKind& kind, const Options& options) {
+    if (!kind.needsDisplay && options.xscreensaverMode)
+        return "--root, --window-id and --setting-* need a display, not --headless";
+    if (!kind.needsDisplay && options.scale) return "option --scale needs the display, not --headless";
+    if (!kind.takesScript && !options.script.empty()) return "--script needs --headless";
+    return {};
 }
 
-void SetRestartArguments(char** argv) {
+bool WarnsOfUnprotectedDesktop(const HostKind& kind, const Options& options, bool saverMode) {
 #ifdef __EMSCRIPTEN__
-    (void)argv;  // a page starts again by loading itself
+    (void)kind, (void)options, (void)saverMode;
+    return false;  // no host of the page holds the desktop
 #else
-    SdlHost::SetArguments(argv);
-    X11Host::SetArguments(argv);
+    return kind.holdsDesktop && saverMode && !options.xscreensaverMode && InWaylandSession() &&
+           SaverIsProtected();
 #endif
 }
 

@@ -4,8 +4,8 @@
 #include "platform/base/host.h"
 #include "platform/base/trace.h"
 #include "platform/hosts/outputs.h"
-#include "platform/hosts/x11/hold.h"
-#include "platform/hosts/x11/hold_report.h"
+#include "platform/hosts/hold.h"
+#include "platform/hosts/hold_report.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/resources.h"
 

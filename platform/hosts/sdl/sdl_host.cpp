@@ -1,4 +1,5 @@
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/base/exit_status.h"
 #include "platform/base/codepage.h"
 
 #include <SDL_syswm.h>
@@ -18,7 +19,9 @@
 #include "platform/base/faults.h"
 #include "platform/hosts/fps.h"
 #include "platform/base/signals.h"
+#include "platform/hosts/icon.h"
 #include "platform/hosts/keys.h"
+#include "platform/hosts/resize_restart.h"
 #include "platform/hosts/sdl/xwindow.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
@@ -26,13 +29,9 @@
 namespace vt::host {
 namespace {
 
-char** g_argv = nullptr;
-
 // The XScreenSaver mode's wait never sleeps longer than this, so that a
 // window that went away (seen by the X error handler) ends the run.
 constexpr uint32_t kXScreenSaverPollMs = 100;
-// A resize is followed once the window's size has stood still this long.
-constexpr uint32_t kResizeSettleMs = 200;
 
 // A stop signal wakes SDL's event wait from the signal watcher's thread.
 void WakeForSignal() {
@@ -67,12 +66,6 @@ bool DriverRequested(const char* name) {
 }  // namespace
 
 namespace {
-
-// The screen for an area of `w` x `h` pixels shown `scale` times enlarged.
-void ScreenFor(int w, int h, int scale, int& cx, int& cy) {
-    cx = std::max(1, w / scale);
-    cy = std::max(1, h / scale);
-}
 
 // `src` of a 32-bit surface copied into `dst` (the same pixel layout) with
 // every pixel an n x n block at n times its position: nearest neighbour, so
@@ -231,46 +224,29 @@ bool SdlHost::OpenHackWindow(int& cx, int& cy, std::string& error) {
     return true;
 }
 
-void SdlHost::SetArguments(char** argv) { g_argv = argv; }
-
 void SdlHost::WindowSizeChanged(int w, int h) {
-    int cx, cy;
-    ScreenFor(w, h, options_.scale.value_or(DefaultScale(w)), cx, cy);
-    if (cx == gdi::ScreenWidth() && cy == gdi::ScreenHeight() &&
-        options_.scale.value_or(DefaultScale(w)) == scale_) {
-        restartAt_ = kNoDeadline;
-        return;
-    }
-    pendingW_ = w;
-    pendingH_ = h;
-    restartAt_ = Now() + kResizeSettleMs;
+    restart_.WindowResized(w, h, options_.scale, gdi::ScreenWidth(), gdi::ScreenHeight(), scale_, Now());
 }
 
-// The screen's size is fixed once the scene is built, so the process starts
-// itself again, with the same arguments, on the window's new size.
 void SdlHost::Restart() {
-    trace::Emit("host-restart", {{"cx", pendingW_}, {"cy", pendingH_}});
-    trace::Close();
-    std::fflush(nullptr);
-    StopSharingWindowSurface();
-    if (frame_) SDL_FreeSurface(frame_);
-    frame_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);  // a foreign window stays
-    window_ = nullptr;
-    signals::SetWakeHook(nullptr);
-    SDL_Quit();
-    if (g_argv) execv("/proc/self/exe", g_argv);
-    ReportError(std::string("cannot restart for the new window size: ") + std::strerror(errno));
-    std::_Exit(0);
+    restart_.Run([this] {
+        StopSharingWindowSurface();
+        if (frame_) SDL_FreeSurface(frame_);
+        frame_ = nullptr;
+        if (window_) SDL_DestroyWindow(window_);  // a foreign window stays
+        window_ = nullptr;
+        signals::SetWakeHook(nullptr);
+        SDL_Quit();
+    });
 }
 
 void SdlHost::CheckHackEnd() {
     if (!options_.xscreensaverMode) return;
     if (x11::WindowGone()) {
         trace::Emit("host-stop", {{"reason", "window gone"}});
-        ExitProcess(0);
+        ExitProcess(kExitOk);
     }
-    if (restartAt_ != kNoDeadline && Now() >= restartAt_) Restart();
+    if (restart_.Due(Now())) Restart();
 }
 
 void SdlHost::TranslateXScreenSaverEvent(const SDL_Event& e) {
@@ -278,7 +254,7 @@ void SdlHost::TranslateXScreenSaverEvent(const SDL_Event& e) {
         case SDL_QUIT:
             // Its own window closed by the desktop: the run ends.
             trace::Emit("host-stop", {{"reason", "window closed"}});
-            ExitProcess(0);
+            ExitProcess(kExitOk);
         case SDL_SYSWMEVENT: {
             const XEvent& x = e.syswm.msg->msg.x11.event;
             if (x.type == DestroyNotify && x.xdestroywindow.window == xssWindow_)
@@ -294,7 +270,7 @@ void SdlHost::TranslateXScreenSaverEvent(const SDL_Event& e) {
                 RedrawAll();
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 trace::Emit("host-stop", {{"reason", "window closed"}});
-                ExitProcess(0);
+                ExitProcess(kExitOk);
             }
             return;
         default:
@@ -321,9 +297,12 @@ bool SdlHost::Start(std::string& error) {
     }
     SDL_FillRect(frame_, nullptr, 0);
     bool foreign = options_.xscreensaverMode && (options_.windowId || options_.xscreensaverRoot);
-    if (SDL_Surface* icon = foreign ? nullptr : LoadModuleIcon()) {
-        SDL_SetWindowIcon(window_, icon);
-        SDL_FreeSurface(icon);
+    if (std::optional<ModuleIcon> icon = foreign ? std::nullopt : LoadModuleIcon()) {
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->argb.data(), icon->width, icon->height, 32,
+                                                               icon->width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_SetWindowIcon(window_, s);
+            SDL_FreeSurface(s);
+        }
     }
     return outputs_.Start(options_.record, options_.screenshot, error);
 }
@@ -625,7 +604,7 @@ bool SdlHost::Poll(InputEvent& ev) {
 bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
     if (options_.frames && ticks_ >= *options_.frames) {
         trace::Emit("host-stop");
-        ExitProcess(0);
+        ExitProcess(kExitOk);
     }
     for (;;) {
         if (TakeEndSessionEvent(ev)) return true;
@@ -642,7 +621,7 @@ bool SdlHost::Wait(uint32_t deadline, InputEvent& ev) {
         if (options_.xscreensaverMode) {
             // Never asleep for long: a window gone and a settled resize are
             // looked at between waits.
-            until = std::min({deadline, restartAt_, Now() + kXScreenSaverPollMs});
+            until = std::min({deadline, restart_.Deadline(), Now() + kXScreenSaverPollMs});
         }
         if (hold_) until = std::min(until, hold_->NextDeadline());
         if (until == kNoDeadline) {
@@ -664,9 +643,9 @@ void SdlHost::OnFrameTick() { ++ticks_; }
 void SdlHost::OnExit(int status) {
     if (!x11::DisplayLost() && !x11::WindowGone()) Present();
     if (!outputs_.Finish(Now()) && status == 0) {
-        trace::Emit("exit", {{"status", kOutputFailedStatus}});
+        trace::Emit("exit", {{"status", kExitOutputFailed}});
         trace::Close();
-        ExitProcess(kOutputFailedStatus);  // already exiting: only the status changes
+        ExitProcess(kExitOutputFailed);  // already exiting: only the status changes
     }
 }
 

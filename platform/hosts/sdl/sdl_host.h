@@ -23,6 +23,7 @@
 #include "platform/base/host.h"
 #include "platform/base/options.h"
 #include "platform/hosts/outputs.h"
+#include "platform/hosts/resize_restart.h"
 #include "platform/hosts/sdl/sdl_hold.h"
 
 namespace vt::host {
@@ -35,11 +36,9 @@ public:
                                            int& cy, std::string& error);
     ~SdlHost() override;
 
-    // After the screen exists: the frame buffer, the icon, the recording.
-    bool Start(std::string& error);
-    // After USER exists: its pointer starts where the system's pointer is,
-    // so the saver measures movement from where the user left the mouse.
-    void PlacePointer();
+    // The frame buffer, the icon, the recording.
+    bool Start(std::string& error) override;
+    void PlacePointer() override;
 
     uint32_t Now() override;
     int64_t EpochSeconds() override;
@@ -48,9 +47,6 @@ public:
     void Present() override;
     void OnFrameTick() override;
     void OnExit(int status) override;
-
-    // The process's own arguments, for the restart after a resize.
-    static void SetArguments(char** argv);
 
 private:
     SdlHost(const Options& options, bool saverMode) : options_(options), saverMode_(saverMode) {}
@@ -75,8 +71,7 @@ private:
     bool saverMode_;
     int scale_ = 1;              // the screen is shown enlarged this many times
     uint64_t xssWindow_ = 0;    // the X window drawn into (XScreenSaver mode)
-    uint32_t restartAt_ = kNoDeadline;  // a resize waits to settle, then restarts
-    int pendingW_ = 0, pendingH_ = 0;
+    ResizeRestart restart_;     // a resize waits to settle, then restarts
     SDL_Window* window_ = nullptr;
     SDL_Surface* frame_ = nullptr;  // the screen as last presented, XRGB8888
     uint32_t start_ = 0;
@@ -92,8 +87,5 @@ private:
 // SDL key codes to Win16 virtual-key codes; 0 for keys the system has none
 // for.
 uint16_t SdlKeyToVk(SDL_Keycode key);
-
-// Icon resource 100 of the running module as an SDL surface, or nullptr.
-SDL_Surface* LoadModuleIcon();
 
 }  // namespace vt::host

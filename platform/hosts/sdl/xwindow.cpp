@@ -1,6 +1,7 @@
 #include "platform/hosts/sdl/xwindow.h"
 
 // Before Xlib, whose macros (None) would clash with it.
+#include "platform/base/exit_status.h"
 #include "platform/base/host.h"
 
 #include <X11/Xlib.h>
@@ -35,7 +36,7 @@ int OnError(Display* display, XErrorEvent* e) {
 
 int OnIoError(Display*) {
     g_lost = true;
-    ExitProcess(0);
+    ExitProcess(kExitOk);
 }
 
 }  // namespace

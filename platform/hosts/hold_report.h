@@ -4,12 +4,9 @@
 // once and runs on.  Shared by the X11 host and the SDL host on X11.
 #pragma once
 
-#include "platform/hosts/x11/hold.h"
+#include "platform/hosts/hold.h"
 
 namespace vt::host::x11 {
-
-// The status a protected saver ends with when it cannot hold the input.
-constexpr int kNoHoldStatus = 5;
 
 class HoldReport {
 public:
