@@ -24,17 +24,21 @@ set_target_properties(vt_web_freetype PROPERTIES IMPORTED_LOCATION ${VT_WEB_DEPS
 
 set(VT_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
 set(VT_WEB_DIRS platform/base platform/kernel platform/gdi platform/user platform/user/controls
-  platform/hosts platform/hosts/web shell password scene setup)
+  platform/hosts/web shell password scene setup)
 set(sources)
 foreach(dir ${VT_WEB_DIRS})
   file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(APPEND sources ${found})
 endforeach()
-# What needs a library the page does without: PNG and GIF output (the page
-# shows its screen on the canvas), the run's outputs and the fps overlay
-# written through them, and the headless script's screenshots.
+# PNG output needs libpng, which the page does without (it shows its screen
+# on the canvas).
 list(FILTER sources EXCLUDE REGEX "/platform/gdi/png\\.cpp$")
-list(FILTER sources EXCLUDE REGEX "/platform/hosts/(gif|outputs|fps)\\.cpp$")
+# Of the files the hosts share, those the page's host and entry use; the
+# others serve the desktop's hosts (the desktop's hold, the window icon, the
+# recording, the fps overlay).
+foreach(f host_table keys main report resize_restart script)
+  list(APPEND sources ${CMAKE_SOURCE_DIR}/platform/hosts/${f}.cpp)
+endforeach()
 # --version prints it, as natively.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/base/cmdline.cpp PROPERTIES
   COMPILE_DEFINITIONS VT_VERSION="${PROJECT_VERSION}")

@@ -29,7 +29,7 @@ public:
                                            std::string& error);
 
     // After the screen exists: the canvas takes its size.
-    bool Start(std::string& error);
+    bool Start(std::string& error) override;
 
     uint32_t Now() override;
     int64_t EpochSeconds() override;
