@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ARGS ?= /s
 
-.PHONY: all deps configure build run test test-sanitize fuzz bench bench-host clean \
+.PHONY: all deps configure build run test test-sanitize fuzz bench bench-host clean web web-deps \
 	install install-files uninstall deb deb-test
 
 all: build
@@ -28,8 +28,24 @@ build: configure
 run: build
 	$(BUILD)/vantrel $(ARGS)
 
-test: build
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The page: $(BUILD)/web/index.html, the program built by emscripten with the
+# web host (docs/web.md).  pixman and FreeType are built for it once from
+# Debian's sources into $(BUILD)/web/deps; the native tree gives it the
+# resource compiler.
+WEB = $(BUILD)/web
+web-deps:
+	@tools/deps.sh web
+
+web: configure web-deps
+	cmake --build $(BUILD) -j $(JOBS) --target vt_rc
+	NODE_PATH=/usr/share/nodejs tools/web/deps.sh $(WEB)/deps
+	@test -f $(WEB)/cmake/build.ninja || NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB)/cmake -G Ninja \
+		-DCMAKE_BUILD_TYPE=Release -DVT_WEB_DEPS=$(abspath $(WEB))/deps/prefix \
+		-DVT_RC=$(abspath $(BUILD))/vt_rc -DVT_WEB_OUT=$(abspath $(WEB))
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB)/cmake -j $(JOBS)
 
 # The unit and scenario tests again under AddressSanitizer and UBSan.
 test-sanitize: deps
@@ -55,6 +71,8 @@ fuzz: deps
 bench: build
 	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b; done
 	@echo "== bench/gif_bench.sh"; bench/gif_bench.sh $(BUILD)
+	@if [ -f $(BUILD)/web/index.html ]; then echo "== bench/web_bench.mjs"; node bench/web_bench.mjs $(BUILD)/web/index.html; \
+	else echo "== bench/web_bench.mjs: no page (make web)"; fi
 
 # `vantrel /s` under Xvfb beside stock XScreenSaver hacks and our floor
 # client, in rounds with the order swapped, and the targets as PASS or FAIL

@@ -24,6 +24,11 @@ packages=(
   clang libclang-rt-14-dev
   debhelper dpkg-dev fakeroot lintian gifsicle xscreensaver
 )
+# `tools/deps.sh web`: what the web page needs too (make web, make test): the
+# compiler and the browser its tests run in.
+if [ "${1:-}" = web ]; then
+  packages+=(emscripten chromium)
+fi
 if [ "${VT_DEPS_EXTRA:-}" != "" ]; then
   read -r -a extra <<< "$VT_DEPS_EXTRA"
   packages+=("${extra[@]}")

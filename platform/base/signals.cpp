@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -61,6 +63,10 @@ void SetEndStatus(int status) { g_endStatus.store(status); }
 int EndStatus() { return g_endStatus.load(); }
 
 bool Install() {
+#ifdef __EMSCRIPTEN__
+    // A web page gets no signals, and its one thread has no watcher.
+    return true;
+#endif
     if (g_pipe[0] >= 0) return true;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction sa {};
@@ -101,7 +107,9 @@ bool ClaimEnd() { return !g_endClaimed.exchange(true); }
 void DisableCoreDumps() {
     rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
+#ifndef __EMSCRIPTEN__
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
 }
 
 }  // namespace vt::signals

@@ -1,4 +1,6 @@
-// PNG output through libpng, written whole or not at all.
+// PNG output through libpng, written whole or not at all: of any pixels,
+// and of the screen (the one file that needs libpng, so a build without it
+// leaves this file out).
 #include <png.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 
 #include "platform/base/replace_file.h"
 #include "platform/gdi/screen.h"
+#include "platform/gdi/screen_surface.h"
 
 namespace vt::gdi {
 namespace {
@@ -77,6 +80,14 @@ bool WritePngRgb(const std::string& path, int cx, int cy, const uint32_t* pixels
     FILE* raw = f.release();
     if (fclose(raw) != 0) return false;
     return out->Commit(error);
+}
+
+bool WriteScreenPng(const std::string& path) {
+    Surface* s = ScreenSurface();
+    if (!s) return false;
+    std::vector<uint32_t> px(size_t(s->cx) * size_t(s->cy));
+    ReadScreenRgb(IntRect{0, 0, s->cx, s->cy}, px.data(), s->cx);
+    return WritePngRgb(path, s->cx, s->cy, px.data(), s->cx);
 }
 
 }  // namespace vt::gdi

@@ -27,8 +27,14 @@ inline uint64_t EvalWord(const uint64_t sel[8], uint64_t p, uint64_t s, uint64_t
 }  // namespace
 
 // Both row functions are built for AVX2 as well as the baseline, chosen at
-// run time, so that the byte loops use the machine's widest vectors.
-__attribute__((target_clones("avx2", "default")))
+// run time, so that the byte loops use the machine's widest vectors (on
+// x86-64; elsewhere, WebAssembly included, once for the target).
+#if defined(__x86_64__)
+#define VT_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VT_ROW_CLONES
+#endif
+VT_ROW_CLONES
 void RopRowGeneric(uint8_t rop3, uint8_t* d, const uint8_t* s, const uint8_t* p, size_t n) {
     uint64_t sel[8];
     for (int m = 0; m < 8; ++m) sel[m] = ((rop3 >> m) & 1) ? ~uint64_t(0) : 0;
@@ -53,7 +59,7 @@ bool RopHasFastPath(uint8_t rop3) {
 }
 
 // Plain loops over bytes: at -O3 GCC turns each into vector code.
-__attribute__((target_clones("avx2", "default")))
+VT_ROW_CLONES
 void RopRow(uint8_t rop3, uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict p,
             size_t n) {
     switch (rop3) {
@@ -106,13 +112,13 @@ inline void MaskRow(uint8_t* __restrict d, const uint8_t* __restrict m, const ui
     for (size_t i = w * 8; i < n; ++i) d[i] = uint8_t((d[i] & m[i]) | s[i]);
 }
 
-__attribute__((target_clones("avx2", "default")))
+VT_ROW_CLONES
 void MaskRect(uint8_t* d, size_t dstride, const uint8_t* m, size_t mstride, const uint8_t* s, size_t sstride,
               size_t n, int rows) {
     for (int y = 0; y < rows; ++y, d += dstride, m += mstride, s += sstride) MaskRow(d, m, s, n);
 }
 
-__attribute__((target_clones("avx2", "default")))
+VT_ROW_CLONES
 void RopRect(uint8_t rop3, uint8_t* d, size_t dstride, const uint8_t* s, size_t sstride, size_t n, int rows) {
     switch (rop3) {
     case 0xCC:

@@ -126,12 +126,4 @@ Region TakeScreenDamage() {
 
 uint64_t ScreenDrawCount() { return TheScreen().draws; }
 
-bool WriteScreenPng(const std::string& path) {
-    Surface* s = ScreenSurface();
-    if (!s) return false;
-    std::vector<uint32_t> px(size_t(s->cx) * size_t(s->cy));
-    ReadScreenRgb(IntRect{0, 0, s->cx, s->cy}, px.data(), s->cx);
-    return WritePngRgb(path, s->cx, s->cy, px.data(), s->cx);
-}
-
 }  // namespace vt::gdi

@@ -2,21 +2,35 @@
 
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/hosts/web/web_host.h"
+#else
 #include "platform/base/wayland.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/hold_report.h"
 #include "platform/hosts/sdl/sdl_host.h"
 #include "platform/hosts/x11/x11_host.h"
+#endif
 
 namespace vt::host {
 namespace {
 
+#ifndef __EMSCRIPTEN__
 bool Set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
 }
+#endif
 
+// A build for the web page (emscripten) has the one host that runs there:
+// the page is its display, it holds nothing of the desktop.
 const HostKind kHosts[] = {
+#ifdef __EMSCRIPTEN__
+    {.name = "web", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = false,
+     .inSession = [] { return true; },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return WebHost::Create(o, saver, cx, cy, error); }},
+#else
     {.name = "headless", .askedBy = &Options::headless, .needsDisplay = false, .takesScript = true,
      .holdsDesktop = false, .inSession = [] { return false; },
      .make = [](const Options& o, Script&& script, bool, int& cx, int& cy, std::string&) -> std::unique_ptr<Host> {
@@ -33,6 +47,7 @@ const HostKind kHosts[] = {
      .inSession = [] { return true; },
      .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
          -> std::unique_ptr<Host> { return SdlHost::Create(o, saver, cx, cy, error); }},
+#endif
 };
 
 // "x11 or sdl": the hosts $VANTREL_HOST may name.
@@ -72,8 +87,13 @@ std::string RefusedOptions(const HostKind& kind, const Options& options) {
 }
 
 bool WarnsOfUnprotectedDesktop(const HostKind& kind, const Options& options, bool saverMode) {
+#ifdef __EMSCRIPTEN__
+    (void)kind, (void)options, (void)saverMode;
+    return false;  // no host of the page holds the desktop
+#else
     return kind.holdsDesktop && saverMode && !options.xscreensaverMode && InWaylandSession() &&
            SaverIsProtected();
+#endif
 }
 
 }  // namespace vt::host

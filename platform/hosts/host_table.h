@@ -3,7 +3,7 @@
 // sdl); else the first whose session this is: X11 where $DISPLAY is set and
 // the session is not Wayland's, else SDL (Wayland, other platforms).  None
 // is a fallback for another: a host that cannot open its display ends the
-// run.
+// run.  A build for the web page (emscripten) has the web host alone.
 #pragma once
 
 #include <memory>

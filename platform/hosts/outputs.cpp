@@ -9,11 +9,6 @@
 
 namespace vt::host {
 
-void ReportError(const std::string& message) {
-    std::fprintf(stderr, "vantrel: %s\n", message.c_str());
-    std::fflush(stderr);
-}
-
 bool RunOutputs::Start(const std::string& recordPath, const std::string& screenshotPath,
                        std::string& error) {
     screenshot_ = screenshotPath;

@@ -30,6 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+ProfileSavedFunction g_saved = nullptr;
+
 struct Overlay {
     std::string file, section;
     std::vector<std::pair<std::string, std::string>> values;
@@ -452,6 +454,7 @@ bool Commit(const fs::path& named, const std::vector<Edit>& edits) {
         Warn(named, why + "; not written");
         return false;
     }
+    if (g_saved) g_saved(t.path.string());
     // What was written is what the next call reads, while the file stays as we left it.
     struct stat now {};
     if (::lstat(t.path.c_str(), &now) == 0 && now.st_ino == written)
@@ -479,6 +482,7 @@ void FlushAtExit() { FlushHeldNow(); }
 }  // namespace
 
 void SetProfileRenameForTests(RenameFunction rename) { vt::files::ReplacingFile::SetRenameForTests(rename); }
+void SetProfileSavedHook(ProfileSavedFunction saved) { g_saved = saved; }
 void SetProfileWriteFailuresForTests(int count) { g_failWrites = count; }
 void SetProfileReadFailuresForTests(int count) { g_failReads = count; }
 void ForgetProfilesReadForTests() {

@@ -39,6 +39,12 @@ void SetProfileOverlay(std::string file, std::string section,
 using ProfileUnreadableHandler = void (*)(const std::string& path, const std::string& why);
 void SetProfileUnreadableHandler(ProfileUnreadableHandler handler);
 
+// Told of every profile file that a write has just replaced (its path), for a
+// host that keeps the Windows directory somewhere else too (the web page's
+// local storage).  Null: no one is told.
+using ProfileSavedFunction = void (*)(const std::string& path);
+void SetProfileSavedHook(ProfileSavedFunction saved);
+
 // For tests: replaces the final rename(2) of a write, to simulate its failure.
 using RenameFunction = int (*)(const char* from, const char* to);
 void SetProfileRenameForTests(RenameFunction rename);
