@@ -150,8 +150,6 @@ void WaylandHost::OnGlobal(wl_registry* r, uint32_t name, const char* interface,
             static_cast<zwlr_input_inhibit_manager_v1*>(bind(&zwlr_input_inhibit_manager_v1_interface, 1));
     } else if (i == ext_session_lock_manager_v1_interface.name) {
         lockManager_ = static_cast<ext_session_lock_manager_v1*>(bind(&ext_session_lock_manager_v1_interface, 1));
-    } else if (i == wp_viewporter_interface.name) {
-        viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
     } else if (i == wl_seat_interface.name && !seat_) {
         seatName_ = name;
         seat_ = std::make_unique<wl::Seat>(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)));
