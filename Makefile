@@ -62,6 +62,7 @@ bench: build
 # hours); QUICK=1 is 10 s and 2 rounds.
 bench-host: build
 	QUICK=$(QUICK) RUN_SECONDS=$(RUN_SECONDS) PAIRS=$(PAIRS) bench/run_host_bench.sh $(BUILD)
+	QUICK=$(QUICK) RUN_SECONDS=$(RUN_SECONDS) bench/wayland_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -253,9 +253,11 @@ void WaylandHost::EmitHold(bool held, const char* how) {
 void WaylandHost::Release(bool unlock) {
     if (lock_) {
         if (locked_ && unlock) {
-            views_.clear();
+            // Then the lock surfaces go, and the caller's round trip makes
+            // sure the compositor has unlocked before the process ends.
             ext_session_lock_v1_unlock_and_destroy(lock_);
             lock_ = nullptr;
+            views_.clear();
         } else if (!locked_) {
             ext_session_lock_v1_destroy(lock_);
             lock_ = nullptr;
