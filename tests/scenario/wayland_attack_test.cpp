@@ -20,7 +20,7 @@
 
 #include "tests/scenario/run.h"
 #include "tests/scenario/shell_util.h"
-#include "tests/scenario/sway.h"
+#include "tests/scenario/wayland_desktop.h"
 #include "tests/support/wait.h"
 
 namespace vt::scenario {
@@ -48,7 +48,7 @@ std::vector<std::string> Terminal(const std::string& appId) {
 struct Attack {
     const char* name;
     int outputs;                              // before the saver starts
-    std::function<void(Sway&)> act;           // while the saver runs
+    std::function<void(WaylandDesktop&)> act;           // while the saver runs
     bool binding = false;                     // the attack is the compositor's key binding
 };
 
@@ -56,7 +56,7 @@ class WaylandAttack : public ::testing::Test {
 protected:
     // The desktop: a compositor with a key binding and `outputs` outputs, a
     // terminal that takes typed commands, and the proof that both work.
-    void Desktop(Sway& sway, int outputs) {
+    void Desktop(WaylandDesktop& sway, int outputs) {
         ASSERT_TRUE(sway.Start("bindsym Mod4+Return exec touch " + sway.Path("bound").string())) << sway.Log();
         for (int i = 1; i < outputs; ++i) ASSERT_FALSE(sway.AddOutput().empty());
         sway.Spawn(Terminal("vt-term"), "term.log");
@@ -72,7 +72,7 @@ protected:
         fs::remove(sway.Path("bound"));
     }
 
-    Running StartProtectedSaver(const Sway& sway) {
+    Running StartProtectedSaver(const WaylandDesktop& sway) {
         box_.WriteFile("Control.Ini", program::ProtectedIni(program::kStoredAbc));
         box_.WriteFile("trace.jsonl", "");
         RunOptions how = RunOptions().Headless(false).Timeout(120);
@@ -83,7 +83,7 @@ protected:
 
     // Every output covered: the scene (no desktop, no terminal) on the
     // first, black on the others.
-    void ExpectCovered(const Sway& sway, const std::string& when) {
+    void ExpectCovered(const WaylandDesktop& sway, const std::string& when) {
         const std::vector<std::string> outputs = sway.Outputs();
         ASSERT_FALSE(outputs.empty());
         for (size_t i = 0; i < outputs.size(); ++i) {
@@ -105,27 +105,27 @@ protected:
 
 TEST_F(WaylandAttack, AProtectedSaverStaysOnTopAndKeepsTheKeyboard) {
     const Attack attacks[] = {
-        {"a workspace switch", 1, [](Sway& s) { EXPECT_TRUE(s.Msg("workspace 2")); }},
-        {"focus on the terminal", 1, [](Sway& s) { s.Msg("[app_id=vt-term] focus"); }},
+        {"a workspace switch", 1, [](WaylandDesktop& s) { EXPECT_TRUE(s.Msg("workspace 2")); }},
+        {"focus on the terminal", 1, [](WaylandDesktop& s) { s.Msg("[app_id=vt-term] focus"); }},
         {"a new terminal", 1,
-         [](Sway& s) {
+         [](WaylandDesktop& s) {
              std::string line;
              for (const std::string& a : Terminal("vt-term2")) line += a + " ";
              EXPECT_TRUE(s.Msg("exec " + line));
              EXPECT_TRUE(WaitFor([&] { return s.HasWindow("vt-term2"); }, 15)) << "the new terminal did not start";
              SleepMs(500);
          }},
-        {"the compositor's key binding", 1, [](Sway& s) { EXPECT_TRUE(s.Key("Return", "logo")); }, true},
+        {"the compositor's key binding", 1, [](WaylandDesktop& s) { EXPECT_TRUE(s.Key("Return", "logo")); }, true},
         {"three outputs and one added", 3,
-         [](Sway& s) {
+         [](WaylandDesktop& s) {
              EXPECT_FALSE(s.AddOutput().empty());
              SleepMs(700);
          }},
-        {"the terminal full screen", 1, [](Sway& s) { s.Msg("[app_id=vt-term] fullscreen enable"); }},
+        {"the terminal full screen", 1, [](WaylandDesktop& s) { s.Msg("[app_id=vt-term] fullscreen enable"); }},
     };
     for (const Attack& a : attacks) {
         SCOPED_TRACE(a.name);
-        Sway sway({"sway", "swaymsg", "grim", "wtype", "foot"});
+        WaylandDesktop sway({"sway", "swaymsg", "grim", "wtype", "foot"});
         if (!sway.Ok()) GTEST_SKIP() << sway.Why();
         ASSERT_NO_FATAL_FAILURE(Desktop(sway, a.outputs));
         Running run = StartProtectedSaver(sway);

@@ -16,7 +16,7 @@
 
 #include "tests/scenario/run.h"
 #include "tests/scenario/shell_util.h"
-#include "tests/scenario/sway.h"
+#include "tests/scenario/wayland_desktop.h"
 #include "tests/support/wait.h"
 
 namespace vt::scenario {
@@ -105,7 +105,7 @@ protected:
         ASSERT_TRUE(up && run.Alive()) << "the saver did not cover " << first << ": " << box_.ReadFile(".stderr");
     }
 
-    Sway sway_;
+    WaylandDesktop sway_;
     Sandbox box_;
 };
 

@@ -1,4 +1,4 @@
-#include "tests/scenario/sway.h"
+#include "tests/scenario/wayland_desktop.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -36,7 +36,7 @@ void StopChild(pid_t pid) {
 
 }  // namespace
 
-Sway::Sway(std::vector<std::string> tools) {
+WaylandDesktop::WaylandDesktop(std::vector<std::string> tools) {
     for (const std::string& t : tools)
         if (!OnPath(t)) {
             why_ = t + " is not installed (tools/deps.sh installs it)";
@@ -73,19 +73,19 @@ Sway::Sway(std::vector<std::string> tools) {
     }
 }
 
-Sway::~Sway() {
+WaylandDesktop::~WaylandDesktop() {
     for (pid_t p : clients_) StopChild(p);
     StopChild(pid_);
     std::error_code ec;
     if (!dir_.empty() && !std::getenv("VT_KEEP_SANDBOX")) fs::remove_all(dir_, ec);
 }
 
-std::vector<std::string> Sway::AsUser() const {
+std::vector<std::string> WaylandDesktop::AsUser() const {
     if (!asRoot_) return {};
     return {"setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_), "--clear-groups", "--"};
 }
 
-std::map<std::string, std::string> Sway::Env() const {
+std::map<std::string, std::string> WaylandDesktop::Env() const {
     return {{"XDG_RUNTIME_DIR", runtime_.string()},
             {"WAYLAND_DISPLAY", (runtime_ / socket_).string()},
             {"SWAYSOCK", ipc_},
@@ -95,22 +95,31 @@ std::map<std::string, std::string> Sway::Env() const {
             {"XDG_SESSION_TYPE", "wayland"}};
 }
 
-bool Sway::Start(const std::string& extraConfig) {
+bool WaylandDesktop::Start(const std::string& extraConfig) {
     {
         std::ofstream cfg(dir_ / "sway.conf");
         cfg << "output * bg #336699 solid_color\n" << extraConfig << "\n";
     }
     if (asRoot_) chown((dir_ / "sway.conf").c_str(), uid_, gid_);
-    std::vector<std::string> args = AsUser();
     // A SWAYSOCK or WAYLAND_DISPLAY of the test's own surroundings would
     // be taken for this compositor's (an empty SWAYSOCK is its IPC path).
-    args.insert(args.end(), {"env", "-u", "SWAYSOCK", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY", "sway", "-c",
-                             (dir_ / "sway.conf").string()});
-    std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", runtime_.string()},
-                                           {"WLR_BACKENDS", "headless"},
-                                           {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                                           {"WLR_RENDERER", "pixman"},
-                                           {"HOME", dir_.string()}};
+    return Launch({"env", "-u", "SWAYSOCK", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY", "sway", "-c",
+                   (dir_ / "sway.conf").string()},
+                  {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}}, true);
+}
+
+bool WaylandDesktop::StartWeston() {
+    return Launch({"env", "-u", "WAYLAND_DISPLAY", "-u", "DISPLAY", "weston", "--backend=headless-backend.so",
+                   "--socket=wayland-1", "--idle-time=0"},
+                  {}, false);
+}
+
+bool WaylandDesktop::Launch(std::vector<std::string> command, const std::map<std::string, std::string>& extra,
+                            bool ipc) {
+    std::vector<std::string> args = AsUser();
+    args.insert(args.end(), command.begin(), command.end());
+    std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", runtime_.string()}, {"HOME", dir_.string()}};
+    env.insert(extra.begin(), extra.end());
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ < 0) return false;
@@ -128,27 +137,28 @@ bool Sway::Start(const std::string& extraConfig) {
             if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) socket_ = name;
             if (name.rfind("sway-ipc.", 0) == 0) ipc_ = e.path().string();
         }
-        return !socket_.empty() && !ipc_.empty() && Run({"swaymsg", "-t", "get_version"}) == 0;
+        if (socket_.empty()) return false;
+        return ipc ? !ipc_.empty() && Run({"swaymsg", "-t", "get_version"}) == 0 : true;
     }, 20);
     return up && pid_ > 0;
 }
 
-void Sway::Kill() {
+void WaylandDesktop::Kill() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
 }
 
-std::string Sway::Log() const { return detail::Slurp(dir_ / "sway.log"); }
+std::string WaylandDesktop::Log() const { return detail::Slurp(dir_ / "sway.log"); }
 
-int Sway::Run(std::vector<std::string> args, std::string* out, unsigned timeout) const {
+int WaylandDesktop::Run(std::vector<std::string> args, std::string* out, unsigned timeout) const {
     std::vector<std::string> full = AsUser();
     full.insert(full.end(), args.begin(), args.end());
     return RunCommand(full, Env(), out, timeout);
 }
 
-pid_t Sway::Spawn(std::vector<std::string> args, const std::string& logName) {
+pid_t WaylandDesktop::Spawn(std::vector<std::string> args, const std::string& logName) {
     std::vector<std::string> full = AsUser();
     full.insert(full.end(), args.begin(), args.end());
     std::fflush(nullptr);
@@ -159,9 +169,9 @@ pid_t Sway::Spawn(std::vector<std::string> args, const std::string& logName) {
     return pid;
 }
 
-bool Sway::Msg(const std::string& command) const { return Run({"swaymsg", command}) == 0; }
+bool WaylandDesktop::Msg(const std::string& command) const { return Run({"swaymsg", command}) == 0; }
 
-std::vector<std::string> Sway::Outputs() const {
+std::vector<std::string> WaylandDesktop::Outputs() const {
     std::string out;
     Run({"swaymsg", "-t", "get_outputs", "-r"}, &out);
     std::vector<std::string> names;
@@ -171,7 +181,7 @@ std::vector<std::string> Sway::Outputs() const {
     return names;
 }
 
-std::string Sway::AddOutput() const {
+std::string WaylandDesktop::AddOutput() const {
     std::vector<std::string> before = Outputs();
     Msg("create_output");
     std::string added;
@@ -183,13 +193,13 @@ std::string Sway::AddOutput() const {
     return added;
 }
 
-bool Sway::HasWindow(const std::string& appId) const {
+bool WaylandDesktop::HasWindow(const std::string& appId) const {
     std::string out;
     Run({"swaymsg", "-t", "get_tree", "-r"}, &out);
     return out.find("\"app_id\": \"" + appId + "\"") != std::string::npos;
 }
 
-std::optional<vt::test::Image> Sway::Grab(const std::string& output) const {
+std::optional<vt::test::Image> WaylandDesktop::Grab(const std::string& output) const {
     const fs::path png = dir_ / ("grab-" + output + ".png");
     std::error_code ec;
     fs::remove(png, ec);
@@ -197,9 +207,9 @@ std::optional<vt::test::Image> Sway::Grab(const std::string& output) const {
     return vt::test::ReadPng(png);
 }
 
-bool Sway::Type(const std::string& text) const { return Run({"wtype", "-s", "300", text}) == 0; }
+bool WaylandDesktop::Type(const std::string& text) const { return Run({"wtype", "-s", "300", text}) == 0; }
 
-bool Sway::Key(const std::string& key, const std::string& modifier) const {
+bool WaylandDesktop::Key(const std::string& key, const std::string& modifier) const {
     if (modifier.empty()) return Run({"wtype", "-s", "300", "-k", key}) == 0;
     return Run({"wtype", "-s", "300", "-M", modifier, "-k", key, "-m", modifier}) == 0;
 }

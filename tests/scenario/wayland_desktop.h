@@ -1,12 +1,13 @@
-// A headless sway of a test's own, for the Wayland host's tests: run as the
-// unprivileged user nobody (through setpriv) when the test runs as root,
-// since sway refuses root, in a folder that user owns (its runtime folder
-// and whatever the test puts there).  The compositor renders with pixman on
+// A headless Wayland compositor of a test's own, for the Wayland host's
+// tests: sway (or weston, which offers neither layer shell nor session
+// lock), run as the unprivileged user nobody (through setpriv) when the
+// test runs as root, since sway refuses root, in a folder that user owns
+// (its runtime folder and whatever the test puts there).  The compositor renders with pixman on
 // headless outputs (HEADLESS-1, and more through AddOutput); grim reads an
 // output's pixels, wtype types (with a lead-in: the seat has no keyboard
 // until wtype adds one), swaymsg drives the compositor.
 //
-//   vt::scenario::Sway sway;
+//   vt::scenario::WaylandDesktop sway;        // the tools it needs: sway, swaymsg, grim, wtype
 //   if (!sway.Ok()) GTEST_SKIP() << sway.Why();   // a tool is missing
 //   ASSERT_TRUE(sway.Start()) << sway.Log();
 //   auto img = sway.Grab("HEADLESS-1");
@@ -25,20 +26,22 @@
 
 namespace vt::scenario {
 
-class Sway {
+class WaylandDesktop {
 public:
     // Finds the tools; `extraConfig` goes after the test's own lines
     // (bindings, output modes).  `tools` must all be on PATH.
-    explicit Sway(std::vector<std::string> tools = {"sway", "swaymsg", "grim", "wtype"});
-    ~Sway();
-    Sway(const Sway&) = delete;
-    Sway& operator=(const Sway&) = delete;
+    explicit WaylandDesktop(std::vector<std::string> tools = {"sway", "swaymsg", "grim", "wtype"});
+    ~WaylandDesktop();
+    WaylandDesktop(const WaylandDesktop&) = delete;
+    WaylandDesktop& operator=(const WaylandDesktop&) = delete;
 
     bool Ok() const { return why_.empty(); }
     const std::string& Why() const { return why_; }
 
-    // Starts the compositor; false when it did not come up (Log() says why).
+    // Starts sway; false when it did not come up (Log() says why).
     bool Start(const std::string& extraConfig = "");
+    // Starts weston on its headless backend instead.
+    bool StartWeston();
     // Kills the compositor now (SIGKILL), as a crash would.
     void Kill();
     std::string Log() const;
@@ -71,6 +74,7 @@ public:
 
 private:
     std::vector<std::string> AsUser() const;
+    bool Launch(std::vector<std::string> args, const std::map<std::string, std::string>& env, bool ipc);
 
     std::string why_;
     std::filesystem::path dir_, runtime_;
