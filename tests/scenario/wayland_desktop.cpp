@@ -80,6 +80,20 @@ WaylandDesktop::~WaylandDesktop() {
     if (!dir_.empty() && !std::getenv("VT_KEEP_SANDBOX")) fs::remove_all(dir_, ec);
 }
 
+fs::path WaylandDesktop::Copy(const fs::path& from, const std::string& name) const {
+    const fs::path to = dir_ / name;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    if (asRoot_ && chown(to.c_str(), uid_, gid_) != 0) return {};
+    return to;
+}
+
+fs::path WaylandDesktop::MakeDir(const std::string& name) const {
+    const fs::path to = dir_ / name;
+    fs::create_directories(to);
+    if (asRoot_ && chown(to.c_str(), uid_, gid_) != 0) return {};
+    return to;
+}
+
 std::vector<std::string> WaylandDesktop::AsUser() const {
     if (!asRoot_) return {};
     return {"setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_), "--clear-groups", "--"};

@@ -49,6 +49,11 @@ public:
     // The folder the user owns, and a path in it.
     const std::filesystem::path& Dir() const { return dir_; }
     std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+    // A copy of `from` (a file) as `name` in the folder, or a new folder
+    // `name`, owned by the user: what a tool started as the user must reach
+    // (the checkout may be a folder only root can enter).
+    std::filesystem::path Copy(const std::filesystem::path& from, const std::string& name) const;
+    std::filesystem::path MakeDir(const std::string& name) const;
     // What a client needs to reach the compositor.
     std::map<std::string, std::string> Env() const;
 

@@ -292,5 +292,30 @@ TEST_F(WaylandHost, SetupDialogAndWindowedSaverAreWindows) {
     }
 }
 
+// The README's idle launcher on Wayland, as written there (with a timeout of
+// one second and the saver's copy and folder where the compositor's user
+// reaches them): swayidle starts the saver once the seat is idle, and a key
+// ends it.
+TEST_F(WaylandHost, SwayidleStartsTheSaverWhenTheSeatIsIdle) {
+    WaylandDesktop idle({"swayidle"});
+    if (!idle.Ok()) GTEST_SKIP() << idle.Why();
+    const std::filesystem::path exe = sway_.Copy(VT_VANTREL, "vantrel");
+    const std::filesystem::path windir = sway_.MakeDir("windir");
+    ASSERT_FALSE(exe.empty() || windir.empty());
+    const std::filesystem::path trace = windir / "trace.jsonl";
+    sway_.Spawn({"swayidle", "-w", "timeout", "1",
+                 exe.string() + " --windir " + windir.string() + " --trace " + trace.string() + " /s"},
+                "swayidle.log");
+    auto traced = [&](const std::string& what) {
+        return WaitFor([&] { return detail::Slurp(trace).find(what) != std::string::npos; }, 20);
+    };
+    ASSERT_TRUE(traced("\"ev\":\"window\"")) << "swayidle did not start the saver: "
+                                                 << detail::Slurp(sway_.Path("swayidle.log"));
+    ASSERT_TRUE(traced("\"ev\":\"timer\""));
+    SleepMs(500);
+    EXPECT_TRUE(sway_.Key("a"));
+    EXPECT_TRUE(traced("\"ev\":\"exit\",\"status\":0")) << "a key did not end the saver";
+}
+
 }  // namespace
 }  // namespace vt::scenario
