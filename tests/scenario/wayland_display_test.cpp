@@ -260,6 +260,26 @@ TEST_F(WaylandHost, PasswordPromptRefusesAWrongPasswordAndTheRightOneEndsIt) {
     EXPECT_EQ(hold->Str("how"), "input-inhibitor");
 }
 
+// While another program holds the desktop's input (a saver of another
+// Windows directory, so no second instance of this one), the compositor
+// refuses the inhibitor: a protected saver ends with 5 and says why.
+TEST_F(WaylandHost, AProtectedSaverEndsWithFiveWhenAnotherProgramHoldsTheInput) {
+    box_.WriteFile("Control.Ini", program::ProtectedIni(program::kStoredAbc));
+    Running holder = StartSaver({"/s"});
+    ASSERT_TRUE(AwaitTrace("host-hold", "\"held\":true")) << box_.ReadFile(".stderr");
+    Sandbox other;
+    other.WriteFile("Control.Ini", program::ProtectedIni(program::kStoredAbc));
+    RunOptions how = RunOptions().Headless(false).Timeout(60);
+    for (const auto& [k, v] : sway_.Env()) how.Env(k, v);
+    RunResult r = other.Run({"/s"}, how);
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("another program holds the desktop's input"), std::string::npos) << r.err;
+    const TraceEvent* stop = r.Last("host-stop");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->Str("reason"), "input not held");
+    EXPECT_TRUE(holder.Alive()) << "the first saver ended";
+}
+
 TEST_F(WaylandHost, TheCompositorsDeathEndsTheRunWithStatusFour) {
     Running run = StartSaver({"/s"});
     ASSERT_NO_FATAL_FAILURE(AwaitScene(run));

@@ -178,7 +178,12 @@ void WaylandHost::OnGlobalRemove(uint32_t name) {
             DropView(v.get());
             break;
         }
-    if ((*it)->output) wl_output_release((*it)->output);
+    if ((*it)->output) {
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>((*it)->output)) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release((*it)->output);
+        else
+            wl_output_destroy((*it)->output);
+    }
     outputs_.erase(it);
     AssignScene();
 }
@@ -186,8 +191,12 @@ void WaylandHost::OnGlobalRemove(uint32_t name) {
 // An output came (or changed) while the saver shows: covered at once.
 void WaylandHost::OnOutputDone(Output& o) {
     o.done = true;
+    // A new scale for an output already covered: its buffers follow.
     for (auto& v : views_)
-        if (v->outputName == o.name) v->bufferScale = o.scale;
+        if (v->outputName == o.name && v->bufferScale != o.scale) {
+            v->bufferScale = o.scale;
+            if (v->configured) v->canvas->Resize(v->canvas->Width(), v->canvas->Height(), o.scale);
+        }
     if (!shown_ || kind_ != Kind::FullScreen || (!layerShell_ && hold_ != Hold::Lock)) return;
     if (hold_ == Hold::Lock && !locked_) return;
     AddOutputView(o);

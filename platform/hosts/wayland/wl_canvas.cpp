@@ -46,10 +46,22 @@ Canvas::Canvas(wl_shm* shm, wl_surface* surface, CanvasCounts* counts)
 
 Canvas::~Canvas() {
     if (frame_) wl_callback_destroy(frame_);
-    DropBuffers();
+    buffers_.clear();
+    retired_.clear();
 }
 
-void Canvas::DropBuffers() { buffers_.clear(); }
+// Buffers the compositor still holds are destroyed only once it let them go.
+void Canvas::DropBuffers() {
+    for (auto& b : buffers_)
+        if (b->busy) retired_.push_back(std::move(b));
+    buffers_.clear();
+    ForgetRetired();
+}
+
+void Canvas::ForgetRetired() {
+    retired_.erase(std::remove_if(retired_.begin(), retired_.end(), [](const auto& b) { return !b->busy; }),
+                   retired_.end());
+}
 
 void Canvas::Resize(int w, int h, int bufferScale) {
     w = std::max(1, w);
@@ -165,6 +177,7 @@ void Canvas::CommitBlack() {
 }
 
 bool Canvas::Commit() {
+    ForgetRetired();
     if (!Pending() || frame_) return false;
     if (!screen_) {
         CommitBlack();

@@ -71,11 +71,13 @@ private:
     void Fill(Buffer& b, const gdi::Region& area);
     void CommitBlack();
     void DropBuffers();
+    void ForgetRetired();
 
     wl_shm* shm_;
     wl_surface* surface_;
     CanvasCounts* counts_;
     std::vector<std::unique_ptr<Buffer>> buffers_;
+    std::vector<std::unique_ptr<Buffer>> retired_;  // dropped while the compositor held them
     wl_callback* frame_ = nullptr;
     int w_ = 0, h_ = 0, bufferScale_ = 1, pw_ = 0, ph_ = 0;  // logical, scale, pixels
     int scale_ = 1;
