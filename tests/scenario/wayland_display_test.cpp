@@ -179,6 +179,11 @@ TEST_F(WaylandHost, AKeyEndsAnUnprotectedSaver) {
     ASSERT_NO_FATAL_FAILURE(AwaitScene(run));
     SleepMs(300);
     ASSERT_TRUE(run.Alive()) << "the saver ended before any input";
+    // Shared memory only: no OpenGL behind the surfaces.
+    const std::string maps = detail::Slurp("/proc/" + std::to_string(run.Pid()) + "/maps");
+    ASSERT_FALSE(maps.empty());
+    for (const char* lib : {"libGL", "libEGL", "swrast_dri", "llvmpipe", "libgallium"})
+        EXPECT_EQ(maps.find(lib), std::string::npos) << lib << " is loaded";
     EXPECT_TRUE(sway_.Key("a"));
     RunResult r = run.Wait(10);
     EXPECT_EQ(r.status, 0) << r.err;
