@@ -18,6 +18,7 @@
 #include "platform/base/signals.h"
 #include "platform/gdi/screen.h"
 #include "platform/hosts/fps.h"
+#include "platform/hosts/resize_restart.h"
 #include "platform/hosts/wayland/wl_protocols.h"
 #include "platform/hosts/wayland/wl_views.h"
 #include "platform/user/inspect.h"
@@ -116,8 +117,9 @@ std::unique_ptr<WaylandHost> WaylandHost::Create(const Options& options, bool sa
         return nullptr;
     }
     host->scale_ = options.scale.value_or(DefaultScale(areaW));
-    cx = host->sx_ = std::max(1, areaW / host->scale_);
-    cy = host->sy_ = std::max(1, areaH / host->scale_);
+    ScreenFor(areaW, areaH, host->scale_, cx, cy);
+    host->sx_ = cx;
+    host->sy_ = cy;
     return host;
 }
 

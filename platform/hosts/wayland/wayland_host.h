@@ -54,8 +54,9 @@ public:
                                                std::string& error);
     ~WaylandHost() override;
 
-    bool Start(std::string& error);
-    void PlacePointer() {}  // the pointer's place comes with its first enter
+    bool Start(std::string& error) override;
+    // Nothing to ask: the pointer's place comes with its first enter.
+    void PlacePointer() override {}
 
     uint32_t Now() override;
     int64_t EpochSeconds() override;
