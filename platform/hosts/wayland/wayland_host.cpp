@@ -205,6 +205,13 @@ void WaylandHost::OnOutputDone(Output& o) {
     AssignScene();
 }
 
+void WaylandHost::PlacePointer() {
+    if (!saverMode_) return;
+    // The host's own placing of the pointer is no program call.
+    faults::PlatformScope platform;
+    user::ForgetCursorPos();
+}
+
 bool WaylandHost::Start(std::string& error) {
     return files_.Start(options_.record, options_.screenshot, error);
 }
@@ -268,20 +275,7 @@ void WaylandHost::Translate() {
                     }
                 break;
             }
-            case wl::SeatEvent::Type::Enter: {
-                int x, y;
-                ScreenPoint(e, x, y);
-                if (!pointerPlaced_) {
-                    // Where the pointer is when it first comes over us: the
-                    // saver measures its movement from there.
-                    pointerPlaced_ = true;
-                    faults::PlatformScope platform;
-                    SetCursorPos(static_cast<INT>(x), static_cast<INT>(y));
-                } else {
-                    queue_.push_back(MouseEvent(InputEvent::Type::MouseMove, 0, x, y));
-                }
-                break;
-            }
+            case wl::SeatEvent::Type::Enter:
             case wl::SeatEvent::Type::Motion: {
                 int x, y;
                 ScreenPoint(e, x, y);
