@@ -11,11 +11,13 @@ fi
 
 packages=(
   g++ cmake ninja-build make pkg-config
-  libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
+  libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
   xvfb x11-utils xdotool openbox xterm
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-render0-dev libxcb-xkb-dev
   libxcb-screensaver0-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev
   libxrandr-dev libxcb-xtest0-dev
+  # The Wayland host, and the compositor and tools its tests drive.
+  libwayland-dev libwayland-bin wayland-protocols sway grim wtype swayidle foot weston
   # The text faces, opened by path (bitmap strikes, outlines for other sizes);
   # DejaVu is the other default face the font test makes fontconfig prefer.
   xfonts-75dpi xfonts-100dpi fonts-liberation2 fonts-dejavu-core

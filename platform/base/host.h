@@ -1,7 +1,7 @@
 // The host: the only part that talks to Linux's display, input and clock.
-// Every host (headless, X11, SDL, web: platform/hosts/host_table.cpp lists them)
-// implements this one interface; USER asks it for time and input when its
-// queue is empty, and for presentation before it waits.
+// Every host (headless, X11, Wayland, web: platform/hosts/host_table.cpp
+// lists them) implements this one interface; USER asks it for time and input
+// when its queue is empty, and for presentation before it waits.
 #pragma once
 
 #include <cstdint>

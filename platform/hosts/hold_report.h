@@ -1,10 +1,11 @@
 // What the saver does about its hold on the desktop's input: each change is
 // traced (`host-hold`), and when the hold gives up a protected saver ends
 // (it must not look locked when it is not) while an unprotected one says so
-// once and runs on.  Shared by the X11 host and the SDL host on X11.
+// once and runs on.
 #pragma once
 
 #include "platform/hosts/hold.h"
+#include "platform/hosts/saver_protection.h"
 
 namespace vt::host::x11 {
 
@@ -18,12 +19,3 @@ private:
 };
 
 }  // namespace vt::host::x11
-
-namespace vt::host {
-
-// Whether the saver will ask for a password before it closes: protection on
-// and a password stored, the program's own test, read from the same profile
-// values after start-up.
-bool SaverIsProtected();
-
-}  // namespace vt::host

@@ -7,8 +7,8 @@
 #else
 #include "platform/base/wayland.h"
 #include "platform/hosts/headless/headless_host.h"
-#include "platform/hosts/hold_report.h"
-#include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/saver_protection.h"
+#include "platform/hosts/wayland/wayland_host.h"
 #include "platform/hosts/x11/x11_host.h"
 #endif
 
@@ -27,30 +27,32 @@ bool Set(const char* name) {
 const HostKind kHosts[] = {
 #ifdef __EMSCRIPTEN__
     {.name = "web", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = false,
-     .inSession = [] { return true; },
+     .holdsWaylandSession = false, .drawsIntoXWindows = false, .inSession = [] { return true; },
      .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
          -> std::unique_ptr<Host> { return WebHost::Create(o, saver, cx, cy, error); }},
 #else
     {.name = "headless", .askedBy = &Options::headless, .needsDisplay = false, .takesScript = true,
-     .holdsDesktop = false, .inSession = [] { return false; },
+     .holdsDesktop = false, .holdsWaylandSession = false, .drawsIntoXWindows = false,
+     .inSession = [] { return false; },
      .make = [](const Options& o, Script&& script, bool, int& cx, int& cy, std::string&) -> std::unique_ptr<Host> {
          cx = o.cx;
          cy = o.cy;
          return std::make_unique<HeadlessHost>(o, std::move(script));
      }},
+    // In a Wayland session even with DISPLAY set: an X11 client's grabs under
+    // Xwayland hold no Wayland client.
+    {.name = "wayland", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
+     .holdsWaylandSession = true, .drawsIntoXWindows = false, .inSession = [] { return InWaylandSession(); },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return WaylandHost::Create(o, saver, cx, cy, error); }},
     {.name = "x11", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
-     .inSession = [] { return Set("DISPLAY") && !InWaylandSession(); },
+     .holdsWaylandSession = false, .drawsIntoXWindows = true, .inSession = [] { return Set("DISPLAY"); },
      .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
          -> std::unique_ptr<Host> { return X11Host::Create(o, saver, cx, cy, error); }},
-    // The last row runs wherever no other does.
-    {.name = "sdl", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
-     .inSession = [] { return true; },
-     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
-         -> std::unique_ptr<Host> { return SdlHost::Create(o, saver, cx, cy, error); }},
 #endif
 };
 
-// "x11 or sdl": the hosts $VANTREL_HOST may name.
+// "wayland or x11": the hosts $VANTREL_HOST may name.
 std::string DisplayHostNames() {
     std::string names;
     for (const HostKind& k : kHosts) {
@@ -60,6 +62,9 @@ std::string DisplayHostNames() {
     }
     return names;
 }
+
+// XScreenSaver's modes draw into the X window it gives (or the root).
+bool WantsAnXWindow(const Options& options) { return options.xscreensaverMode || options.windowId; }
 
 }  // namespace
 
@@ -73,14 +78,16 @@ const HostKind* ChooseHost(const Options& options, std::string& error) {
         return nullptr;
     }
     for (const HostKind& k : kHosts)
-        if (k.inSession()) return &k;
-    error = "no host for this session";
+        if (k.inSession() && (k.drawsIntoXWindows || !WantsAnXWindow(options))) return &k;
+    error = "cannot open a display (neither WAYLAND_DISPLAY nor DISPLAY is set); use --headless to run without one";
     return nullptr;
 }
 
 std::string RefusedOptions(const HostKind& kind, const Options& options) {
     if (!kind.needsDisplay && options.xscreensaverMode)
         return "--root, --window-id and --setting-* need a display, not --headless";
+    if (kind.needsDisplay && !kind.drawsIntoXWindows && WantsAnXWindow(options))
+        return std::string("--root, --window-id and --setting-* need an X display, not the ") + kind.name + " host";
     if (!kind.needsDisplay && options.scale) return "option --scale needs the display, not --headless";
     if (!kind.takesScript && !options.script.empty()) return "--script needs --headless";
     return {};
@@ -91,8 +98,8 @@ bool WarnsOfUnprotectedDesktop(const HostKind& kind, const Options& options, boo
     (void)kind, (void)options, (void)saverMode;
     return false;  // no host of the page holds the desktop
 #else
-    return kind.holdsDesktop && saverMode && !options.xscreensaverMode && InWaylandSession() &&
-           SaverIsProtected();
+    return kind.holdsDesktop && !kind.holdsWaylandSession && saverMode && !options.xscreensaverMode &&
+           InWaylandSession() && SaverIsProtected();
 #endif
 }
 

@@ -1,9 +1,11 @@
 // Which host runs, and what each can do, from one table: the host an option
-// asks for (--headless); else the display host $VANTREL_HOST names (x11,
-// sdl); else the first whose session this is: X11 where $DISPLAY is set and
-// the session is not Wayland's, else SDL (Wayland, other platforms).  None
-// is a fallback for another: a host that cannot open its display ends the
-// run.  A build for the web page (emscripten) has the web host alone.
+// asks for (--headless); else the display host $VANTREL_HOST names (wayland,
+// x11); else the first whose session this is: Wayland in a Wayland session
+// (also with DISPLAY set: X11 grabs under Xwayland hold no Wayland client),
+// X11 where $DISPLAY is set, but X11 for XScreenSaver's modes; else no
+// display, an error.  None is a fallback for another: a host that cannot
+// open its display ends the run.  A build for the web page (emscripten) has
+// the web host alone.
 #pragma once
 
 #include <memory>
@@ -21,6 +23,8 @@ struct HostKind {
     bool needsDisplay;        // opens a display server; $VANTREL_HOST may name it
     bool takesScript;         // --script drives it
     bool holdsDesktop;        // its full-screen saver holds the desktop's input for a password
+    bool holdsWaylandSession; // ... also in a Wayland session (an X11 client's hold covers X11 clients only)
+    bool drawsIntoXWindows;   // XScreenSaver's modes: into the X window it gives
     // Whether this is the host for this session when nothing names one.
     bool (*inSession)();
     // Makes the host; the screen's size to create in cx, cy.  nullptr with a
@@ -38,7 +42,8 @@ const HostKind* ChooseHost(const Options& options, std::string& error);
 std::string RefusedOptions(const HostKind& kind, const Options& options);
 
 // Whether a protected saver on this host should say that it cannot protect
-// the desktop (a Wayland session, where no client holds its input).
+// the desktop (a host whose hold covers no Wayland client, in a Wayland
+// session).
 bool WarnsOfUnprotectedDesktop(const HostKind& kind, const Options& options, bool saverMode);
 
 }  // namespace vt::host

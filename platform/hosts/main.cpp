@@ -20,8 +20,8 @@
 #include "platform/base/program_facts.h"
 #include "platform/hosts/outputs.h"
 #include "platform/hosts/resize_restart.h"
-#include "platform/hosts/hold_report.h"
 #include "platform/hosts/host_table.h"
+#include "platform/hosts/saver_protection.h"
 #include "platform/hosts/script.h"
 #include "platform/base/trace.h"
 #include "platform/kernel/diag.h"
@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
     // A protected saver that a stop signal ends was not given its password.
     if (saverMode && !xscreensaverMode && vt::host::SaverIsProtected())
         vt::signals::SetEndStatus(vt::kExitUnlockedOtherwise);
-    // On Wayland no client holds the whole desktop's input: a protected
-    // saver says so and runs on.
+    // In a Wayland session only the Wayland host can hold the desktop's
+    // input: a protected saver on another host says so and runs on.
     if (vt::host::WarnsOfUnprotectedDesktop(*hostKind, options, saverMode))
         std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
 

@@ -109,10 +109,6 @@ bool CloseMessageBoxWithDefault() {
 
 HWND HostCloseTarget() { return State().active; }
 
-bool CursorHidden() {
-    // The pointer shows the cursor last set; none over the window under it
-    // means hidden.
-    return State().hCursor == 0;
-}
+void ForgetCursorPos() { State().cursor = POINT{-1, -1}; }
 
 }  // namespace vt::user

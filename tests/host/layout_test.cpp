@@ -11,7 +11,7 @@
 //                    host's own folder (platform/hosts/x11/ ...) never
 //                    another host's folder, only the shared platform/hosts/*
 //
-// and only the hosts talk to the display: SDL, xcb and Xlib headers appear
+// and only the hosts talk to the display: Wayland, xcb and Xlib headers appear
 // nowhere below platform/hosts.
 #include <gtest/gtest.h>
 
@@ -53,7 +53,8 @@ const std::vector<LayerRule>& Rules() {
     return rules;
 }
 
-const std::vector<std::string> kDisplayHeaders = {"SDL", "xcb/", "X11/", "xkbcommon/"};
+const std::vector<std::string> kDisplayHeaders = {"SDL", "xcb/", "X11/", "xkbcommon/", "wayland-",
+                                                  "xdg-shell-", "ext-session-lock-", "wlr-"};
 
 struct Include {
     std::string path;

@@ -250,13 +250,12 @@ TEST_F(XScreenSaverMode, FifoProfileNeitherHangsNorStopsSigterm) {
     EXPECT_NE(box_.ReadFile("err.txt").find("not a regular file"), std::string::npos) << box_.ReadFile("err.txt");
 }
 
-// Both display hosts follow a resize the same way (the restart they share).
+// The X11 host follows a resize through the restart (platform/hosts/resize_restart.h).
 TEST_F(XScreenSaverMode, FollowsTheWindowsNewSize) {
-    for (const char* host : {"x11", "sdl"}) {
-        SCOPED_TRACE(host);
+    {
         Window w = MakeWindow(320, 240);
         Hack hack;
-        Start(hack, {"--window-id", Hex(w)}, {{"VANTREL_HOST", host}});
+        Start(hack, {"--window-id", Hex(w)}, {{"VANTREL_HOST", "x11"}});
         ExpectDrawn(w, hack, 320 * 240 / 10);
         pid_t before = hack.pid;
         XResizeWindow(dpy_, w, 480, 360);

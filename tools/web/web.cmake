@@ -36,7 +36,7 @@ list(FILTER sources EXCLUDE REGEX "/platform/gdi/png\\.cpp$")
 # Of the files the hosts share, those the page's host and entry use; the
 # others serve the desktop's hosts (the desktop's hold, the window icon, the
 # recording, the fps overlay).
-foreach(f host_table keys main report resize_restart script)
+foreach(f host_table keys main report resize_restart saver_protection script)
   list(APPEND sources ${CMAKE_SOURCE_DIR}/platform/hosts/${f}.cpp)
 endforeach()
 # --version prints it, as natively.

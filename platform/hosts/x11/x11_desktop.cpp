@@ -97,8 +97,7 @@ void SetTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, const std
 
 namespace {
 
-// _NET_WM_ICON: the module's icon,
-// width, height, then ARGB rows.
+// _NET_WM_ICON: the module's icon, width, height, then ARGB rows.
 void SetIcon(xcb_connection_t* c, xcb_window_t w) {
     std::optional<ModuleIcon> icon = LoadModuleIcon();
     if (!icon) return;
