@@ -27,7 +27,6 @@ int g_pipe[2] = {-1, -1};
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_taken{false};
 std::atomic<bool> g_endClaimed{false};
-std::atomic<void (*)()> g_wake{nullptr};
 std::atomic<int> g_endStatus{kExitOk};
 
 void OnStopSignal(int sig) {

@@ -64,7 +64,16 @@ std::string DisplayHostNames() {
 }
 
 // XScreenSaver's modes draw into the X window it gives (or the root).
-bool WantsAnXWindow(const Options& options) { return options.xscreensaverMode || options.windowId; }
+// The page passes its query's settings as the XScreenSaver mode's options;
+// no window of X is wanted there.
+bool WantsAnXWindow(const Options& options) {
+#ifdef __EMSCRIPTEN__
+    (void)options;
+    return false;
+#else
+    return options.xscreensaverMode || options.windowId;
+#endif
+}
 
 }  // namespace
 
