@@ -290,6 +290,41 @@ inline int RunCommand(const std::vector<std::string>& args,
     return detail::StatusOf(wstatus);
 }
 
+// The temporary file of the trace at `path` being written (".NAME.XXXXXX"
+// beside it, the newest), if there is one.
+inline std::optional<std::filesystem::path> LiveTraceOf(const std::filesystem::path& path) {
+    const std::string prefix = "." + path.filename().string() + ".";
+    std::optional<std::filesystem::path> newest;
+    std::filesystem::file_time_type newestTime;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(path.parent_path(), ec)) {
+        std::string file = e.path().filename().string();
+        if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
+        auto when = std::filesystem::last_write_time(e.path(), ec);
+        if (ec) continue;
+        if (!newest || when > newestTime) {
+            newest = e.path();
+            newestTime = when;
+        }
+    }
+    return newest;
+}
+
+// The trace at `path` as written so far.  While the run goes on its lines
+// are in a temporary file beside it, put in place at its end; a killed run
+// leaves them there.
+inline std::string ReadTraceAt(const std::filesystem::path& path) {
+    for (const std::optional<std::filesystem::path>& p : {LiveTraceOf(path), std::optional(path)}) {
+        if (!p) continue;
+        std::ifstream f(*p, std::ios::binary);
+        if (!f) continue;
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    return {};
+}
+
 class Sandbox;
 
 // A run of the binary that is still going (Sandbox::Start).  Going out of
@@ -363,37 +398,11 @@ public:
     }
     std::optional<Image> ReadPng(const std::string& name) const { return vt::test::ReadPng(Path(name)); }
 
-    // The trace `name` as written so far.  While the run goes on its lines
-    // are in a temporary file beside it (".NAME.XXXXXX", the newest), put in
-    // place at its end; a killed run leaves them there.
-    std::string ReadTrace(const std::string& name = "trace.jsonl") const {
-        if (auto live = LiveTrace(name)) {
-            std::ifstream f(*live, std::ios::binary);
-            if (f) {
-                std::ostringstream ss;
-                ss << f.rdbuf();
-                return ss.str();
-            }
-        }
-        return ReadFile(name);  // put in place meanwhile, or never streamed
-    }
+    // The trace `name` as written so far (ReadTraceAt).
+    std::string ReadTrace(const std::string& name = "trace.jsonl") const { return ReadTraceAt(Path(name)); }
     // The temporary file of a trace being written, if there is one.
     std::optional<std::filesystem::path> LiveTrace(const std::string& name = "trace.jsonl") const {
-        const std::string prefix = "." + name + ".";
-        std::optional<std::filesystem::path> newest;
-        std::filesystem::file_time_type newestTime;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) {
-            std::string file = e.path().filename().string();
-            if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
-            auto when = std::filesystem::last_write_time(e.path(), ec);
-            if (ec) continue;
-            if (!newest || when > newestTime) {
-                newest = e.path();
-                newestTime = when;
-            }
-        }
-        return newest;
+        return LiveTraceOf(Path(name));
     }
 
     RunResult Run(const std::vector<std::string>& args, const RunOptions& how = {}) const {

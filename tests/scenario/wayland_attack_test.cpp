@@ -130,7 +130,7 @@ TEST_F(WaylandAttack, AProtectedSaverStaysOnTopAndKeepsTheKeyboard) {
         ASSERT_NO_FATAL_FAILURE(Desktop(sway, a.outputs));
         Running run = StartProtectedSaver(sway);
         ASSERT_TRUE(WaitFor([&] {
-            return !run.Alive() || box_.ReadFile("trace.jsonl").find("\"ev\":\"host-hold\",\"held\":true") !=
+            return !run.Alive() || box_.ReadTrace("trace.jsonl").find("\"ev\":\"host-hold\",\"held\":true") !=
                                        std::string::npos;
         }, 15)) << box_.ReadFile(".stderr");
         ASSERT_TRUE(run.Alive()) << box_.ReadFile(".stderr");
@@ -149,7 +149,7 @@ TEST_F(WaylandAttack, AProtectedSaverStaysOnTopAndKeepsTheKeyboard) {
         EXPECT_TRUE(run.Alive()) << "the saver ended: " << box_.ReadFile(".stderr");
         kill(run.Pid(), SIGTERM);
         RunResult r = run.Wait(10);
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, 7) << "a protected saver that a signal ends was not given its password; " << r.err;
     }
 }
 

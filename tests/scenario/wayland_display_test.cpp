@@ -90,7 +90,7 @@ protected:
     // Waits until the trace has an event `ev` (with the field `key` = `value`).
     bool AwaitTrace(const std::string& ev, const std::string& needle = "") {
         return WaitFor([&] {
-            const std::string t = box_.ReadFile("trace.jsonl");
+            const std::string t = box_.ReadTrace("trace.jsonl");
             size_t at = t.find("\"ev\":\"" + ev + "\"");
             return at != std::string::npos && (needle.empty() || t.find(needle, at) != std::string::npos);
         }, 15);
@@ -388,7 +388,7 @@ TEST_F(WaylandHost, SwayidleStartsTheSaverWhenTheSeatIsIdle) {
                  exe.string() + " --windir " + windir.string() + " --trace " + trace.string() + " /s"},
                 "swayidle.log");
     auto traced = [&](const std::string& what) {
-        return WaitFor([&] { return detail::Slurp(trace).find(what) != std::string::npos; }, 20);
+        return WaitFor([&] { return ReadTraceAt(trace).find(what) != std::string::npos; }, 20);
     };
     ASSERT_TRUE(traced("\"ev\":\"window\"")) << "swayidle did not start the saver: "
                                                  << detail::Slurp(sway_.Path("swayidle.log"));

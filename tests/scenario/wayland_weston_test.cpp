@@ -65,7 +65,7 @@ TEST_F(WaylandWithoutHold, AnUnprotectedSaverAndTheSetupDialogShowAsWindows) {
         Running run = box_.Start(c.args, How());
         // The saver's window or the dialog is made.
         EXPECT_TRUE(WaitFor([&] {
-            const std::string t = box_.ReadFile("trace.jsonl");
+            const std::string t = box_.ReadTrace("trace.jsonl");
             return !run.Alive() || t.find("\"ev\":\"window\"") != std::string::npos ||
                    t.find("\"ev\":\"dialog\"") != std::string::npos;
         }, 15));
