@@ -50,6 +50,7 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
 
 namespace detail {
 extern size_t pendingChunks;
+extern bool selfCheck;  // see MirrorSelfCheck
 extern bool maskHeld;  // see SettleHeldMask
 }
 // Whether any copy is pending at all, or a mask blit held: a test before
@@ -80,5 +81,11 @@ void ForgetSurface(uint64_t id);
 size_t MirrorCount();
 bool MirrorsEnabled();
 void EnableMirrors(bool on);
+// A self-check after every mirror copy, as a region library checks its
+// regions: every mirror's bits are consistent, and the chunks the copy
+// touched that are known equal the source (read through pending copies).
+// A failure prints what it found and aborts.  On in the sanitizer build
+// (VT_MIRROR_SELF_CHECK); tests may switch it; returns the previous state.
+bool MirrorSelfCheck(bool on);
 
 }  // namespace vt::gdi
