@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/gdi/surface.h"
+#include "platform/gdi/mirror_state.h"
 
 namespace vt::gdi {
+
+using namespace mirror_detail;
 
 size_t detail::pendingChunks = 0;
 #ifdef VT_MIRROR_SELF_CHECK
@@ -18,65 +20,20 @@ bool detail::selfCheck = true;
 bool detail::selfCheck = false;
 #endif
 
+// Never destroyed: surfaces held by other statics report their end during
+// the program's exit.
+Mirrors& mirror_detail::TheMirrors() {
+    static Mirrors* m = new Mirrors;
+    return *m;
+}
+
 namespace {
 
-struct Mirror {
-    uint64_t dst = 0, src = 0;
-    Surface* dstSurface = nullptr;  // both live as long as the mirror
-    const Surface* srcSurface = nullptr;
-    int offX = 0, offY = 0;
-    int cx = 0, cy = 0;  // the destination's size
-    size_t words = 0;    // bit words a row
-    std::vector<uint64_t> known;  // bit c of row y: chunk c of row y equals the source
-    int knownTop = 0, knownBottom = 0;  // the rows any known chunk is in
-    // Of the known chunks, those whose copy is deferred: the destination's
-    // pixels there are stale until settled.  Empty until a copy is deferred.
-    std::vector<uint64_t> pending;
-    size_t pendingCount = 0;
-    int pendingTop = 0, pendingBottom = 0;  // the rows any pending chunk is in
-    uint64_t lastUse = 0;
-
-    uint64_t* Row(int y) { return known.data() + size_t(y) * words; }
-    uint64_t* PendingRow(int y) { return pending.data() + size_t(y) * words; }
-};
-
-constexpr size_t kMaxMirrors = 8;
 // Only wide runs are deferred: a narrow one (what a sprite uncovered) is
 // usually drawn over again right away, and settling it first would copy it
 // twice.
 constexpr int kMinDeferredRun = 8;
 
-struct Mirrors {
-    std::vector<Mirror> list;
-    uint64_t clock = 0;
-    bool enabled = true;
-};
-// Never destroyed: surfaces held by other statics report their end during
-// the program's exit.
-Mirrors& TheMirrors() {
-    static Mirrors* m = new Mirrors;
-    return *m;
-}
-
-size_t BytesOf(const Surface& s) { return s.format == Format::Rgb32 ? 4 : 1; }
-
-// The bits of chunks [c0, c1) that fall in word w.
-inline uint64_t WordMask(int w, int c0, int c1) {
-    const int lo = std::max(c0 - w * 64, 0), hi = std::min(c1 - w * 64, 64);
-    if (hi <= lo) return 0;
-    return (~uint64_t(0) >> (64 - (hi - lo))) << lo;
-}
-
-// Set bits of a word, inline: without the POPCNT instruction the builtin
-// is a library call, and these counts run for every row a write meets.
-inline size_t CountBits(uint64_t v) {
-    v = v - ((v >> 1) & 0x5555555555555555ull);
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return size_t((v * 0x0101010101010101ull) >> 56);
-}
-
-constexpr int kMaxWords = (32767 / kMirrorChunk) / 64 + 1;  // bit words a row at most
 
 // The masks of chunks [c0, c1) for words w0 .. w0 + n - 1, made once for the
 // rows of a rectangle.
@@ -118,8 +75,10 @@ void ForEachUnknownRun(const uint64_t* known, int wBase, int c0, int c1, F&& f) 
     }
 }
 
+}  // namespace
+
 // Sets or clears chunks [c0, c1) in rows [y0, y1).
-void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
+void mirror_detail::SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
     if (on) {
         if (m.knownTop == m.knownBottom) m.knownTop = y0, m.knownBottom = y1;
         m.knownTop = std::min(m.knownTop, y0);
@@ -151,6 +110,8 @@ void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
             for (int y = y0; y < y1; ++y, p += m.words) *p &= ~mask;
     }
 }
+
+namespace {
 
 void SetPending(Mirror& m, int y0, int y1, int c0, int c1) {
     if (m.pending.empty()) m.pending.assign(m.known.size(), 0);
@@ -229,13 +190,17 @@ void Unknow(Mirror& m, IntRect r) {
     SetChunks(m, r.top, r.bottom, r.left / kMirrorChunk, (r.right + kMirrorChunk - 1) / kMirrorChunk, false);
 }
 
+}  // namespace
+
 // The chunks a box covers whole; the last chunk of a row ends at the
 // surface's edge.
-bool WholeChunks(const Mirror& m, const IntRect& b, int& c0, int& c1) {
+bool mirror_detail::WholeChunks(const Mirror& m, const IntRect& b, int& c0, int& c1) {
     c0 = (b.left + kMirrorChunk - 1) / kMirrorChunk;
     c1 = b.right == m.cx ? (m.cx + kMirrorChunk - 1) / kMirrorChunk : b.right / kMirrorChunk;
     return c0 < c1;
 }
+
+namespace {
 
 // Drops the pending chunks that `b` covers whole: a write is about to
 // replace all of them.
@@ -248,16 +213,6 @@ void DropCoveredPending(Mirror& m, const IntRect& b) {
 // An area of the source in destination coordinates.
 IntRect FromSource(const Mirror& m, const IntRect& a) {
     return {a.left - m.offX, a.top - m.offY, a.right - m.offX, a.bottom - m.offY};
-}
-
-// The boxes of `clip` within `rc`.
-template <class F>
-void ForEachBox(const IntRect& rc, const Region& clip, F&& f) {
-    for (const pixman_box32_t& box : clip.Boxes()) {
-        const IntRect b{std::max(rc.left, box.x1), std::max(rc.top, box.y1), std::min(rc.right, box.x2),
-                        std::min(rc.bottom, box.y2)};
-        if (!b.Empty()) f(b);
-    }
 }
 
 // A new offset: what was deferred at the old one happens now, except where
@@ -327,12 +282,16 @@ void Settle(uint64_t id, const IntRect& area, bool write, const Mirror* skip, bo
     }
 }
 
-bool HasDeferredInto(uint64_t id) {
+}  // namespace
+
+bool mirror_detail::HasDeferredInto(uint64_t id) {
     if (!AnyDeferred()) return false;
     for (const Mirror& m : TheMirrors().list)
         if (m.dst == id && m.pendingCount) return true;
     return false;
 }
+
+namespace {
 
 // Of the mirrors deferring into a surface, the one whose copy chunk c of
 // row y is pending in, or null when that chunk holds its own pixels.
@@ -508,100 +467,6 @@ void CopyPixels(Surface& dst, const Surface& src, int offX, int offY, int x0, in
             sx = end;
         }
     }
-}
-
-// The self-check (see mirror.h).  A failure describes what it found and
-// aborts: the state is wrong, and every later copy could spread it.
-[[noreturn]] void CheckFailed(const Mirror& m, const char* what, int y, int c) {
-    std::fprintf(stderr,
-                 "mirror self-check: %s (surface %llu from %llu at offset %d,%d, row %d, chunk %d)\n", what,
-                 static_cast<unsigned long long>(m.dst), static_cast<unsigned long long>(m.src), m.offX, m.offY, y,
-                 c);
-    std::abort();
-}
-
-bool Bit(const uint64_t* row, int c) { return (row[c >> 6] >> (c & 63)) & 1; }
-
-// The bookkeeping of `m`, whole: no bit past the row's chunks, no known
-// chunk outside the known rows, every pending chunk known, counted and
-// within the pending rows.
-size_t CheckBits(const Mirror& m) {
-    const int chunks = (m.cx + kMirrorChunk - 1) / kMirrorChunk;
-    size_t pending = 0;
-    for (int y = 0; y < m.cy; ++y) {
-        const uint64_t* k = m.known.data() + size_t(y) * m.words;
-        const uint64_t* p = m.pending.empty() ? nullptr : m.pending.data() + size_t(y) * m.words;
-        for (size_t w = 0; w < m.words; ++w) {
-            const int c = int(w) * 64;
-            if ((k[w] & ~WordMask(int(w), 0, chunks)) != 0) CheckFailed(m, "a known bit past the row's end", y, c);
-            if (k[w] && (y < m.knownTop || y >= m.knownBottom)) CheckFailed(m, "a known chunk outside the known rows", y, c);
-            if (!p) continue;
-            if ((p[w] & ~k[w]) != 0) CheckFailed(m, "a pending chunk not known", y, c);
-            if (p[w] && (y < m.pendingTop || y >= m.pendingBottom))
-                CheckFailed(m, "a pending chunk outside the pending rows", y, c);
-            pending += CountBits(p[w]);
-        }
-    }
-    if (pending != m.pendingCount) CheckFailed(m, "pending chunks miscounted", -1, -1);
-    return pending;
-}
-
-// Where pixel x of row y of surface `s` really is: in the source of a copy
-// still pending into it, or in `s` itself.
-const uint8_t* TruePixel(const Surface& s, int x, int y) {
-    for (const Mirror& h : TheMirrors().list)
-        if (h.dst == s.id && h.pendingCount && y >= h.pendingTop && y < h.pendingBottom &&
-            Bit(h.pending.data() + size_t(y) * h.words, x / kMirrorChunk))
-            return h.srcSurface->Row(y + h.offY) + size_t(x + h.offX) * BytesOf(s);
-    return s.Row(y) + size_t(x) * BytesOf(s);
-}
-
-// What `m` believes of the chunks that `area` (destination coordinates)
-// touches, held against the pixels: a known chunk that is not pending holds
-// the source's pixels.
-void CheckPixels(const Mirror& m, IntRect area) {
-    area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, m.cx), std::min(area.bottom, m.cy)};
-    if (area.Empty()) return;
-    const size_t bpp = BytesOf(*m.dstSurface);
-    // Pixels are compared a chunk at a time where no copy is pending into
-    // either surface, the usual case, and one by one through TruePixel where
-    // one is.
-    const bool direct = !HasDeferredInto(m.dst) && !HasDeferredInto(m.src);
-    for (int y = area.top; y < area.bottom; ++y) {
-        const uint64_t* k = m.known.data() + size_t(y) * m.words;
-        const uint64_t* p = m.pending.empty() ? nullptr : m.pending.data() + size_t(y) * m.words;
-        for (int c = area.left / kMirrorChunk; c * kMirrorChunk < area.right; ++c) {
-            if (!Bit(k, c) || (p && Bit(p, c))) continue;
-            const int x0 = c * kMirrorChunk, x1 = std::min(x0 + kMirrorChunk, m.cx);
-            bool same = true;
-            if (direct)
-                same = std::memcmp(m.dstSurface->Row(y) + size_t(x0) * bpp,
-                                   m.srcSurface->Row(y + m.offY) + size_t(x0 + m.offX) * bpp,
-                                   size_t(x1 - x0) * bpp) == 0;
-            for (int x = x0; x < x1 && !direct && same; ++x)
-                same = std::memcmp(TruePixel(*m.dstSurface, x, y), TruePixel(*m.srcSurface, x + m.offX, y + m.offY),
-                                   bpp) == 0;
-            if (!same) CheckFailed(m, "a known chunk differs from the source", y, c);
-        }
-    }
-}
-
-// After a copy through `m` of `rc` within `clip`: every mirror's
-// bookkeeping, the chunks the copy covered whole known, and those it
-// touched holding what `m` believes of them.
-void SelfCheck(const Mirror& m, const IntRect& rc, const Region& clip) {
-    size_t pending = 0;
-    for (const Mirror& o : TheMirrors().list) pending += CheckBits(o);
-    if (pending != detail::pendingChunks) CheckFailed(m, "pending chunks miscounted in all", -1, -1);
-    ForEachBox(rc, clip, [&](const IntRect& b) {
-        int c0, c1;
-        if (WholeChunks(m, b, c0, c1))
-            for (int y = b.top; y < b.bottom; ++y)
-                for (int c = c0; c < c1; ++c)
-                    if (!Bit(m.known.data() + size_t(y) * m.words, c))
-                        CheckFailed(m, "a chunk copied whole is not known", y, c);
-        CheckPixels(m, b);
-    });
 }
 
 }  // namespace
