@@ -249,7 +249,9 @@ void RunPlainCopy(BlitJob& job, BlitScratch& scratch) {
     // Copies between memory bitmaps may be deferred; the screen's pixels are
     // the host's, so copies to or from it happen at once.
     const bool mayDefer = !dst.isScreen && job.src.surface != ScreenSurface();
-    MirrorCopy(*job.ds, *job.src.surface, job.src.offX, job.src.offY, job.rc, clip, scratch.wrote, mayDefer);
+    scratch.moved.clear();
+    MirrorCopy(*job.ds, *job.src.surface, job.src.offX, job.src.offY, job.rc, clip, scratch.wrote, mayDefer,
+               dst.isScreen ? &scratch.moved : nullptr);
     if (dst.isScreen && !scratch.wrote.empty()) {
         // What was written are disjoint pieces of the clipped rectangle: when
         // they add up to all of it (everything in it had changed), the damage
@@ -258,7 +260,11 @@ void RunPlainCopy(BlitJob& job, BlitScratch& scratch) {
         all.Intersect(job.rc);
         int64_t written = 0;
         for (const IntRect& w : scratch.wrote) written += int64_t(w.right - w.left) * (w.bottom - w.top);
-        DamageScreen(written == all.Area() ? std::move(all) : Region::FromRects(scratch.wrote));
+        Region damage = written == all.Area() ? std::move(all) : Region::FromRects(scratch.wrote);
+        if (scratch.moved.empty())
+            DamageScreen(std::move(damage));
+        else
+            DamageScreenMoved(std::move(damage), scratch.moved);
     }
     NoteDrawCall(dst, Overlaps(clip, job.rc));
 }

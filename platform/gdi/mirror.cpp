@@ -229,34 +229,47 @@ void Rebase(Mirror& m, int offX, int offY, const IntRect& rc, const Region& clip
 }
 
 Mirror& MirrorFor(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip) {
-    Mirrors& all = TheMirrors();
-    auto it = std::find_if(all.list.begin(), all.list.end(),
-                           [&](const Mirror& m) { return m.dst == dst.id && m.src == src.id; });
-    if (it == all.list.end()) {
-        if (all.list.size() == kMaxMirrors) {
-            auto old = std::min_element(all.list.begin(), all.list.end(),
-                                        [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; });
-            SettlePending(*old, Everywhere(*old), true);
-            all.list.erase(old);
-        }
-        all.list.emplace_back();
-        it = all.list.end() - 1;
-        it->dst = dst.id;
-        it->src = src.id;
-        it->dstSurface = &dst;
-        it->srcSurface = &src;
-        it->cx = dst.cx;
-        it->cy = dst.cy;
-        it->words = size_t((dst.cx + kMirrorChunk * 64 - 1) / (kMirrorChunk * 64));
-        it->known.assign(it->words * size_t(dst.cy), 0);
-        it->offX = offX;
-        it->offY = offY;
-    } else if (it->offX != offX || it->offY != offY) {
-        Rebase(*it, offX, offY, rc, clip);
-    }
-    it->lastUse = ++all.clock;
-    return *it;
+    Mirror* m = FindMirror(dst.id, src.id);
+    if (!m)
+        m = &AddMirror(dst, src, offX, offY);
+    else if (m->offX != offX || m->offY != offY)
+        Rebase(*m, offX, offY, rc, clip);
+    m->lastUse = ++TheMirrors().clock;
+    return *m;
 }
+
+}  // namespace
+
+Mirror* mirror_detail::FindMirror(uint64_t dst, uint64_t src) {
+    for (Mirror& m : TheMirrors().list)
+        if (m.dst == dst && m.src == src) return &m;
+    return nullptr;
+}
+
+Mirror& mirror_detail::AddMirror(Surface& dst, const Surface& src, int offX, int offY) {
+    Mirrors& all = TheMirrors();
+    if (all.list.size() == kMaxMirrors) {
+        auto old = std::min_element(all.list.begin(), all.list.end(),
+                                    [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; });
+        SettlePending(*old, Everywhere(*old), true);
+        all.list.erase(old);
+    }
+    Mirror& m = all.list.emplace_back();
+    m.dst = dst.id;
+    m.src = src.id;
+    m.dstSurface = &dst;
+    m.srcSurface = &src;
+    m.cx = dst.cx;
+    m.cy = dst.cy;
+    m.words = size_t((dst.cx + kMirrorChunk * 64 - 1) / (kMirrorChunk * 64));
+    m.known.assign(m.words * size_t(dst.cy), 0);
+    m.offX = offX;
+    m.offY = offY;
+    m.lastUse = ++all.clock;
+    return m;
+}
+
+namespace {
 
 // A write to `area` of surface `id`, for every mirror but `skip`.
 void NoteWritten(uint64_t id, const IntRect& area, const Mirror* skip) {
@@ -472,7 +485,7 @@ void CopyPixels(Surface& dst, const Surface& src, int offX, int offY, int x0, in
 }  // namespace
 
 void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip,
-                std::vector<IntRect>& wrote, bool mayDefer) {
+                std::vector<IntRect>& wrote, bool mayDefer, std::vector<MovedPart>* moved) {
     assert(dst.format == src.format && dst.format != Format::Mono && dst.id != src.id);
     // What other copies deferred into the destination, or from it, must be
     // in place before anything of it changes; a source that holds deferred
@@ -544,6 +557,7 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
     // What was written is news to every other mirror of the destination;
     // here the chunks the copy covered whole become known.
     if (wrote.size() > first) ++dst.version;
+    if (moved && wrote.size() > first) FindMoved(dst, src, offX, offY, wrote.data() + first, wrote.size() - first, *moved);
     // The screen copy writes a hundred rectangles; most often no other
     // mirror involves its destination, and then none of them is news.
     bool others = false;
@@ -557,6 +571,8 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
         if (WholeChunks(m, b, c0, c1)) SetChunks(m, b.top, b.bottom, c0, c1, true);
     });
     if (detail::selfCheck) SelfCheck(m, rc, clip);
+    // Last: it may add a mirror, and `m` may move.
+    if (moved && wrote.size() > first) NoteComposed(dst, src, offX, offY, wrote.data() + first, wrote.size() - first);
 }
 
 void NoteSurfaceWritten(uint64_t id, const IntRect& area) { NoteWritten(id, area, nullptr); }

@@ -39,14 +39,32 @@ struct Surface;
 
 constexpr int kMirrorChunk = 32;
 
+// Part of a copy's writes whose pixels are the destination's own pixels of
+// before the copy, moved by (dx, dy): each pixel (x, y) of `parts` equals
+// the pixel (x - dx, y - dy) as it was.  `parts` lie within `box`, one
+// rectangle of what the copy wrote.
+struct MovedPart {
+    IntRect box;
+    int dx = 0, dy = 0;
+    std::vector<IntRect> parts;
+};
+
 // A plain copy (same format, 8 or 32 bits a pixel) of `rc` within `clip`
 // (destination coordinates) from `src`, whose pixel (x + offX, y + offY)
 // lands on (x, y); `src` is a surface other than `dst`, wholly covering the
 // source rectangle.  Writes only what `dst` does not already hold from that
 // copy and appends what it wrote to `wrote`, rows with the same spans merged.
 // With `mayDefer`, whole chunks may be left pending (see above).
+//
+// With `moved` (a copy onto the screen), the parts of what it wrote that
+// show the destination's earlier pixels moved are appended there.  They are
+// found from what the mirrors know: the screen's pixels known to equal a
+// third surface at one offset (its mirror from that surface, composed from
+// the copy's source and what the source is known to hold) that the copy
+// now shows at another offset are those pixels moved.  A scrolling band
+// copied through a back buffer is found so, without looking at a pixel.
 void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip,
-                std::vector<IntRect>& wrote, bool mayDefer);
+                std::vector<IntRect>& wrote, bool mayDefer, std::vector<MovedPart>* moved = nullptr);
 
 namespace detail {
 extern size_t pendingChunks;

@@ -77,8 +77,22 @@ void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on);
 // The chunks a box covers whole; the last chunk of a row ends at the
 // surface's edge.
 bool WholeChunks(const Mirror& m, const IntRect& b, int& c0, int& c1);
+// The mirror of `dst` from `src`, or null.
+Mirror* FindMirror(uint64_t dst, uint64_t src);
+// A new mirror of `dst` from `src` at that offset, knowing nothing; the
+// least recently used goes first when there are as many as kept.  Other
+// mirrors' addresses may change.
+Mirror& AddMirror(Surface& dst, const Surface& src, int offX, int offY);
 // Whether a copy is pending into surface `id`.
 bool HasDeferredInto(uint64_t id);
+// Of a copy onto `dst` from `src` (source pixel (x + offX, y + offY) to
+// (x, y)) that wrote `wrote`, the parts that are `dst`'s earlier pixels
+// moved (mirror.h), called before the copy's writes are noted; and, after,
+// the mirrors of `dst` from the surfaces `src` holds copies of, composed
+// (mirror_moves.cpp).
+void FindMoved(const Surface& dst, const Surface& src, int offX, int offY, const IntRect* wrote, size_t n,
+               std::vector<MovedPart>& out);
+void NoteComposed(Surface& dst, const Surface& src, int offX, int offY, const IntRect* wrote, size_t n);
 // The self-check after a copy through `m` (mirror_check.cpp).
 void SelfCheck(const Mirror& m, const IntRect& rc, const Region& clip);
 

@@ -11,7 +11,8 @@ namespace {
 struct Screen {
     std::unique_ptr<Surface> surface;
     int depth = 32;
-    Region damage;
+    Region damage;                  // the changed pixels
+    std::vector<ScreenMove> moves;  // since the last take
     uint64_t draws = 0;
 };
 
@@ -38,6 +39,45 @@ void DamageWholeScreen() {
     Screen& s = TheScreen();
     if (s.surface) s.damage.Union(IntRect{0, 0, s.surface->cx, s.surface->cy});
 }
+void DamageScreenMoved(Region&& written, const std::vector<MovedPart>& moved) {
+    Screen& s = TheScreen();
+    if (!s.surface) return;
+    const IntRect all{0, 0, s.surface->cx, s.surface->cy};
+    Region explained;
+    for (const MovedPart& part : moved) {
+        const IntRect from{part.box.left - part.dx, part.box.top - part.dy, part.box.right - part.dx,
+                           part.box.bottom - part.dy};
+        // The source on the screen, and met by no earlier move.
+        bool clean = !from.Empty() && from.left >= all.left && from.top >= all.top && from.right <= all.right &&
+                     from.bottom <= all.bottom;
+        for (const ScreenMove& m : s.moves) clean = clean && IntersectRects(m.rect, from).Empty();
+        if (!clean) continue;
+        // Where the source was drawn on since the last take, what the host
+        // shows is not what the screen held: the move brings the wrong
+        // pixels there, which stay damage.  The mirrors already leave out
+        // what was drawn; this also holds for damage without drawing (a
+        // palette change).
+        Region right = Region::FromRects(part.parts);
+        Region drawn = s.damage;
+        drawn.Intersect(from);
+        if (!drawn.Empty()) {
+            drawn.Translate(part.dx, part.dy);
+            right.Subtract(drawn);
+            if (right.Empty()) continue;
+        }
+        s.moves.push_back({part.box, part.dx, part.dy});
+        explained.Union(right);
+    }
+    if (!explained.Empty()) written.Subtract(explained);
+    DamageScreen(std::move(written));
+}
+
+Region ScreenDamage::Touched() const {
+    Region out = changed;
+    for (const ScreenMove& m : moves) out.Union(m.rect);
+    return out;
+}
+
 void CountScreenDraw() { ++TheScreen().draws; }
 
 bool InitScreen(int cx, int cy, int depth) {
@@ -49,6 +89,7 @@ bool InitScreen(int cx, int cy, int depth) {
     s.surface = std::move(surf);
     s.depth = depth;
     s.damage.Clear();
+    s.moves.clear();
     ResetSystemPalette();
     DamageWholeScreen();
     return true;
@@ -58,6 +99,7 @@ void ShutdownScreen() {
     Screen& s = TheScreen();
     s.surface.reset();
     s.damage.Clear();
+    s.moves.clear();
 }
 
 int ScreenWidth() { return ScreenSurface() ? ScreenSurface()->cx : 0; }
@@ -116,13 +158,17 @@ const void* ScreenPixelsAttachedTo() {
     return s ? s->external : nullptr;
 }
 
-Region TakeScreenDamage() {
+ScreenDamage TakeScreenChanges() {
     Screen& s = TheScreen();
-    Region out = std::move(s.damage);
+    ScreenDamage out;
+    out.changed = std::move(s.damage);
     s.damage.Clear();
-    if (s.surface) out.Intersect(IntRect{0, 0, s.surface->cx, s.surface->cy});
+    out.moves.swap(s.moves);
+    if (s.surface) out.changed.Intersect(IntRect{0, 0, s.surface->cx, s.surface->cy});
     return out;
 }
+
+Region TakeScreenDamage() { return TakeScreenChanges().Touched(); }
 
 uint64_t ScreenDrawCount() { return TheScreen().draws; }
 

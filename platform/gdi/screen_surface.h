@@ -16,6 +16,11 @@ void DamageScreen(const Region& area);
 void DamageScreen(Region&& area);
 void DamageScreen(const IntRect& area);
 void DamageWholeScreen();
+// A copy onto the screen wrote `written`; of it, the `moved` parts are the
+// screen's earlier pixels moved (MirrorCopy).  Each part's box becomes a
+// move where its source was not drawn on since the last take (what the
+// host shows there is still what the screen held); the rest is damage.
+void DamageScreenMoved(Region&& written, const std::vector<MovedPart>& moved);
 void CountScreenDraw();
 
 }  // namespace vt::gdi

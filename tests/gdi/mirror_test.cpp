@@ -3,7 +3,8 @@
 // copies, fills, pixels, reads and clip changes run twice, once with mirrors
 // and once without; the screen and what is read are compared after every
 // step, the bitmaps every few steps (in between, copies deferred into them
-// stay pending); the screen's damage must cover every pixel that changed.  A failure names its
+// stay pending); the screen's damage, with its moves applied as a host
+// applies them, must make every pixel that changed.  A failure names its
 // seed and state; kReplaySeed runs one seed alone.  The sequences run on
 // narrow surfaces and on ones wider than 2048 pixels, whose rows take several
 // bit words, with the mirrors' self-check on.
@@ -44,9 +45,10 @@ struct Layout {
     int cxs[3], cys[3];  // screen, strip, back
     int maxJobWidth;
     unsigned seeds;
+    bool someMove;  // some seed's copies move the screen's pixels
 };
-constexpr Layout kNarrow{"narrow", {160, 700, 540}, {120, 40, 60}, 600, 150};
-constexpr Layout kWide{"wide", {4160, 5000, 4500}, {32, 24, 40}, 4600, 30};
+constexpr Layout kNarrow{"narrow", {160, 700, 540}, {120, 40, 60}, 600, 150, true};
+constexpr Layout kWide{"wide", {4160, 5000, 4500}, {32, 24, 40}, 4600, 30, false};
 
 // A digest of a surface's pixels, so that a wide sequence's many states
 // need not all be kept.
@@ -57,26 +59,10 @@ uint64_t Digest(const uint8_t* p, size_t n) {
 }
 uint64_t Digest(const std::vector<uint8_t>& v) { return Digest(v.data(), v.size()); }
 
-// The first screen pixel that changed from `before` outside `damage`, as a
-// fault, or "".
-std::string UndamagedChange(const vt::gdi::Surface& scr, const std::vector<uint8_t>& before,
-                            const vt::gdi::Region& damage) {
-    const size_t bpp = scr.format == vt::gdi::Format::Rgb32 ? 4 : 1;
-    for (int py = 0; py < scr.cy; ++py) {
-        const size_t row = size_t(py) * scr.stride;
-        if (std::memcmp(&before[row], scr.Row(py), scr.stride) == 0) continue;
-        for (int px = 0; px < scr.cx; ++px) {
-            const size_t o = row + size_t(px) * bpp;
-            if (std::memcmp(&before[o], scr.Row(py) + size_t(px) * bpp, bpp) != 0 && !damage.Contains(px, py))
-                return "screen pixel " + std::to_string(px) + "," + std::to_string(py) + " changed outside the damage";
-        }
-    }
-    return "";
-}
-
 // The digests of every surface after each step of one seed's sequence, and
 // of what single-pixel reads returned.
-std::vector<uint64_t> RunSequence(const Layout& lay, HDC screen, unsigned seed, bool mirrors, std::string& fault) {
+std::vector<uint64_t> RunSequence(const Layout& lay, HDC screen, unsigned seed, bool mirrors, std::string& fault,
+                                  size_t& moves) {
     vt::gdi::EnableMirrors(mirrors);
     std::mt19937 rng(seed);
     const int* cxs = lay.cxs;
@@ -110,9 +96,9 @@ std::vector<uint64_t> RunSequence(const Layout& lay, HDC screen, unsigned seed, 
         jobs.push_back(j);
     }
     std::vector<uint64_t> out;
+    vt::gdi::TakeScreenDamage();
+    std::vector<uint8_t> shown = scr.bits;
     for (int step = 0; step < kSteps; ++step) {
-        const std::vector<uint8_t> before = scr.bits;
-        vt::gdi::TakeScreenDamage();
         const int d = pick(3);
         const int x = pick(cxs[d] + 20) - 10, y = pick(cys[d] + 20) - 10, w = pick(cxs[d] / 2) + 1, h = pick(60) + 1;
         switch (pick(12)) {
@@ -165,8 +151,11 @@ std::vector<uint64_t> RunSequence(const Layout& lay, HDC screen, unsigned seed, 
             break;
         }
         }
+        const vt::gdi::ScreenDamage changes = vt::gdi::TakeScreenChanges();
+        moves += changes.moves.size();
+        ApplyChanges(changes, scr, shown);
         if (fault.empty()) {
-            const std::string missed = UndamagedChange(scr, before, vt::gdi::TakeScreenDamage());
+            const std::string missed = MissedChange(scr, shown);
             if (!missed.empty()) fault = "step " + std::to_string(step) + ": " + missed;
         }
         out.push_back(Digest(scr.bits));
@@ -186,6 +175,7 @@ std::vector<uint64_t> RunSequence(const Layout& lay, HDC screen, unsigned seed, 
 // Every seed of a layout, with mirrors and without; the screen is made the
 // layout's size first.
 void RunSeeds(const Layout& lay, HDC& screen, int depth) {
+    size_t moves = 0;
     vt::gdi::DestroyScreenDC(screen);
     ASSERT_TRUE(vt::gdi::InitScreen(lay.cxs[0], lay.cys[0], depth));
     screen = vt::gdi::CreateScreenDC();
@@ -194,14 +184,19 @@ void RunSeeds(const Layout& lay, HDC& screen, int depth) {
         SCOPED_TRACE(testing::Message() << lay.name << " seed " << seed);
         PatBlt(screen, 0, 0, lay.cxs[0], lay.cys[0], BLACKNESS);
         std::string fault, unused;
-        auto with = RunSequence(lay, screen, seed, true, fault);
+        auto with = RunSequence(lay, screen, seed, true, fault, moves);
         ASSERT_EQ(fault, "");
         PatBlt(screen, 0, 0, lay.cxs[0], lay.cys[0], BLACKNESS);
-        auto without = RunSequence(lay, screen, seed, false, unused);
+        size_t none = 0;
+        auto without = RunSequence(lay, screen, seed, false, unused, none);
+        ASSERT_EQ(none, 0u) << "moves without mirrors";
         ASSERT_EQ(with.size(), without.size());
         for (size_t i = 0; i < with.size(); ++i)
             ASSERT_EQ(with[i], without[i]) << "state " << i << " differs (the screen after each step, a read's "
                                            << "results, the bitmaps every seventh step)";
+    }
+    if (lay.someMove) {
+        EXPECT_GT(moves, 0u) << "no sequence moved the screen's pixels";
     }
 }
 
@@ -334,7 +329,9 @@ TEST_P(Mirrors, RepeatedCopiesWriteNothingNew) {
     const uint64_t version = SurfaceOf(back.hbm).version;
     EXPECT_TRUE(frame().Empty());
     EXPECT_EQ(SurfaceOf(back.hbm).version, version);
-    EXPECT_EQ(vt::gdi::MirrorCount(), 2u);
+    // The back buffer's from the strip, the screen's from the back buffer,
+    // and the screen's from the strip, composed from those two.
+    EXPECT_EQ(vt::gdi::MirrorCount(), 3u);
 
     SetPixel(strip.hdc, 100, 20, RGB(0, 0, 255));
     vt::gdi::Region damage = frame();
@@ -351,7 +348,7 @@ TEST_P(Mirrors, EndWithTheirSurfaces) {
         MemDC a(screen, 40, 40), b(screen, 40, 40);
         BitBlt(a.hdc, 0, 0, 40, 40, b.hdc, 0, 0, SRCCOPY);
         BitBlt(screen, 0, 0, 40, 40, a.hdc, 0, 0, SRCCOPY);
-        EXPECT_EQ(vt::gdi::MirrorCount(), before + 2);
+        EXPECT_EQ(vt::gdi::MirrorCount(), before + 3) << "a's from b, the screen's from a and, composed, from b";
     }
     EXPECT_EQ(vt::gdi::MirrorCount(), before);
 }
