@@ -57,7 +57,9 @@ const uint8_t* TruePixel(const Surface& s, int x, int y) {
 // What `m` believes of the chunks that `area` (destination coordinates)
 // touches, held against the pixels: a known chunk that is not pending holds
 // the source's pixels.
-void CheckPixels(const Mirror& m, IntRect area) {
+}  // namespace
+
+void CheckKnown(const Mirror& m, IntRect area) {
     area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, m.cx), std::min(area.bottom, m.cy)};
     if (area.Empty()) return;
     const size_t bpp = BytesOf(*m.dstSurface);
@@ -84,8 +86,6 @@ void CheckPixels(const Mirror& m, IntRect area) {
     }
 }
 
-}  // namespace
-
 // After a copy through `m` of `rc` within `clip`: every mirror's
 // bookkeeping, the chunks the copy covered whole known, and those it
 // touched holding what `m` believes of them.
@@ -100,7 +100,7 @@ void SelfCheck(const Mirror& m, const IntRect& rc, const Region& clip) {
                 for (int c = c0; c < c1; ++c)
                     if (!Bit(m.known.data() + size_t(y) * m.words, c))
                         CheckFailed(m, "a chunk copied whole is not known", y, c);
-        CheckPixels(m, b);
+        CheckKnown(m, b);
     });
 }
 

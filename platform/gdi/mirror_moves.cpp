@@ -7,47 +7,74 @@
 // offset, the screen's old pixels of the strip, moved by the difference,
 // are the new ones wherever both are known.
 #include <algorithm>
-#include <climits>
 
 #include "platform/gdi/mirror_state.h"
 
 namespace vt::gdi::mirror_detail {
 namespace {
 
-// Whether pixel (x, y) of `m`'s destination lies in a known chunk, and the
-// first x after it where that may change.
-struct Probe {
-    bool known;
-    int next;
-};
-constexpr int kFar = INT_MAX / 4;
-
-Probe ProbeKnown(const Mirror& m, int x, int y) {
-    if (y < m.knownTop || y >= m.knownBottom) return {false, kFar};
-    if (x < 0) return {false, 0};
-    if (x >= m.cx) return {false, kFar};
-    const int c = x / kMirrorChunk;
-    const uint64_t* row = m.known.data() + size_t(y) * m.words;
-    return {((row[c >> 6] >> (c & 63)) & 1) != 0, std::min((c + 1) * kMirrorChunk, m.cx)};
-}
-
 using Spans = std::vector<std::pair<int, int>>;
 
-// The pixels x of [x0, x1) on row y for which `a` knows (x + ax, y + ay)
-// and `b` knows (x + bx, y + by).
-void BothKnown(const Mirror& a, int ax, int ay, const Mirror& b, int bx, int by, int x0, int x1, int y, Spans& out) {
+// The pixels x of [x0, x1) whose pixel x + shift of row y `m` knows, as
+// runs: a word of bits at a time.
+void KnownRuns(const Mirror& m, int y, int shift, int x0, int x1, Spans& out) {
     out.clear();
-    for (int x = x0; x < x1;) {
-        const Probe pa = ProbeKnown(a, x + ax, y + ay), pb = ProbeKnown(b, x + bx, y + by);
-        const int end = std::min({pa.next - ax, pb.next - bx, x1});
-        if (pa.known && pb.known) {
-            if (!out.empty() && out.back().second == x)
-                out.back().second = end;
-            else
-                out.emplace_back(x, end);
+    if (y < m.knownTop || y >= m.knownBottom) return;
+    const int a = std::max(x0 + shift, 0), b = std::min(x1 + shift, m.cx);
+    if (a >= b) return;
+    const int c0 = a / kMirrorChunk, c1 = (b - 1) / kMirrorChunk + 1;
+    const uint64_t* row = m.known.data() + size_t(y) * m.words;
+    for (int c = c0; c < c1;) {
+        const int w = c >> 6;
+        const uint64_t bits = row[w] & WordMask(w, c, c1);
+        if (!bits) {
+            c = (w + 1) * 64;
+            continue;
         }
-        x = end;
+        const int first = w * 64 + __builtin_ctzll(bits);
+        // The run's end: the first chunk after it not known.
+        int end = first;
+        for (;;) {
+            const int we = end >> 6;
+            const uint64_t gaps = ~row[we] & WordMask(we, end, c1);
+            if (gaps) {
+                end = we * 64 + __builtin_ctzll(gaps);
+                break;
+            }
+            end = (we + 1) * 64;
+            if (end >= c1) {
+                end = c1;
+                break;
+            }
+        }
+        const int p0 = std::max(first * kMirrorChunk, a) - shift, p1 = std::min(end * kMirrorChunk, b) - shift;
+        if (!out.empty() && out.back().second == p0)
+            out.back().second = p1;
+        else
+            out.emplace_back(p0, p1);
+        c = end;
     }
+}
+
+// The common part of two sorted lists of runs.
+void Common(const Spans& a, const Spans& b, Spans& out) {
+    out.clear();
+    for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        const int lo = std::max(a[i].first, b[j].first), hi = std::min(a[i].second, b[j].second);
+        if (lo < hi) out.emplace_back(lo, hi);
+        if (a[i].second < b[j].second)
+            ++i;
+        else
+            ++j;
+    }
+}
+
+// The 64 bits of a row of `m`'s bits from bit `pos` on; bits outside the
+// row are 0.
+uint64_t BitsAt(const uint64_t* row, size_t words, int pos) {
+    auto word = [&](int w) { return w < 0 || size_t(w) >= words ? uint64_t(0) : row[w]; };
+    const int w = pos >= 0 ? pos / 64 : -((-pos + 63) / 64), r = pos - w * 64;
+    return r ? (word(w) >> r) | (word(w + 1) << (64 - r)) : word(w);
 }
 
 // Whether `m` knows all of pixels [x0, x1) of row y.
@@ -59,11 +86,44 @@ bool AllKnown(const Mirror& m, int x0, int x1, int y) {
     return true;
 }
 
+// Marks in `c` the chunks [c0, c1) of row y whose pixels `h` knows at
+// (x + offX, y + offY).
+void ComposeRow(Mirror& c, const Mirror& h, int offX, int offY, int y, int c0, int c1) {
+    const int hy = y + offY;
+    if (hy < h.knownTop || hy >= h.knownBottom) return;
+    uint64_t* row = c.known.data() + size_t(y) * c.words;
+    uint64_t any = 0;
+    if (offX % kMirrorChunk == 0) {
+        // Chunks line up: the source's bits, shifted a word at a time.
+        const uint64_t* from = h.known.data() + size_t(hy) * h.words;
+        const int k = offX / kMirrorChunk, lastChunk = (c.cx - 1) / kMirrorChunk;
+        for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
+            uint64_t bits = BitsAt(from, h.words, w * 64 + k) & WordMask(w, c0, c1);
+            // The screen's last chunk may end inside the source's chunk
+            // (known then) or past the source's edge (never copied whole).
+            if ((WordMask(w, lastChunk, lastChunk + 1) & bits) != 0 && c.cx + offX > h.cx)
+                bits &= ~WordMask(w, lastChunk, lastChunk + 1);
+            row[w] |= bits;
+            any |= bits;
+        }
+    } else {
+        for (int ch = c0; ch < c1; ++ch)
+            if (AllKnown(h, ch * kMirrorChunk + offX, std::min((ch + 1) * kMirrorChunk, c.cx) + offX, hy)) {
+                row[ch >> 6] |= uint64_t(1) << (ch & 63);
+                any = 1;
+            }
+    }
+    if (!any) return;
+    if (c.knownTop == c.knownBottom) c.knownTop = y, c.knownBottom = y + 1;
+    c.knownTop = std::min(c.knownTop, y);
+    c.knownBottom = std::max(c.knownBottom, y + 1);
+}
+
 }  // namespace
 
 void FindMoved(const Surface& dst, const Surface& src, int offX, int offY, const IntRect* wrote, size_t n,
                std::vector<MovedPart>& out) {
-    Spans spans, prev;
+    Spans spans, prev, inH, inC;
     std::vector<size_t> open;
     for (const Mirror& h : TheMirrors().list) {
         // What the source holds of a third surface, and what the screen held of it.
@@ -82,7 +142,9 @@ void FindMoved(const Surface& dst, const Surface& src, int offX, int offY, const
             prev.clear();
             open.clear();
             for (int y = w.top; y < w.bottom; ++y) {
-                BothKnown(h, offX, offY, *c, -mx, -my, w.left, w.right, y, spans);
+                KnownRuns(h, y + offY, offX, w.left, w.right, inH);
+                KnownRuns(*c, y - my, -mx, w.left, w.right, inC);
+                Common(inH, inC, spans);
                 if (spans == prev) {
                     for (size_t k : open) part.parts[k].bottom = y + 1;
                     continue;
@@ -138,18 +200,8 @@ void NoteComposed(Surface& dst, const Surface& src, int offX, int offY, const In
             const IntRect& w = wrote[i];
             int c0, c1;
             if (!WholeChunks(*c, w, c0, c1)) continue;
-            for (int y = w.top; y < w.bottom; ++y) {
-                int run = -1;
-                for (int ch = c0; ch <= c1; ++ch) {
-                    const bool known = ch < c1 && AllKnown(*h, ch * kMirrorChunk + offX,
-                                                           std::min((ch + 1) * kMirrorChunk, c->cx) + offX, y + offY);
-                    if (known && run < 0) run = ch;
-                    if (!known && run >= 0) {
-                        SetChunks(*c, y, y + 1, run, ch, true);
-                        run = -1;
-                    }
-                }
-            }
+            for (int y = w.top; y < w.bottom; ++y) ComposeRow(*c, *h, offX, offY, y, c0, c1);
+            if (detail::selfCheck) CheckKnown(*c, w);
         }
     }
 }

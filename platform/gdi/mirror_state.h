@@ -93,7 +93,9 @@ bool HasDeferredInto(uint64_t id);
 void FindMoved(const Surface& dst, const Surface& src, int offX, int offY, const IntRect* wrote, size_t n,
                std::vector<MovedPart>& out);
 void NoteComposed(Surface& dst, const Surface& src, int offX, int offY, const IntRect* wrote, size_t n);
-// The self-check after a copy through `m` (mirror_check.cpp).
+// The self-check after a copy through `m` (mirror_check.cpp); and of what
+// `m` knows of the chunks `area` touches alone.
 void SelfCheck(const Mirror& m, const IntRect& rc, const Region& clip);
+void CheckKnown(const Mirror& m, IntRect area);
 
 }  // namespace vt::gdi::mirror_detail
