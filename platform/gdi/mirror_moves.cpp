@@ -56,6 +56,19 @@ void KnownRuns(const Mirror& m, int y, int shift, int x0, int x1, Spans& out) {
     }
 }
 
+// Whether rows y and y - 1 of `m` know the same chunks (both within the
+// destination).
+bool SameBits(const Mirror& m, int y, int above) {
+    if (y < 0 || above < 0 || y >= m.cy || above >= m.cy) return false;
+    const bool inY = y >= m.knownTop && y < m.knownBottom, inAbove = above >= m.knownTop && above < m.knownBottom;
+    if (!inY || !inAbove) return inY == inAbove;
+    const uint64_t* a = m.known.data() + size_t(y) * m.words;
+    const uint64_t* b = m.known.data() + size_t(above) * m.words;
+    for (size_t i = 0; i < m.words; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The common part of two sorted lists of runs.
 void Common(const Spans& a, const Spans& b, Spans& out) {
     out.clear();
@@ -142,6 +155,12 @@ void FindMoved(const Surface& dst, const Surface& src, int offX, int offY, const
             prev.clear();
             open.clear();
             for (int y = w.top; y < w.bottom; ++y) {
+                // A band's rows are mostly known alike: a row whose bits
+                // equal the row above's has its runs.
+                if (y > w.top && SameBits(h, y + offY, y + offY - 1) && SameBits(*c, y - my, y - my - 1)) {
+                    for (size_t k : open) part.parts[k].bottom = y + 1;
+                    continue;
+                }
                 KnownRuns(h, y + offY, offX, w.left, w.right, inH);
                 KnownRuns(*c, y - my, -mx, w.left, w.right, inC);
                 Common(inH, inC, spans);
