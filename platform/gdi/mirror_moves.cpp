@@ -58,7 +58,7 @@ void KnownRuns(const Mirror& m, int y, int shift, int x0, int x1, Spans& out) {
 
 // Whether rows y and y - 1 of `m` know the same chunks (both within the
 // destination).
-bool SameBits(const Mirror& m, int y, int above) {
+inline bool SameBits(const Mirror& m, int y, int above) {
     if (y < 0 || above < 0 || y >= m.cy || above >= m.cy) return false;
     const bool inY = y >= m.knownTop && y < m.knownBottom, inAbove = above >= m.knownTop && above < m.knownBottom;
     if (!inY || !inAbove) return inY == inAbove;
@@ -99,37 +99,51 @@ bool AllKnown(const Mirror& m, int x0, int x1, int y) {
     return true;
 }
 
-// Marks in `c` the chunks [c0, c1) of row y whose pixels `h` knows at
-// (x + offX, y + offY).
-void ComposeRow(Mirror& c, const Mirror& h, int offX, int offY, int y, int c0, int c1) {
-    const int hy = y + offY;
+// The chunks [c0, c1) of `c`'s row y whose pixels `h` knows at (x + offX,
+// y + offY), as bits of the words from c0's on.
+void ComposedBits(const Mirror& c, const Mirror& h, int offX, int offY, int y, int c0, int c1, uint64_t* out) {
+    const int w0 = c0 >> 6, nw = ((c1 - 1) >> 6) - w0 + 1, hy = y + offY;
+    std::fill(out, out + nw, 0);
     if (hy < h.knownTop || hy >= h.knownBottom) return;
-    uint64_t* row = c.known.data() + size_t(y) * c.words;
-    uint64_t any = 0;
     if (offX % kMirrorChunk == 0) {
         // Chunks line up: the source's bits, shifted a word at a time.
         const uint64_t* from = h.known.data() + size_t(hy) * h.words;
         const int k = offX / kMirrorChunk, lastChunk = (c.cx - 1) / kMirrorChunk;
-        for (int w = c0 >> 6; w <= (c1 - 1) >> 6; ++w) {
+        for (int i = 0; i < nw; ++i) {
+            const int w = w0 + i;
             uint64_t bits = BitsAt(from, h.words, w * 64 + k) & WordMask(w, c0, c1);
             // The screen's last chunk may end inside the source's chunk
             // (known then) or past the source's edge (never copied whole).
             if ((WordMask(w, lastChunk, lastChunk + 1) & bits) != 0 && c.cx + offX > h.cx)
                 bits &= ~WordMask(w, lastChunk, lastChunk + 1);
-            row[w] |= bits;
-            any |= bits;
+            out[i] = bits;
         }
-    } else {
-        for (int ch = c0; ch < c1; ++ch)
-            if (AllKnown(h, ch * kMirrorChunk + offX, std::min((ch + 1) * kMirrorChunk, c.cx) + offX, hy)) {
-                row[ch >> 6] |= uint64_t(1) << (ch & 63);
-                any = 1;
-            }
+        return;
     }
-    if (!any) return;
-    if (c.knownTop == c.knownBottom) c.knownTop = y, c.knownBottom = y + 1;
-    c.knownTop = std::min(c.knownTop, y);
-    c.knownBottom = std::max(c.knownBottom, y + 1);
+    for (int ch = c0; ch < c1; ++ch)
+        if (AllKnown(h, ch * kMirrorChunk + offX, std::min((ch + 1) * kMirrorChunk, c.cx) + offX, hy))
+            out[(ch >> 6) - w0] |= uint64_t(1) << (ch & 63);
+}
+
+// Marks in `c` the chunks [c0, c1) of rows [y0, y1) whose pixels `h` knows
+// at (x + offX, y + offY); a row whose bits in `h` are the row above's takes
+// its bits.
+void ComposeRows(Mirror& c, const Mirror& h, int offX, int offY, int y0, int y1, int c0, int c1) {
+    uint64_t bits[kMaxWords];
+    const int w0 = c0 >> 6, nw = ((c1 - 1) >> 6) - w0 + 1;
+    for (int y = y0; y < y1; ++y) {
+        if (y == y0 || !SameBits(h, y + offY, y + offY - 1)) ComposedBits(c, h, offX, offY, y, c0, c1, bits);
+        uint64_t* row = c.known.data() + size_t(y) * c.words + w0;
+        uint64_t any = 0;
+        for (int i = 0; i < nw; ++i) {
+            row[i] |= bits[i];
+            any |= bits[i];
+        }
+        if (!any) continue;
+        if (c.knownTop == c.knownBottom) c.knownTop = y, c.knownBottom = y + 1;
+        c.knownTop = std::min(c.knownTop, y);
+        c.knownBottom = std::max(c.knownBottom, y + 1);
+    }
 }
 
 }  // namespace
@@ -219,7 +233,7 @@ void NoteComposed(Surface& dst, const Surface& src, int offX, int offY, const In
             const IntRect& w = wrote[i];
             int c0, c1;
             if (!WholeChunks(*c, w, c0, c1)) continue;
-            for (int y = w.top; y < w.bottom; ++y) ComposeRow(*c, *h, offX, offY, y, c0, c1);
+            ComposeRows(*c, *h, offX, offY, w.top, w.bottom, c0, c1);
             if (detail::selfCheck) CheckKnown(*c, w);
         }
     }

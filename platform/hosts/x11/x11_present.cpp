@@ -507,8 +507,10 @@ void Presenter::Present(const gdi::ScreenDamage& damage) {
     if (move)
         for (const gdi::ScreenMove& m : damage.moves)
             ApplyMove(Box{m.rect.left, m.rect.top, m.rect.right, m.rect.bottom}, m.dx, m.dy, scale);
-    const gdi::Region touched = damage.moves.empty() ? gdi::Region() : damage.Touched();
-    damaged_ += static_cast<uint64_t>((damage.moves.empty() ? damage.changed : touched).Area());
+    damaged_ += static_cast<uint64_t>(damage.changed.Area());
+    for (const gdi::ScreenMove& m : damage.moves)
+        damaged_ += static_cast<uint64_t>(m.rect.right - m.rect.left) * (m.rect.bottom - m.rect.top);
+    const gdi::Region touched = move || damage.moves.empty() ? gdi::Region() : damage.Touched();
     for (const pixman_box32_t& pb : (move || damage.moves.empty() ? damage.changed : touched).Boxes()) {
         Box b{std::max(pb.x1, 0), std::max(pb.y1, 0), std::min(pb.x2, sx_), std::min(pb.y2, sy_)};
         if (b.x1 <= b.x0 || b.y1 <= b.y0) continue;

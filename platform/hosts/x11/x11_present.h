@@ -92,6 +92,8 @@ public:
 
     bool UsesShm() const { return shmSeg_ != 0; }
     uint64_t SentPixels() const { return sent_; }
+    // The pixels the damage named: its changed region and its moves'
+    // rectangles (counted apart, so both where they meet).
     uint64_t DamagePixels() const { return damaged_; }
     uint64_t Requests() const { return puts_; }
     // Rectangles moved on the server instead of sent.
