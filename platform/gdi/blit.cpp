@@ -252,7 +252,9 @@ void RunPlainCopy(BlitJob& job, BlitScratch& scratch) {
     scratch.moved.clear();
     MirrorCopy(*job.ds, *job.src.surface, job.src.offX, job.src.offY, job.rc, clip, scratch.wrote, mayDefer,
                dst.isScreen ? &scratch.moved : nullptr);
-    if (dst.isScreen && !scratch.wrote.empty()) {
+    if (dst.isScreen && !scratch.moved.empty()) {
+        DamageScreenMoved(scratch.wrote, scratch.moved);
+    } else if (dst.isScreen && !scratch.wrote.empty()) {
         // What was written are disjoint pieces of the clipped rectangle: when
         // they add up to all of it (everything in it had changed), the damage
         // is that region as it stands, with nothing to merge.
@@ -260,11 +262,7 @@ void RunPlainCopy(BlitJob& job, BlitScratch& scratch) {
         all.Intersect(job.rc);
         int64_t written = 0;
         for (const IntRect& w : scratch.wrote) written += int64_t(w.right - w.left) * (w.bottom - w.top);
-        Region damage = written == all.Area() ? std::move(all) : Region::FromRects(scratch.wrote);
-        if (scratch.moved.empty())
-            DamageScreen(std::move(damage));
-        else
-            DamageScreenMoved(std::move(damage), scratch.moved);
+        DamageScreen(written == all.Area() ? std::move(all) : Region::FromRects(scratch.wrote));
     }
     NoteDrawCall(dst, Overlaps(clip, job.rc));
 }

@@ -41,12 +41,14 @@ constexpr int kMirrorChunk = 32;
 
 // Part of a copy's writes whose pixels are the destination's own pixels of
 // before the copy, moved by (dx, dy): each pixel (x, y) of `parts` equals
-// the pixel (x - dx, y - dy) as it was.  `parts` lie within `box`, one
-// rectangle of what the copy wrote.
+// the pixel (x - dx, y - dy) as it was.  `parts` lie within `box`, within
+// rectangle number `wrote` of what the copy wrote; `rest` is the rest of
+// that rectangle.
 struct MovedPart {
     IntRect box;
     int dx = 0, dy = 0;
-    std::vector<IntRect> parts;
+    size_t wrote = 0;
+    std::vector<IntRect> parts, rest;
 };
 
 // A plain copy (same format, 8 or 32 bits a pixel) of `rc` within `clip`

@@ -151,7 +151,7 @@ void ComposeRows(Mirror& c, const Mirror& h, int offX, int offY, int y0, int y1,
 void FindMoved(const Surface& dst, const Surface& src, int offX, int offY, const IntRect* wrote, size_t n,
                std::vector<MovedPart>& out) {
     Spans spans, prev, inH, inC;
-    std::vector<size_t> open;
+    std::vector<size_t> open, openRest;
     for (const Mirror& h : TheMirrors().list) {
         // What the source holds of a third surface, and what the screen held of it.
         if (h.dst != src.id || h.src == dst.id || h.knownTop == h.knownBottom) continue;
@@ -163,33 +163,53 @@ void FindMoved(const Surface& dst, const Surface& src, int offX, int offY, const
         const int mx = c->offX - ox, my = c->offY - oy;
         for (size_t i = 0; i < n; ++i) {
             const IntRect& w = wrote[i];
+            // Only the rows where both know something can have moved.
+            const int y0 = std::max({w.top, h.knownTop - offY, c->knownTop + my});
+            const int y1 = std::min({w.bottom, h.knownBottom - offY, c->knownBottom + my});
+            if (y0 >= y1) continue;
             MovedPart part;
             part.dx = mx;
             part.dy = my;
+            part.wrote = i;
+            if (w.top < y0) part.rest.push_back({w.left, w.top, w.right, y0});
             prev.clear();
             open.clear();
-            for (int y = w.top; y < w.bottom; ++y) {
+            for (int y = y0; y < y1; ++y) {
                 // A band's rows are mostly known alike: a row whose bits
                 // equal the row above's has its runs.
-                if (y > w.top && SameBits(h, y + offY, y + offY - 1) && SameBits(*c, y - my, y - my - 1)) {
+                if (y > y0 && SameBits(h, y + offY, y + offY - 1) && SameBits(*c, y - my, y - my - 1)) {
                     for (size_t k : open) part.parts[k].bottom = y + 1;
+                    for (size_t k : openRest) part.rest[k].bottom = y + 1;
                     continue;
                 }
                 KnownRuns(h, y + offY, offX, w.left, w.right, inH);
                 KnownRuns(*c, y - my, -mx, w.left, w.right, inC);
                 Common(inH, inC, spans);
-                if (spans == prev) {
+                if (y > y0 && spans == prev) {
                     for (size_t k : open) part.parts[k].bottom = y + 1;
+                    for (size_t k : openRest) part.rest[k].bottom = y + 1;
                     continue;
                 }
                 open.clear();
+                openRest.clear();
+                int x = w.left;
                 for (const auto& [x0, x1] : spans) {
                     open.push_back(part.parts.size());
                     part.parts.push_back({x0, y, x1, y + 1});
+                    if (x < x0) {
+                        openRest.push_back(part.rest.size());
+                        part.rest.push_back({x, y, x0, y + 1});
+                    }
+                    x = x1;
+                }
+                if (x < w.right) {
+                    openRest.push_back(part.rest.size());
+                    part.rest.push_back({x, y, w.right, y + 1});
                 }
                 prev.swap(spans);
             }
             if (part.parts.empty()) continue;
+            if (y1 < w.bottom) part.rest.push_back({w.left, y1, w.right, w.bottom});
             part.box = part.parts.front();
             for (const IntRect& r : part.parts)
                 part.box = {std::min(part.box.left, r.left), std::min(part.box.top, r.top),
@@ -232,8 +252,9 @@ void NoteComposed(Surface& dst, const Surface& src, int offX, int offY, const In
         for (size_t i = 0; i < n; ++i) {
             const IntRect& w = wrote[i];
             int c0, c1;
-            if (!WholeChunks(*c, w, c0, c1)) continue;
-            ComposeRows(*c, *h, offX, offY, w.top, w.bottom, c0, c1);
+            const int y0 = std::max(w.top, h->knownTop - offY), y1 = std::min(w.bottom, h->knownBottom - offY);
+            if (y0 >= y1 || !WholeChunks(*c, w, c0, c1)) continue;
+            ComposeRows(*c, *h, offX, offY, y0, y1, c0, c1);
             if (detail::selfCheck) CheckKnown(*c, w);
         }
     }
