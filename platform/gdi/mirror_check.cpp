@@ -44,14 +44,32 @@ size_t CheckBits(const Mirror& m) {
     return pending;
 }
 
-// Where pixel x of row y of surface `s` really is: in the source of a copy
-// still pending into it, or in `s` itself.
-const uint8_t* TruePixel(const Surface& s, int x, int y) {
+// The pixels [x0, x1) of row y of `s` as they really are, into `out`: from
+// the source of a copy still pending into it, or from `s` itself; a piece
+// of a chunk at a time.  `into` are the mirrors with copies pending into `s`.
+void TruePixels(const Surface& s, const Mirror* const* into, int n, int x0, int x1, int y, uint8_t* out) {
+    const size_t bpp = BytesOf(s);
+    for (int x = x0; x < x1;) {
+        const int c = x / kMirrorChunk, end = std::min((c + 1) * kMirrorChunk, x1);
+        const uint8_t* from = s.Row(y) + size_t(x) * bpp;
+        for (int i = 0; i < n; ++i) {
+            const Mirror& h = *into[i];
+            if (y >= h.pendingTop && y < h.pendingBottom && Bit(h.pending.data() + size_t(y) * h.words, c)) {
+                from = h.srcSurface->Row(y + h.offY) + size_t(x + h.offX) * bpp;
+                break;
+            }
+        }
+        std::memcpy(out + size_t(x - x0) * bpp, from, size_t(end - x) * bpp);
+        x = end;
+    }
+}
+
+// The mirrors with copies pending into surface `id`.
+int PendingInto(uint64_t id, const Mirror** into) {
+    int n = 0;
     for (const Mirror& h : TheMirrors().list)
-        if (h.dst == s.id && h.pendingCount && y >= h.pendingTop && y < h.pendingBottom &&
-            Bit(h.pending.data() + size_t(y) * h.words, x / kMirrorChunk))
-            return h.srcSurface->Row(y + h.offY) + size_t(x + h.offX) * BytesOf(s);
-    return s.Row(y) + size_t(x) * BytesOf(s);
+        if (h.dst == id && h.pendingCount) into[n++] = &h;
+    return n;
 }
 
 // What `m` believes of the chunks that `area` (destination coordinates)
@@ -63,24 +81,29 @@ void CheckKnown(const Mirror& m, IntRect area) {
     area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, m.cx), std::min(area.bottom, m.cy)};
     if (area.Empty()) return;
     const size_t bpp = BytesOf(*m.dstSurface);
-    // Pixels are compared a chunk at a time where no copy is pending into
-    // either surface, the usual case, and one by one through TruePixel where
-    // one is.
-    const bool direct = !HasDeferredInto(m.dst) && !HasDeferredInto(m.src);
+    // Pixels are compared in place where no copy is pending into either
+    // surface, the usual case, and otherwise as they really are (TruePixels).
+    const Mirror* intoDst[kMaxMirrors];
+    const Mirror* intoSrc[kMaxMirrors];
+    const int nDst = PendingInto(m.dst, intoDst), nSrc = PendingInto(m.src, intoSrc);
+    uint8_t a[kMirrorChunk * 4], b[kMirrorChunk * 4];
     for (int y = area.top; y < area.bottom; ++y) {
         const uint64_t* k = m.known.data() + size_t(y) * m.words;
         const uint64_t* p = m.pending.empty() ? nullptr : m.pending.data() + size_t(y) * m.words;
         for (int c = area.left / kMirrorChunk; c * kMirrorChunk < area.right; ++c) {
             if (!Bit(k, c) || (p && Bit(p, c))) continue;
             const int x0 = c * kMirrorChunk, x1 = std::min(x0 + kMirrorChunk, m.cx);
-            bool same = true;
-            if (direct)
-                same = std::memcmp(m.dstSurface->Row(y) + size_t(x0) * bpp,
-                                   m.srcSurface->Row(y + m.offY) + size_t(x0 + m.offX) * bpp,
-                                   size_t(x1 - x0) * bpp) == 0;
-            for (int x = x0; x < x1 && !direct && same; ++x)
-                same = std::memcmp(TruePixel(*m.dstSurface, x, y), TruePixel(*m.srcSurface, x + m.offX, y + m.offY),
-                                   bpp) == 0;
+            const uint8_t* d = m.dstSurface->Row(y) + size_t(x0) * bpp;
+            const uint8_t* o = m.srcSurface->Row(y + m.offY) + size_t(x0 + m.offX) * bpp;
+            if (nDst) {
+                TruePixels(*m.dstSurface, intoDst, nDst, x0, x1, y, a);
+                d = a;
+            }
+            if (nSrc) {
+                TruePixels(*m.srcSurface, intoSrc, nSrc, x0 + m.offX, x1 + m.offX, y + m.offY, b);
+                o = b;
+            }
+            const bool same = std::memcmp(d, o, size_t(x1 - x0) * bpp) == 0;
             if (!same) CheckFailed(m, "a known chunk differs from the source", y, c);
         }
     }
