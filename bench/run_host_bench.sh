@@ -17,9 +17,9 @@
 #    and a ratio to a reference the median of the ratios within each round
 #    (the two ran a few minutes apart at most);
 #  - a round whose X server share is far out of line with the program's
-#    other rounds (more than OUTLIER times their median, or less than its
-#    inverse) is measured again (at most twice) and reported, and its
-#    figures are left out;
+#    rounds (more than OUTLIER times their median, or less than that median
+#    divided by OUTLIER) is measured again (at most twice) and reported, and
+#    its figures are left out;
 #  - peak memory (VmHWM) and wakeups (voluntary context switches a second, all
 #    threads) against frames a second;
 #  - the frame, 54 ms apart, against its honest floor (bench_frame_bench);
@@ -241,20 +241,20 @@ for p in $(seq "$pairs"); do
     done
 done
 
-# A round whose X server share is far out of line with the program's other
-# rounds is measured again (at most twice); the figures it replaces are
-# reported here and left out.
+# A round whose X server share is far out of line with the program's rounds
+# (more than OUTLIER times the median of all of them as first measured, or
+# less than that median divided by OUTLIER) is measured again, at most
+# twice; the figures it replaces are reported here and left out.
 if [ "$pairs" -ge 3 ]; then
     for n in "${names[@]}"; do
+        ref=$(for r in $(seq "$pairs"); do echo "${x_r[$n $r]}"; done | median)
         for p in $(seq "$pairs"); do
             for _ in 1 2; do
-                others=$(for r in $(seq "$pairs"); do [ "$r" = "$p" ] || echo "${x_r[$n $r]}"; done | median)
                 x=${x_r[$n $p]}
-                awk -v x="$x" -v m="$others" -v k="$outlier" 'BEGIN {exit !(m > 0 && (x > k * m || x * k < m))}' ||
+                awk -v x="$x" -v m="$ref" -v k="$outlier" 'BEGIN {exit !(m > 0 && (x > k * m || x * k < m))}' ||
                     break
-                outliers[$n]+="round $p: X ${x}% against the others' ${others}%, total $(total_r "$n" "$p")%; "
-                echo "round $p of $n: its X server at ${x}% of a core, the other rounds' median ${others}%:" \
-                    "measured again"
+                outliers[$n]+="round $p: X ${x}% against the rounds' median ${ref}%, total $(total_r "$n" "$p")%; "
+                echo "round $p of $n: its X server at ${x}% of a core, the rounds' median ${ref}%: measured again"
                 measure "$n" "$p"
                 print_round "$n" "$p" "  (again)"
             done
