@@ -148,7 +148,7 @@ void Run(benchmark::State& st, bool cold) {
     for (auto _ : st) {
         if (cold) std::this_thread::sleep_for(kFrameInterval);
         AnimateScene();
-        vt::gdi::Region damage = vt::gdi::TakeScreenDamage();
+        const vt::gdi::ScreenDamage damage = vt::gdi::TakeScreenChanges();
         const auto t0 = Clock::now();
         if (!damage.Empty()) p.Present(damage);
         st.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());

@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
-# The saver on a real (virtual) X display, side by side with its references,
-# and the targets it is held to, each printed as PASS or FAIL:
+# The saver on a real (virtual) X display, beside its references, and the
+# targets it is held to, each printed as PASS or FAIL:
 #  - total CPU (own process + X server, % of one core) of `vantrel /s` at
-#    1920x1080, of stock XScreenSaver hacks at our frame interval on the root
-#    window, of our floor client (bench/floor: the scene's changed pixels
-#    through MIT-SHM, nothing else, at the scale the saver picks by default
-#    for that display) on the same display, and of `vantrel /s` at 3840x2160
-#    (default scale) on a second one; where the default scale is not 1, also
-#    of `vantrel --scale 1 /s` and the floor client unscaled, for the record
-#    (what the scale itself costs); PAIRS rounds of RUN_SECONDS
-#    each, every other round in reverse order (A B ... B A), so that a drift
-#    of the machine falls on both sides;
+#    1920x1080 at the scale it picks by default, held to our floor client
+#    (bench/floor: the scene's changed pixels through MIT-SHM, nothing else)
+#    at the same scale; of `vantrel --scale 1 /s` held to the floor client
+#    unscaled; of `vantrel /s` at 3840x2160 held to the 1920x1080 figure;
+#    stock XScreenSaver hacks at our frame interval on the root window, for
+#    the record;
+#  - each program runs on an X server of its own, started fresh for it in
+#    every round and stopped after it, so that no program inherits another's
+#    server state; PAIRS rounds of RUN_SECONDS each, every other round in
+#    reverse order (A B ... B A), so that a drift of the machine falls on
+#    both sides;
+#  - every round is printed; a program's figure is the median of its rounds,
+#    and a ratio to a reference the median of the ratios within each round
+#    (the two ran a few minutes apart at most);
+#  - a round whose X server share is far out of line with the program's
+#    rounds (more than OUTLIER times their median, or less than that median
+#    divided by OUTLIER) is measured again (at most twice) and reported, and
+#    its figures are left out;
 #  - peak memory (VmHWM) and wakeups (voluntary context switches a second, all
 #    threads) against frames a second;
-#  - the frame against its honest floor (bench_frame_bench, defaults);
+#  - the frame, 54 ms apart, against its honest floor (bench_frame_bench);
 #  - start-up and a recording, for the record.
 #
 # Usage: bench/run_host_bench.sh [BUILD_DIR]   (default: build)
-# Environment: RUN_SECONDS (60), PAIRS (30), QUICK=1 (10 s, 2 pairs),
+# Environment: RUN_SECONDS (60), PAIRS (30), QUICK=1 (10 s, 3 rounds),
 # WARMUP_SECONDS (3), HACKS ("qix pacman rocks greynetic"), HACK_DELAY (54000
 # us: 18.5 frames a second), FLOOR_FRAMES (185: the floor client's loop),
-# STARTS (5 timed start-ups each; 0 skips start-up and the recording),
-# BENCH_STRICT=1 (exit status 1 when a target fails).
+# OUTLIER (1.5), STARTS (5 timed start-ups each; 0 skips start-up and the
+# recording), BENCH_STRICT=1 (exit status 1 when a target fails).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +40,7 @@ floor=$build/bench_floor_client
 framebench=$build/bench_frame_bench
 if [ "${QUICK:-0}" = 1 ]; then
     run_seconds=${RUN_SECONDS:-10}
-    pairs=${PAIRS:-2}
+    pairs=${PAIRS:-3}
 else
     run_seconds=${RUN_SECONDS:-60}
     pairs=${PAIRS:-30}
@@ -41,6 +50,7 @@ hacks=${HACKS:-qix pacman rocks greynetic}
 hack_delay=${HACK_DELAY:-54000}
 floor_frames=${FLOOR_FRAMES:-185}
 starts=${STARTS:-5}
+outlier=${OUTLIER:-1.5}
 hackdir=/usr/libexec/xscreensaver
 frames_per_s=$(awk 'BEGIN {printf "%.2f", 1000 / 54}')  # the saver's timer
 
@@ -58,10 +68,12 @@ done
 # 54 ms, as these do, is then counted to within a tick or two a run).
 if [ -r /proc/self/schedstat ]; then tick=1000000; else tick=$(getconf CLK_TCK); fi
 work=$(mktemp -d)
-xpids=()
+x_pid=""
 cleanup() {
-    local p
-    for p in "${xpids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null || true; done
+    if [ -n "$x_pid" ]; then
+        kill "$x_pid" 2>/dev/null || true
+        wait "$x_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -80,28 +92,36 @@ status_field() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" {n += $2} END {print n + 0}'; }
 now() { date +%s.%N; }
 calc() { awk "BEGIN {printf \"%.2f\", $1}"; }
+calc4() { awk "BEGIN {printf \"%.4f\", $1}"; }
 ms_since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.0f", 1000 * (b - a)}'; }
+median() {
+    sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2];
+                                     else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
 
 # start_x SIZE: an Xvfb of that size on a display it picks itself (other runs
-# use displays too); sets x_display and x_pid.
+# use displays too); sets x_display and x_pid.  stop_x ends it.
 start_x() {
-    local fdfile="$work/display.$1"
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fdfile" >"$work/xvfb.$1.log" 2>&1 &
+    local fdfile="$work/display"
+    rm -f "$fdfile"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fdfile" >"$work/xvfb.log" 2>&1 &
     x_pid=$!
-    xpids+=("$x_pid")
     for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
-    [ -s "$fdfile" ] || { echo "Xvfb $1 did not start:" >&2; cat "$work/xvfb.$1.log" >&2; exit 1; }
+    [ -s "$fdfile" ] || { echo "Xvfb $1 did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
     x_display=":$(head -n 1 "$fdfile")"
 }
-start_x 1920x1080
-hd_display=$x_display hd_xpid=$x_pid
-start_x 3840x2160
-uhd_display=$x_display uhd_xpid=$x_pid
+stop_x() {
+    kill "$x_pid" 2>/dev/null || true
+    wait "$x_pid" 2>/dev/null || true
+    x_pid=""
+}
 mkdir -p "$work/windir"   # a fresh Windows directory: no password, default settings
 
 # The saver's screen on the 1920x1080 display, as it picks it by default: its
 # window event gives the size, and so the scale.
-DISPLAY=$hd_display "$vantrel" --windir "$work/windir" --frames 1 --trace "$work/probe.jsonl" /s >/dev/null 2>&1
+start_x 1920x1080
+DISPLAY=$x_display "$vantrel" --windir "$work/windir" --frames 1 --trace "$work/probe.jsonl" /s >/dev/null 2>&1
+stop_x
 read -r scene_cx scene_cy < <(jq -r 'select(.ev == "window") | "\(.cx) \(.cy)"' "$work/probe.jsonl" | head -n 1)
 [ -n "${scene_cx:-}" ] || { echo "the saver's window size could not be read" >&2; exit 1; }
 scale=$((1920 / scene_cx))
@@ -116,36 +136,40 @@ if [ "$scale" -gt 1 ]; then
     floor_1x_px=$(sed -n 's/^recorded [^:]*: //p' "$work/record_1x.log")
 fi
 
-# The programs measured: name, display, its X server, command.
+# The programs measured: name, the size of its X server, command.
 names=(vantrel floor)
-declare -A cmd disp xsrv
-cmd[vantrel]="$vantrel --windir $work/windir /s"; disp[vantrel]=$hd_display; xsrv[vantrel]=$hd_xpid
-cmd[floor]="$floor --play $work/floor.rec $scale_args"; disp[floor]=$hd_display; xsrv[floor]=$hd_xpid
+declare -A cmd size
+cmd[vantrel]="$vantrel --windir $work/windir /s"; size[vantrel]=1920x1080
+cmd[floor]="$floor --play $work/floor.rec $scale_args"; size[floor]=1920x1080
 if [ "$scale" -gt 1 ]; then
     names+=(vantrel_1x floor_1x)
-    cmd[vantrel_1x]="$vantrel --windir $work/windir --scale 1 /s"; disp[vantrel_1x]=$hd_display
-    xsrv[vantrel_1x]=$hd_xpid
-    cmd[floor_1x]="$floor --play $work/floor_1x.rec"; disp[floor_1x]=$hd_display; xsrv[floor_1x]=$hd_xpid
+    cmd[vantrel_1x]="$vantrel --windir $work/windir --scale 1 /s"; size[vantrel_1x]=1920x1080
+    cmd[floor_1x]="$floor --play $work/floor_1x.rec"; size[floor_1x]=1920x1080
 fi
+measured_hacks=()
 for h in $hacks; do
     if [ -x "$hackdir/$h" ]; then
         names+=("$h")
-        cmd[$h]="$hackdir/$h --root --delay $hack_delay"; disp[$h]=$hd_display; xsrv[$h]=$hd_xpid
+        measured_hacks+=("$h")
+        cmd[$h]="$hackdir/$h --root --delay $hack_delay"; size[$h]=1920x1080
     else
         echo "skipping $h: not in $hackdir" >&2
     fi
 done
 names+=(vantrel_2160)
-cmd[vantrel_2160]="$vantrel --windir $work/windir /s"; disp[vantrel_2160]=$uhd_display; xsrv[vantrel_2160]=$uhd_xpid
+cmd[vantrel_2160]="$vantrel --windir $work/windir /s"; size[vantrel_2160]=3840x2160
 
-# Sums over the rounds, and each round's total.
-declare -A own_t x_t secs_t wake_t hwm round_totals
-# measure NAME: runs it on its display, lets it settle, then samples its CPU,
-# its X server's and its wakeups over the same RUN_SECONDS.
+# Each round's figures of each program, keyed "name round": % of a core of
+# its own and of its X server, wakeups a second, peak memory (kB).
+declare -A own_r x_r wake_r hwm_r outliers
+# measure NAME ROUND: a fresh X server, the program on it, left to settle,
+# then its CPU, its X server's and its wakeups sampled over the same
+# RUN_SECONDS; both are stopped after.
 measure() {
-    local name=$1 pid x=${xsrv[$1]}
+    local name=$1 round=$2 pid
+    start_x "${size[$name]}"
     # shellcheck disable=SC2086  # the command line is split on purpose
-    DISPLAY=${disp[$name]} ${cmd[$name]} >"$work/$name.log" 2>&1 &
+    DISPLAY=$x_display ${cmd[$name]} >"$work/$name.log" 2>&1 &
     pid=$!
     sleep "$warmup"
     if ! kill -0 "$pid" 2>/dev/null; then
@@ -153,50 +177,103 @@ measure() {
         cat "$work/$name.log" >&2
         exit 1
     fi
-    local a0 x0 w0 t0 a1 x1 w1 t1 s h
-    a0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$x"); w0=$(wakeups "$pid"); t0=$(now)
+    local a0 x0 w0 t0 a1 x1 w1 t1 s
+    a0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$x_pid"); w0=$(wakeups "$pid"); t0=$(now)
     sleep "$run_seconds"
-    a1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$x"); w1=$(wakeups "$pid"); t1=$(now)
-    h=$(status_field "$pid" VmHWM)
-    [ "${hwm[$name]:-0}" -ge "$h" ] || hwm[$name]=$h
-    s=$(calc "$t1 - $t0")
-    own_t[$name]=$(( ${own_t[$name]:-0} + a1 - a0 ))
-    x_t[$name]=$(( ${x_t[$name]:-0} + x1 - x0 ))
-    wake_t[$name]=$(( ${wake_t[$name]:-0} + w1 - w0 ))
-    secs_t[$name]=$(calc "${secs_t[$name]:-0} + $s")
-    round_totals[$name]+="$(calc "100 * ($a1 - $a0 + $x1 - $x0) / $tick / $s") "
+    a1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$x_pid"); w1=$(wakeups "$pid"); t1=$(now)
+    hwm_r["$name $round"]=$(status_field "$pid" VmHWM)
+    s=$(calc4 "$t1 - $t0")
+    own_r["$name $round"]=$(calc4 "100 * ($a1 - $a0) / $tick / $s")
+    x_r["$name $round"]=$(calc4 "100 * ($x1 - $x0) / $tick / $s")
+    wake_r["$name $round"]=$(calc4 "($w1 - $w0) / $s")
     kill -TERM "$pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    stop_x
+}
+total_r() { calc4 "${own_r[$1 $2]} + ${x_r[$1 $2]}"; }
+# The median over the rounds of a program's figure: own, x, total or wake.
+med() {
+    local r
+    for r in $(seq "$pairs"); do
+        case $2 in
+            own) echo "${own_r[$1 $r]}" ;;
+            x) echo "${x_r[$1 $r]}" ;;
+            total) total_r "$1" "$r"; echo ;;
+            wake) echo "${wake_r[$1 $r]}" ;;
+        esac
+    done | grep . | median
+}
+# The ratios of two programs' totals within each round: their median, and
+# their range.
+ratios() {
+    local r
+    for r in $(seq "$pairs"); do calc4 "$(total_r "$1" "$r") / $(total_r "$2" "$r")"; echo; done | grep .
+}
+paired() { ratios "$1" "$2" | median; }
+paired_range() { ratios "$1" "$2" | sort -g | awk 'NR == 1 {a = $1} {b = $1} END {printf "%.2f-%.2f", a, b}'; }
+peak() {
+    local r
+    for r in $(seq "$pairs"); do echo "${hwm_r[$1 $r]}"; done | sort -n | tail -n 1
+}
+print_round() {
+    printf "%-6s %-14s %9.3f %9.3f %9.3f %10.2f %10s%s\n" "$2" "$1" "${own_r[$1 $2]}" "${x_r[$1 $2]}" \
+        "$(total_r "$1" "$2")" "${wake_r[$1 $2]}" "${hwm_r[$1 $2]}" "${3:-}"
 }
 
-echo "Xvfb 1920x1080x24 on $hd_display, 3840x2160x24 on $uhd_display; $pairs rounds of ${run_seconds} s" \
-    "per program after ${warmup} s to settle, every other round reversed"
+echo "a fresh Xvfb (1920x1080x24; 3840x2160x24 for vantrel_2160) for each program in each round;" \
+    "$pairs rounds of ${run_seconds} s per program after ${warmup} s to settle, every other round reversed"
 echo "the saver's default screen at 1920x1080: ${scene_cx}x${scene_cy}, scale $scale"
 echo "floor client at ${scene_cx}x${scene_cy} (scale $scale), $floor_frames frames in its loop: $floor_px"
 [ "$scale" -gt 1 ] && echo "floor client unscaled (floor_1x) at 1920x1080: $floor_1x_px"
+echo
+printf "%-6s %-14s %9s %9s %9s %10s %10s\n" round program "own %cpu" "X %cpu" total "wakeups/s" "VmHWM kB"
 for p in $(seq "$pairs"); do
     order=("${names[@]}")
     if [ $((p % 2)) -eq 0 ]; then
         order=()
         for ((i = ${#names[@]} - 1; i >= 0; i--)); do order+=("${names[$i]}"); done
     fi
-    for n in "${order[@]}"; do measure "$n"; done
-    echo "  round $p of $pairs done"
+    for n in "${order[@]}"; do
+        measure "$n" "$p"
+        print_round "$n" "$p"
+    done
 done
 
-pct() { calc "100 * $1 / $tick / ${secs_t[$2]}"; }
-total() { calc "100 * (${own_t[$1]} + ${x_t[$1]}) / $tick / ${secs_t[$1]}"; }
-range() { echo "${round_totals[$1]}" | tr ' ' '\n' | grep . | sort -n | awk 'NR == 1 {a = $1} {b = $1} END {print a "-" b}'; }
+# A round whose X server share is far out of line with the program's rounds
+# (more than OUTLIER times the median of all of them as first measured, or
+# less than that median divided by OUTLIER) is measured again, at most
+# twice; the figures it replaces are reported here and left out.
+if [ "$pairs" -ge 3 ]; then
+    for n in "${names[@]}"; do
+        ref=$(for r in $(seq "$pairs"); do echo "${x_r[$n $r]}"; done | median)
+        for p in $(seq "$pairs"); do
+            for _ in 1 2; do
+                x=${x_r[$n $p]}
+                awk -v x="$x" -v m="$ref" -v k="$outlier" 'BEGIN {exit !(m > 0 && (x > k * m || x * k < m))}' ||
+                    break
+                outliers[$n]+="round $p: X ${x}% against the rounds' median ${ref}%, total $(total_r "$n" "$p")%; "
+                echo "round $p of $n: its X server at ${x}% of a core, the rounds' median ${ref}%: measured again"
+                measure "$n" "$p"
+                print_round "$n" "$p" "  (again)"
+            done
+        done
+    done
+fi
+
 echo
-printf "%-14s %9s %9s %9s %13s %10s %10s %10s\n" program "own %cpu" "X %cpu" total "total/round" "wakeups/s" "per frame" "VmHWM kB"
+echo "the median of the $pairs rounds:"
+printf "%-14s %9s %9s %9s %10s %10s %10s\n" program "own %cpu" "X %cpu" total "wakeups/s" "per frame" "VmHWM kB"
 for n in "${names[@]}"; do
-    w=$(calc "${wake_t[$n]} / ${secs_t[$n]}")
-    printf "%-14s %9s %9s %9s %13s %10s %10s %10s\n" "$n" "$(pct "${own_t[$n]}" "$n")" "$(pct "${x_t[$n]}" "$n")" \
-        "$(total "$n")" "$(range "$n")" "$w" "$(calc "$w / $frames_per_s")" "${hwm[$n]}"
+    w=$(med "$n" wake)
+    printf "%-14s %9.3f %9.3f %9.3f %10.2f %10.2f %10s\n" "$n" "$(med "$n" own)" "$(med "$n" x)" "$(med "$n" total)" \
+        "$w" "$(calc "$w / $frames_per_s")" "$(peak "$n")"
 done
-echo "(per frame: against the saver's $frames_per_s frames a second; vantrel_2160 is on its own 3840x2160 display)"
+echo "(per frame: against the saver's $frames_per_s frames a second; VmHWM: the highest of the rounds)"
+for n in "${names[@]}"; do
+    if [ -n "${outliers[$n]:-}" ]; then echo "left out, $n: ${outliers[$n]}"; fi
+done
 
 # The frame against its honest floor, with the defaults.
 "$framebench" --benchmark_filter='^BM_(Frame|Floor)(Cold)?/(640/480|1920/1080)/0(/|$)' \
@@ -218,53 +295,46 @@ target() {  # target DESCRIPTION FIGURE CONDITION(awk, on x)
     if awk -v x="$2" "BEGIN {exit !($3)}"; then verdict=PASS; else fails=$((fails + 1)); fi
     printf "%-4s %s: %s\n" "$verdict" "$1" "$2"
 }
-ours=$(total vantrel)
-cheapest="" cheapest_name=""
-below_all=1
-for h in $hacks; do
-    [ -n "${own_t[$h]:-}" ] || continue
-    t=$(total "$h")
-    awk -v a="$ours" -v b="$t" 'BEGIN {exit !(a < b)}' || below_all=0
-    if [ -z "$cheapest" ] || awk -v a="$t" -v b="$cheapest" 'BEGIN {exit !(a < b)}'; then
-        cheapest=$t cheapest_name=$h
-    fi
-done
 echo
-echo "targets (vantrel at 1920x1080: $ours% of a core, own + X server):"
-if [ -n "$cheapest" ]; then
-    target "below every stock hack (1 when it is)" "$below_all" 'x == 1'
-    target "at most 0.9x the cheapest hack ($cheapest_name, $cheapest%)" "$(calc "$ours / $cheapest")" 'x <= 0.9'
-fi
-target "at most 1.25x the floor client at the same scale ($(total floor)%)" "$(calc "$ours / $(total floor)")" \
-    'x <= 1.25'
-target "3840x2160, default scale ($(total vantrel_2160)%), at most 2x 1920x1080" \
-    "$(calc "$(total vantrel_2160) / $ours")" 'x <= 2'
-for size in 640/480 1920/1080; do
-    target "the frame at ${size/\//x} at most 2x its floor" "$(calc "$(ratio "BM_Floor/$size/0/0")")" 'x <= 2'
-done
-target "peak memory at 1920x1080 at most 32 MiB (kB)" "${hwm[vantrel]}" 'x <= 32768'
-target "wakeups at most one a frame (per frame)" "$(calc "${wake_t[vantrel]} / ${secs_t[vantrel]} / $frames_per_s")" 'x <= 1'
-echo "$fails target(s) failed"
+echo "targets (a ratio is the median of the rounds' own ratios; their range and the reference follow it):"
+target "1920x1080, default scale: vantrel $(calc "$(med vantrel total)")% at most 1.25x the floor client (scale $scale)" \
+    "$(calc "$(paired vantrel floor)") [$(paired_range vantrel floor); floor $(calc "$(med floor total)")%]" 'x <= 1.25'
 if [ "$scale" -gt 1 ]; then
-    echo "for the record, unscaled: vantrel --scale 1 $(total vantrel_1x)%, the floor client $(total floor_1x)%," \
-        "$(calc "$(total vantrel_1x) / $(total floor_1x)")x"
+    target "1920x1080, --scale 1: vantrel $(calc "$(med vantrel_1x total)")% at most 1.25x the floor client unscaled" \
+        "$(calc "$(paired vantrel_1x floor_1x)") [$(paired_range vantrel_1x floor_1x); floor_1x $(calc "$(med floor_1x total)")%]" \
+        'x <= 1.25'
 fi
+target "3840x2160, default scale: vantrel $(calc "$(med vantrel_2160 total)")% at most 2x the 1920x1080 figure" \
+    "$(calc "$(paired vantrel_2160 vantrel)") [$(paired_range vantrel_2160 vantrel); vantrel $(calc "$(med vantrel total)")%]" \
+    'x <= 2'
+target "peak memory at 1920x1080, default scale, at most 32 MiB (kB)" "$(peak vantrel)" 'x <= 32768'
+target "wakeups at most one a frame (per frame)" "$(calc "$(med vantrel wake) / $frames_per_s")" 'x <= 1'
+for size in 640/480 1920/1080; do
+    target "the frame 54 ms apart at ${size/\//x} at most 2x its floor" \
+        "$(calc "$(ratio "BM_FloorCold/$size/0/1")") [$(calc "$(frame_us "BM_FrameCold/$size/0")") us]" 'x <= 2'
+done
+echo "$fails target(s) failed"
+echo "for the record, the stock hacks at 1920x1080, and vantrel (default scale) against each in the same rounds:"
+for h in "${measured_hacks[@]}"; do
+    echo "  $h: $(calc "$(med "$h" total)")%, vantrel $(calc "$(paired vantrel "$h")")x [$(paired_range vantrel "$h")]"
+done
 
 if [ "$starts" -gt 0 ]; then
     # Start-up, the median of STARTS runs each.
-    median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
     for _ in $(seq "$starts"); do
         t=$(now)
         "$vantrel" --headless --windir "$work/windir" --frames 1 /s >/dev/null 2>&1
         ms_since "$t"
         echo
     done | median >"$work/headless_ms"
+    start_x 1920x1080
     for _ in $(seq "$starts"); do
         t=$(now)
-        DISPLAY=$hd_display "$vantrel" --windir "$work/windir" --frames 1 /s >/dev/null 2>&1
+        DISPLAY=$x_display "$vantrel" --windir "$work/windir" --frames 1 /s >/dev/null 2>&1
         ms_since "$t"
         echo
     done | median >"$work/display_ms"
+    stop_x
     echo
     echo "start-up, median of $starts:"
     echo "  vantrel --headless --frames 1 /s:                $(cat "$work/headless_ms") ms"

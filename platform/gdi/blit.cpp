@@ -249,8 +249,12 @@ void RunPlainCopy(BlitJob& job, BlitScratch& scratch) {
     // Copies between memory bitmaps may be deferred; the screen's pixels are
     // the host's, so copies to or from it happen at once.
     const bool mayDefer = !dst.isScreen && job.src.surface != ScreenSurface();
-    MirrorCopy(*job.ds, *job.src.surface, job.src.offX, job.src.offY, job.rc, clip, scratch.wrote, mayDefer);
-    if (dst.isScreen && !scratch.wrote.empty()) {
+    scratch.moved.clear();
+    MirrorCopy(*job.ds, *job.src.surface, job.src.offX, job.src.offY, job.rc, clip, scratch.wrote, mayDefer,
+               dst.isScreen ? &scratch.moved : nullptr);
+    if (dst.isScreen && !scratch.moved.empty()) {
+        DamageScreenMoved(scratch.wrote, scratch.moved);
+    } else if (dst.isScreen && !scratch.wrote.empty()) {
         // What was written are disjoint pieces of the clipped rectangle: when
         // they add up to all of it (everything in it had changed), the damage
         // is that region as it stands, with nothing to merge.

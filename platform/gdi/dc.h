@@ -24,6 +24,7 @@ class Palette;
 struct BlitScratch {
     std::vector<uint8_t> d, s, p, pattern;
     std::vector<IntRect> wrote;  // what a plain copy really wrote
+    std::vector<MovedPart> moved;  // and of that, on the screen, what it moved
 };
 
 // What SaveDC keeps and RestoreDC puts back.

@@ -1,74 +1,39 @@
 #include "platform/gdi/mirror.h"
 
 #include <algorithm>
+#include <utility>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "platform/gdi/surface.h"
+#include "platform/gdi/mirror_state.h"
 
 namespace vt::gdi {
 
+using namespace mirror_detail;
+
 size_t detail::pendingChunks = 0;
+#ifdef VT_MIRROR_SELF_CHECK
+bool detail::selfCheck = true;
+#else
+bool detail::selfCheck = false;
+#endif
+
+// Never destroyed: surfaces held by other statics report their end during
+// the program's exit.
+Mirrors& mirror_detail::TheMirrors() {
+    static Mirrors* m = new Mirrors;
+    return *m;
+}
 
 namespace {
 
-struct Mirror {
-    uint64_t dst = 0, src = 0;
-    Surface* dstSurface = nullptr;  // both live as long as the mirror
-    const Surface* srcSurface = nullptr;
-    int offX = 0, offY = 0;
-    int cx = 0, cy = 0;  // the destination's size
-    size_t words = 0;    // bit words a row
-    std::vector<uint64_t> known;  // bit c of row y: chunk c of row y equals the source
-    int knownTop = 0, knownBottom = 0;  // the rows any known chunk is in
-    // Of the known chunks, those whose copy is deferred: the destination's
-    // pixels there are stale until settled.  Empty until a copy is deferred.
-    std::vector<uint64_t> pending;
-    size_t pendingCount = 0;
-    int pendingTop = 0, pendingBottom = 0;  // the rows any pending chunk is in
-    uint64_t lastUse = 0;
-
-    uint64_t* Row(int y) { return known.data() + size_t(y) * words; }
-    uint64_t* PendingRow(int y) { return pending.data() + size_t(y) * words; }
-};
-
-constexpr size_t kMaxMirrors = 8;
 // Only wide runs are deferred: a narrow one (what a sprite uncovered) is
 // usually drawn over again right away, and settling it first would copy it
 // twice.
 constexpr int kMinDeferredRun = 8;
 
-struct Mirrors {
-    std::vector<Mirror> list;
-    uint64_t clock = 0;
-    bool enabled = true;
-};
-// Never destroyed: surfaces held by other statics report their end during
-// the program's exit.
-Mirrors& TheMirrors() {
-    static Mirrors* m = new Mirrors;
-    return *m;
-}
-
-size_t BytesOf(const Surface& s) { return s.format == Format::Rgb32 ? 4 : 1; }
-
-// The bits of chunks [c0, c1) that fall in word w.
-inline uint64_t WordMask(int w, int c0, int c1) {
-    const int lo = std::max(c0 - w * 64, 0), hi = std::min(c1 - w * 64, 64);
-    if (hi <= lo) return 0;
-    return (~uint64_t(0) >> (64 - (hi - lo))) << lo;
-}
-
-// Set bits of a word, inline: without the POPCNT instruction the builtin
-// is a library call, and these counts run for every row a write meets.
-inline size_t CountBits(uint64_t v) {
-    v = v - ((v >> 1) & 0x5555555555555555ull);
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return size_t((v * 0x0101010101010101ull) >> 56);
-}
-
-constexpr int kMaxWords = (32767 / kMirrorChunk) / 64 + 1;  // bit words a row at most
 
 // The masks of chunks [c0, c1) for words w0 .. w0 + n - 1, made once for the
 // rows of a rectangle.
@@ -110,8 +75,10 @@ void ForEachUnknownRun(const uint64_t* known, int wBase, int c0, int c1, F&& f) 
     }
 }
 
+}  // namespace
+
 // Sets or clears chunks [c0, c1) in rows [y0, y1).
-void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
+void mirror_detail::SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
     if (on) {
         if (m.knownTop == m.knownBottom) m.knownTop = y0, m.knownBottom = y1;
         m.knownTop = std::min(m.knownTop, y0);
@@ -143,6 +110,8 @@ void SetChunks(Mirror& m, int y0, int y1, int c0, int c1, bool on) {
             for (int y = y0; y < y1; ++y, p += m.words) *p &= ~mask;
     }
 }
+
+namespace {
 
 void SetPending(Mirror& m, int y0, int y1, int c0, int c1) {
     if (m.pending.empty()) m.pending.assign(m.known.size(), 0);
@@ -221,13 +190,17 @@ void Unknow(Mirror& m, IntRect r) {
     SetChunks(m, r.top, r.bottom, r.left / kMirrorChunk, (r.right + kMirrorChunk - 1) / kMirrorChunk, false);
 }
 
+}  // namespace
+
 // The chunks a box covers whole; the last chunk of a row ends at the
 // surface's edge.
-bool WholeChunks(const Mirror& m, const IntRect& b, int& c0, int& c1) {
+bool mirror_detail::WholeChunks(const Mirror& m, const IntRect& b, int& c0, int& c1) {
     c0 = (b.left + kMirrorChunk - 1) / kMirrorChunk;
     c1 = b.right == m.cx ? (m.cx + kMirrorChunk - 1) / kMirrorChunk : b.right / kMirrorChunk;
     return c0 < c1;
 }
+
+namespace {
 
 // Drops the pending chunks that `b` covers whole: a write is about to
 // replace all of them.
@@ -240,16 +213,6 @@ void DropCoveredPending(Mirror& m, const IntRect& b) {
 // An area of the source in destination coordinates.
 IntRect FromSource(const Mirror& m, const IntRect& a) {
     return {a.left - m.offX, a.top - m.offY, a.right - m.offX, a.bottom - m.offY};
-}
-
-// The boxes of `clip` within `rc`.
-template <class F>
-void ForEachBox(const IntRect& rc, const Region& clip, F&& f) {
-    for (const pixman_box32_t& box : clip.Boxes()) {
-        const IntRect b{std::max(rc.left, box.x1), std::max(rc.top, box.y1), std::min(rc.right, box.x2),
-                        std::min(rc.bottom, box.y2)};
-        if (!b.Empty()) f(b);
-    }
 }
 
 // A new offset: what was deferred at the old one happens now, except where
@@ -266,34 +229,47 @@ void Rebase(Mirror& m, int offX, int offY, const IntRect& rc, const Region& clip
 }
 
 Mirror& MirrorFor(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip) {
-    Mirrors& all = TheMirrors();
-    auto it = std::find_if(all.list.begin(), all.list.end(),
-                           [&](const Mirror& m) { return m.dst == dst.id && m.src == src.id; });
-    if (it == all.list.end()) {
-        if (all.list.size() == kMaxMirrors) {
-            auto old = std::min_element(all.list.begin(), all.list.end(),
-                                        [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; });
-            SettlePending(*old, Everywhere(*old), true);
-            all.list.erase(old);
-        }
-        all.list.emplace_back();
-        it = all.list.end() - 1;
-        it->dst = dst.id;
-        it->src = src.id;
-        it->dstSurface = &dst;
-        it->srcSurface = &src;
-        it->cx = dst.cx;
-        it->cy = dst.cy;
-        it->words = size_t((dst.cx + kMirrorChunk * 64 - 1) / (kMirrorChunk * 64));
-        it->known.assign(it->words * size_t(dst.cy), 0);
-        it->offX = offX;
-        it->offY = offY;
-    } else if (it->offX != offX || it->offY != offY) {
-        Rebase(*it, offX, offY, rc, clip);
-    }
-    it->lastUse = ++all.clock;
-    return *it;
+    Mirror* m = FindMirror(dst.id, src.id);
+    if (!m)
+        m = &AddMirror(dst, src, offX, offY);
+    else if (m->offX != offX || m->offY != offY)
+        Rebase(*m, offX, offY, rc, clip);
+    m->lastUse = ++TheMirrors().clock;
+    return *m;
 }
+
+}  // namespace
+
+Mirror* mirror_detail::FindMirror(uint64_t dst, uint64_t src) {
+    for (Mirror& m : TheMirrors().list)
+        if (m.dst == dst && m.src == src) return &m;
+    return nullptr;
+}
+
+Mirror& mirror_detail::AddMirror(Surface& dst, const Surface& src, int offX, int offY) {
+    Mirrors& all = TheMirrors();
+    if (all.list.size() == kMaxMirrors) {
+        auto old = std::min_element(all.list.begin(), all.list.end(),
+                                    [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; });
+        SettlePending(*old, Everywhere(*old), true);
+        all.list.erase(old);
+    }
+    Mirror& m = all.list.emplace_back();
+    m.dst = dst.id;
+    m.src = src.id;
+    m.dstSurface = &dst;
+    m.srcSurface = &src;
+    m.cx = dst.cx;
+    m.cy = dst.cy;
+    m.words = size_t((dst.cx + kMirrorChunk * 64 - 1) / (kMirrorChunk * 64));
+    m.known.assign(m.words * size_t(dst.cy), 0);
+    m.offX = offX;
+    m.offY = offY;
+    m.lastUse = ++all.clock;
+    return m;
+}
+
+namespace {
 
 // A write to `area` of surface `id`, for every mirror but `skip`.
 void NoteWritten(uint64_t id, const IntRect& area, const Mirror* skip) {
@@ -319,12 +295,16 @@ void Settle(uint64_t id, const IntRect& area, bool write, const Mirror* skip, bo
     }
 }
 
-bool HasDeferredInto(uint64_t id) {
+}  // namespace
+
+bool mirror_detail::HasDeferredInto(uint64_t id) {
     if (!AnyDeferred()) return false;
     for (const Mirror& m : TheMirrors().list)
         if (m.dst == id && m.pendingCount) return true;
     return false;
 }
+
+namespace {
 
 // Of the mirrors deferring into a surface, the one whose copy chunk c of
 // row y is pending in, or null when that chunk holds its own pixels.
@@ -505,7 +485,7 @@ void CopyPixels(Surface& dst, const Surface& src, int offX, int offY, int x0, in
 }  // namespace
 
 void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip,
-                std::vector<IntRect>& wrote, bool mayDefer) {
+                std::vector<IntRect>& wrote, bool mayDefer, std::vector<MovedPart>* moved) {
     assert(dst.format == src.format && dst.format != Format::Mono && dst.id != src.id);
     // What other copies deferred into the destination, or from it, must be
     // in place before anything of it changes; a source that holds deferred
@@ -577,6 +557,7 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
     // What was written is news to every other mirror of the destination;
     // here the chunks the copy covered whole become known.
     if (wrote.size() > first) ++dst.version;
+    if (moved && wrote.size() > first) FindMoved(dst, src, offX, offY, wrote.data() + first, wrote.size() - first, *moved);
     // The screen copy writes a hundred rectangles; most often no other
     // mirror involves its destination, and then none of them is news.
     bool others = false;
@@ -589,6 +570,9 @@ void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntR
         int c0, c1;
         if (WholeChunks(m, b, c0, c1)) SetChunks(m, b.top, b.bottom, c0, c1, true);
     });
+    if (detail::selfCheck) SelfCheck(m, rc, clip);
+    // Last: it may add a mirror, and `m` may move.
+    if (moved && wrote.size() > first) NoteComposed(dst, src, offX, offY, wrote.data() + first, wrote.size() - first);
 }
 
 void NoteSurfaceWritten(uint64_t id, const IntRect& area) { NoteWritten(id, area, nullptr); }
@@ -612,6 +596,7 @@ void ForgetSurface(uint64_t id) {
 
 size_t MirrorCount() { return TheMirrors().list.size(); }
 bool MirrorsEnabled() { return TheMirrors().enabled; }
+bool MirrorSelfCheck(bool on) { return std::exchange(detail::selfCheck, on); }
 void EnableMirrors(bool on) {
     FlushHeldMask();
     for (Mirror& m : TheMirrors().list) SettlePending(m, Everywhere(m), true);

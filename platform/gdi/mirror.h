@@ -39,17 +39,38 @@ struct Surface;
 
 constexpr int kMirrorChunk = 32;
 
+// Part of a copy's writes whose pixels are the destination's own pixels of
+// before the copy, moved by (dx, dy): each pixel (x, y) of `parts` equals
+// the pixel (x - dx, y - dy) as it was.  `parts` lie within `box`, within
+// rectangle number `wrote` of what the copy wrote; `rest` is the rest of
+// that rectangle.
+struct MovedPart {
+    IntRect box;
+    int dx = 0, dy = 0;
+    size_t wrote = 0;
+    std::vector<IntRect> parts, rest;
+};
+
 // A plain copy (same format, 8 or 32 bits a pixel) of `rc` within `clip`
 // (destination coordinates) from `src`, whose pixel (x + offX, y + offY)
 // lands on (x, y); `src` is a surface other than `dst`, wholly covering the
 // source rectangle.  Writes only what `dst` does not already hold from that
 // copy and appends what it wrote to `wrote`, rows with the same spans merged.
 // With `mayDefer`, whole chunks may be left pending (see above).
+//
+// With `moved` (a copy onto the screen), the parts of what it wrote that
+// show the destination's earlier pixels moved are appended there.  They are
+// found from what the mirrors know: the screen's pixels known to equal a
+// third surface at one offset (its mirror from that surface, composed from
+// the copy's source and what the source is known to hold) that the copy
+// now shows at another offset are those pixels moved.  A scrolling band
+// copied through a back buffer is found so, without looking at a pixel.
 void MirrorCopy(Surface& dst, const Surface& src, int offX, int offY, const IntRect& rc, const Region& clip,
-                std::vector<IntRect>& wrote, bool mayDefer);
+                std::vector<IntRect>& wrote, bool mayDefer, std::vector<MovedPart>* moved = nullptr);
 
 namespace detail {
 extern size_t pendingChunks;
+extern bool selfCheck;  // see MirrorSelfCheck
 extern bool maskHeld;  // see SettleHeldMask
 }
 // Whether any copy is pending at all, or a mask blit held: a test before
@@ -80,5 +101,11 @@ void ForgetSurface(uint64_t id);
 size_t MirrorCount();
 bool MirrorsEnabled();
 void EnableMirrors(bool on);
+// A self-check after every mirror copy, as a region library checks its
+// regions: every mirror's bits are consistent, and the chunks the copy
+// touched that are known equal the source (read through pending copies).
+// A failure prints what it found and aborts.  On in the sanitizer build
+// (VT_MIRROR_SELF_CHECK); tests may switch it; returns the previous state.
+bool MirrorSelfCheck(bool on);
 
 }  // namespace vt::gdi

@@ -11,7 +11,8 @@ namespace {
 struct Screen {
     std::unique_ptr<Surface> surface;
     int depth = 32;
-    Region damage;
+    Region damage;                  // the changed pixels
+    std::vector<ScreenMove> moves;  // since the last take
     uint64_t draws = 0;
 };
 
@@ -38,6 +39,77 @@ void DamageWholeScreen() {
     Screen& s = TheScreen();
     if (s.surface) s.damage.Union(IntRect{0, 0, s.surface->cx, s.surface->cy});
 }
+void DamageScreenMoved(const std::vector<IntRect>& wrote, const std::vector<MovedPart>& moved) {
+    Screen& s = TheScreen();
+    if (!s.surface) return;
+    const IntRect all{0, 0, s.surface->cx, s.surface->cy};
+    // What stays changed, rectangle by rectangle: the written rectangles no
+    // move touches, and of each move's rectangle the rest; when one written
+    // rectangle has parts of two moves, the region of all that was written
+    // less what the moves make.
+    std::vector<bool> parted(wrote.size(), false);
+    bool twice = false;
+    for (const MovedPart& part : moved) {
+        twice = twice || parted[part.wrote];
+        parted[part.wrote] = true;
+    }
+    std::vector<IntRect> rects;
+    if (!twice)
+        for (size_t i = 0; i < wrote.size(); ++i)
+            if (!parted[i]) rects.push_back(wrote[i]);
+    Region explained;
+    for (const MovedPart& part : moved) {
+        const IntRect from{part.box.left - part.dx, part.box.top - part.dy, part.box.right - part.dx,
+                           part.box.bottom - part.dy};
+        // The source on the screen, and met by no earlier move.
+        bool clean = !from.Empty() && from.left >= all.left && from.top >= all.top && from.right <= all.right &&
+                     from.bottom <= all.bottom;
+        for (const ScreenMove& m : s.moves) clean = clean && IntersectRects(m.rect, from).Empty();
+        // Where the source was drawn on since the last take, what the host
+        // shows is not what the screen held: the move brings the wrong
+        // pixels there, which stay changed.  The mirrors already leave out
+        // what was drawn; this also holds for damage without drawing (a
+        // palette change).
+        Region drawn;
+        if (clean) {
+            drawn = s.damage;
+            drawn.Intersect(from);
+            drawn.Translate(part.dx, part.dy);
+        }
+        Region right;
+        if (clean) {
+            right = Region::FromRects(part.parts);
+            if (!drawn.Empty()) right.Subtract(drawn);
+            clean = !right.Empty();
+        }
+        if (clean) s.moves.push_back({part.box, part.dx, part.dy});
+        if (twice) {
+            if (clean) explained.Union(right);
+            continue;
+        }
+        rects.insert(rects.end(), part.rest.begin(), part.rest.end());
+        if (!clean) {
+            rects.insert(rects.end(), part.parts.begin(), part.parts.end());
+        } else if (!drawn.Empty()) {
+            drawn.Intersect(Region::FromRects(part.parts));
+            for (const pixman_box32_t& b : drawn.Boxes()) rects.push_back({b.x1, b.y1, b.x2, b.y2});
+        }
+    }
+    if (twice) {
+        Region written = Region::FromRects(wrote);
+        written.Subtract(explained);
+        DamageScreen(std::move(written));
+    } else {
+        DamageScreen(Region::FromRects(rects));
+    }
+}
+
+Region ScreenDamage::Touched() const {
+    Region out = changed;
+    for (const ScreenMove& m : moves) out.Union(m.rect);
+    return out;
+}
+
 void CountScreenDraw() { ++TheScreen().draws; }
 
 bool InitScreen(int cx, int cy, int depth) {
@@ -49,6 +121,7 @@ bool InitScreen(int cx, int cy, int depth) {
     s.surface = std::move(surf);
     s.depth = depth;
     s.damage.Clear();
+    s.moves.clear();
     ResetSystemPalette();
     DamageWholeScreen();
     return true;
@@ -58,6 +131,7 @@ void ShutdownScreen() {
     Screen& s = TheScreen();
     s.surface.reset();
     s.damage.Clear();
+    s.moves.clear();
 }
 
 int ScreenWidth() { return ScreenSurface() ? ScreenSurface()->cx : 0; }
@@ -116,13 +190,17 @@ const void* ScreenPixelsAttachedTo() {
     return s ? s->external : nullptr;
 }
 
-Region TakeScreenDamage() {
+ScreenDamage TakeScreenChanges() {
     Screen& s = TheScreen();
-    Region out = std::move(s.damage);
+    ScreenDamage out;
+    out.changed = std::move(s.damage);
     s.damage.Clear();
-    if (s.surface) out.Intersect(IntRect{0, 0, s.surface->cx, s.surface->cy});
+    out.moves.swap(s.moves);
+    if (s.surface) out.changed.Intersect(IntRect{0, 0, s.surface->cx, s.surface->cy});
     return out;
 }
+
+Region TakeScreenDamage() { return TakeScreenChanges().Touched(); }
 
 uint64_t ScreenDrawCount() { return TheScreen().draws; }
 

@@ -35,8 +35,37 @@ void DetachScreenPixels();
 // The memory the screen is attached to, or null.
 const void* ScreenPixelsAttachedTo();
 
-// Everything drawn on the screen since the last call; clears the record.  A
-// change of the system palette damages the whole screen.
+// What changed on the screen since the last take, for a host that keeps
+// what it showed (a window's shadow, a recording's last frame):
+//
+//   1. apply `moves` in their order: each rectangle `rect` takes the pixels
+//      shown at (x - dx, y - dy), as a copy that reads all of its source
+//      before writing (a server-side copy does so).  A move's source lies
+//      on the screen and was not written by an earlier move of the list,
+//      so the moves may also be made one after another on the server;
+//   2. read every pixel of `changed` from the screen (ReadScreenRgb or the
+//      attached pixels): only those may differ from what the moves left.
+//
+// Pixels outside both are unchanged.  A move may cover pixels that are in
+// `changed` too (what was drawn over the moved picture); `changed` never
+// needs to be compared where a move alone made the picture.  The moves are
+// the GDI's own knowledge (a band copied again at an offset one pixel on),
+// never guessed from the pixels.  A change of the system palette changes
+// the whole screen.
+struct ScreenMove {
+    IntRect rect;  // the destination
+    int dx = 0, dy = 0;
+};
+struct ScreenDamage {
+    std::vector<ScreenMove> moves;
+    Region changed;
+    bool Empty() const { return moves.empty() && changed.Empty(); }
+    // Everything that may differ: `changed` and the moves' rectangles.
+    Region Touched() const;
+};
+ScreenDamage TakeScreenChanges();
+// The same for a host that redraws what may differ without moving: the
+// moves' rectangles are included in the region.
 Region TakeScreenDamage();
 
 // PNG of 0x00RRGGBB pixels, put in place whole (a failure leaves the file

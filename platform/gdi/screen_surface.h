@@ -16,6 +16,12 @@ void DamageScreen(const Region& area);
 void DamageScreen(Region&& area);
 void DamageScreen(const IntRect& area);
 void DamageWholeScreen();
+// A copy onto the screen wrote the rectangles `wrote`; of them, the `moved` parts are the screen's earlier pixels
+// moved (MirrorCopy).  Each part's box becomes a move where its source is on
+// the screen and meets no earlier move; where the source was drawn on since
+// the last take (what the host shows there is not what the screen held),
+// and outside the parts, the pixels are damage.
+void DamageScreenMoved(const std::vector<IntRect>& wrote, const std::vector<MovedPart>& moved);
 void CountScreenDraw();
 
 }  // namespace vt::gdi

@@ -227,15 +227,39 @@ void GifRecorder::Update(uint32_t ms, int x, int y, int cx, int cy, const uint32
     }
     uint32_t cs = ms / 10;
     if (haveFirst_ && changed.Empty()) return;
-    // The queued frame is shown until this one: write it from the screen as
-    // it was, unless this one follows too soon for a delay of its own and
-    // the two merge.
-    if (queued_ && cs >= queuedCs_ + kMinDelayCs) WriteQueued(cs - queuedCs_);
+    BeforeChange(cs);
     for (int row = changed.top; row < changed.bottom; ++row) {
         const uint32_t* src = source(row);
         uint32_t* dst = &cur_[static_cast<size_t>(row) * cx_];
         for (int col = changed.left; col < changed.right; ++col) dst[col] = src[col - x0] & 0x00FFFFFF;
     }
+    Queue(cs, changed);
+}
+
+void GifRecorder::Move(uint32_t ms, int x, int y, int cx, int cy, int dx, int dy) {
+    const Rect r{std::max({x, 0, dx}), std::max({y, 0, dy}), std::min({x + cx, cx_, cx_ + dx}),
+                 std::min({y + cy, cy_, cy_ + dy})};
+    if (r.Empty()) return;
+    const uint32_t cs = ms / 10;
+    BeforeChange(cs);
+    // Rows in the order that reads each source row before it is written.
+    const size_t n = static_cast<size_t>(r.right - r.left);
+    for (int i = 0; i < r.bottom - r.top; ++i) {
+        const int row = dy > 0 ? r.bottom - 1 - i : r.top + i;
+        uint32_t* line = &cur_[static_cast<size_t>(row) * cx_];
+        std::memmove(line + r.left, &cur_[static_cast<size_t>(row - dy) * cx_ + r.left - dx], n * 4);
+    }
+    Queue(cs, r);
+}
+
+// The queued frame is shown until a change at `cs`: it is written from the
+// screen as it was, unless the change follows too soon for a delay of its
+// own and the two merge.
+void GifRecorder::BeforeChange(uint32_t cs) {
+    if (queued_ && cs >= queuedCs_ + kMinDelayCs) WriteQueued(cs - queuedCs_);
+}
+
+void GifRecorder::Queue(uint32_t cs, Rect changed) {
     if (!haveFirst_) {
         // The first frame covers the whole screen, so viewers start from it.
         haveFirst_ = true;

@@ -31,6 +31,10 @@ public:
     // The screen changed at `ms` inside the rectangle x, y, cx, cy; `pixels`
     // (0x00RRGGBB, `stride` pixels apart) are its new contents.
     void Update(uint32_t ms, int x, int y, int cx, int cy, const uint32_t* pixels, int stride);
+    // The screen's pixels of the rectangle x, y, cx, cy are those it showed
+    // at (x - dx, y - dy) (a move, gdi::ScreenDamage): taken as changed
+    // without comparing them.  The source must lie on the screen.
+    void Move(uint32_t ms, int x, int y, int cx, int cy, int dx, int dy);
     // Writes the last frame (shown until `ms`) and the final palette; false
     // with a message when writing failed.
     bool Finish(uint32_t ms, std::string& error);
@@ -47,6 +51,10 @@ private:
     uint8_t IndexOf(uint32_t rgb);
     Rect DiffersFromShown(const Rect& within) const;
     bool WriteQueued(uint32_t delayCs);
+    // Writes the queued frame first when the change at `cs` comes late
+    // enough for a frame of its own; then queues `changed`.
+    void BeforeChange(uint32_t cs);
+    void Queue(uint32_t cs, Rect changed);
 
     std::string path_;
     std::unique_ptr<files::ReplacingFile> out_;  // put in place by Finish

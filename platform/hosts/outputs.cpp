@@ -35,6 +35,13 @@ void RunOutputs::Record(uint32_t ms, const gdi::Region& damage) {
     }
 }
 
+void RunOutputs::Record(uint32_t ms, const gdi::ScreenDamage& damage) {
+    if (!recorder_ || finished_) return;
+    for (const gdi::ScreenMove& m : damage.moves)
+        recorder_->Move(ms, m.rect.left, m.rect.top, m.rect.right - m.rect.left, m.rect.bottom - m.rect.top, m.dx, m.dy);
+    Record(ms, damage.changed);
+}
+
 bool RunOutputs::Finish(uint32_t ms) {
     if (finished_) return true;
     finished_ = true;

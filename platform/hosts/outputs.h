@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gdi/region.h"
+#include "platform/gdi/screen.h"
 #include "platform/hosts/gif.h"
 
 namespace vt::host {
@@ -21,6 +22,9 @@ public:
                std::string& error);
     // The screen changed in `damage` at `ms`: the recording takes it.
     void Record(uint32_t ms, const gdi::Region& damage);
+    // The same with the damage's moves, which the recording makes in its
+    // last frame without comparing them (gdi::ScreenDamage).
+    void Record(uint32_t ms, const gdi::ScreenDamage& damage);
     // The end of the run: the last frame and the screenshot.  False (with a
     // message printed) when a file could not be written.
     bool Finish(uint32_t ms);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +116,42 @@ inline vt::gdi::Surface CopyOf(const vt::gdi::Surface& s) {
     c.stride = s.stride;
     c.bits = s.bits;
     return c;
+}
+
+// What a host showing the screen does with the screen's changes: the moves
+// made in `shown` (the screen's bytes as last shown), then the changed
+// pixels read from the screen.
+inline void ApplyChanges(const vt::gdi::ScreenDamage& d, const vt::gdi::Surface& scr, std::vector<uint8_t>& shown) {
+    const size_t bpp = scr.format == vt::gdi::Format::Rgb32 ? 4 : 1;
+    std::vector<uint8_t> from;
+    for (const vt::gdi::ScreenMove& m : d.moves) {
+        const vt::gdi::IntRect& r = m.rect;
+        const size_t n = size_t(r.right - r.left) * bpp;
+        from.resize(n * size_t(r.bottom - r.top));
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memcpy(&from[size_t(y - r.top) * n], &shown[size_t(y - m.dy) * scr.stride + size_t(r.left - m.dx) * bpp], n);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memcpy(&shown[size_t(y) * scr.stride + size_t(r.left) * bpp], &from[size_t(y - r.top) * n], n);
+    }
+    for (const pixman_box32_t& b : d.changed.Boxes())
+        for (int y = b.y1; y < b.y2; ++y)
+            std::memcpy(&shown[size_t(y) * scr.stride + size_t(b.x1) * bpp], scr.Row(y) + size_t(b.x1) * bpp,
+                        size_t(b.x2 - b.x1) * bpp);
+}
+
+// The first screen pixel unlike what a host that applied the changes shows,
+// as a fault, or "".
+inline std::string MissedChange(const vt::gdi::Surface& scr, const std::vector<uint8_t>& shown) {
+    const size_t bpp = scr.format == vt::gdi::Format::Rgb32 ? 4 : 1;
+    for (int py = 0; py < scr.cy; ++py) {
+        const size_t row = size_t(py) * scr.stride;
+        if (std::memcmp(&shown[row], scr.Row(py), scr.stride) == 0) continue;
+        for (int px = 0; px < scr.cx; ++px)
+            if (std::memcmp(&shown[row + size_t(px) * bpp], scr.Row(py) + size_t(px) * bpp, bpp) != 0)
+                return "screen pixel " + std::to_string(px) + "," + std::to_string(py) +
+                       " unlike what the damage and its moves make";
+    }
+    return "";
 }
 
 }  // namespace gdi_test

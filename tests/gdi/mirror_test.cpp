@@ -3,8 +3,11 @@
 // copies, fills, pixels, reads and clip changes run twice, once with mirrors
 // and once without; the screen and what is read are compared after every
 // step, the bitmaps every few steps (in between, copies deferred into them
-// stay pending); the screen's damage must cover every pixel that changed.  A failure names its
-// seed and step; kReplaySeed runs one seed alone.
+// stay pending); the screen's damage, with its moves applied as a host
+// applies them, must make every pixel that changed.  A failure names its
+// seed and state; kReplaySeed runs one seed alone.  The sequences run on
+// narrow surfaces and on ones wider than 2048 pixels, whose rows take several
+// bit words, with the mirrors' self-check on.
 #include <cstring>
 #include <random>
 #include <vector>
@@ -17,25 +20,56 @@ namespace gdi_test {
 namespace {
 
 constexpr unsigned kReplaySeed = 0;  // nonzero: run only this seed
-constexpr unsigned kSeeds = 150;
 constexpr int kSteps = 60;
 
+// With the mirrors' self-check on in every build, not only the sanitizer's.
 class Mirrors : public ScreenFixture {
 protected:
+    void SetUp() override {
+        checked = vt::gdi::MirrorSelfCheck(true);
+        ScreenFixture::SetUp();
+    }
     void TearDown() override {
         vt::gdi::EnableMirrors(true);
         ScreenFixture::TearDown();
+        vt::gdi::MirrorSelfCheck(checked);
     }
+    bool checked = false;
 };
 
-// The pixels of every surface after each step of one seed's sequence.
-std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mirrors, std::string& fault) {
+// The surfaces of one sequence: the screen, a strip and a back buffer, and
+// how wide its repeated copies go.  Rows of up to 2048 pixels keep a mirror's
+// bits in one word; wider ones take the paths for rows of several words.
+struct Layout {
+    const char* name;
+    int cxs[3], cys[3];  // screen, strip, back
+    int maxJobWidth;
+    unsigned seeds;
+    bool someMove;  // some seed's copies move the screen's pixels
+};
+constexpr Layout kNarrow{"narrow", {160, 700, 540}, {120, 40, 60}, 600, 150, true};
+constexpr Layout kWide{"wide", {4160, 5000, 4500}, {32, 24, 40}, 4600, 30, false};
+
+// A digest of a surface's pixels, so that a wide sequence's many states
+// need not all be kept.
+uint64_t Digest(const uint8_t* p, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+uint64_t Digest(const std::vector<uint8_t>& v) { return Digest(v.data(), v.size()); }
+
+// The digests of every surface after each step of one seed's sequence, and
+// of what single-pixel reads returned.
+std::vector<uint64_t> RunSequence(const Layout& lay, HDC screen, unsigned seed, bool mirrors, std::string& fault,
+                                  size_t& moves) {
     vt::gdi::EnableMirrors(mirrors);
     std::mt19937 rng(seed);
+    const int* cxs = lay.cxs;
+    const int* cys = lay.cys;
     // Bitmaps wide enough for copies wide enough to be deferred.
-    MemDC strip(screen, 700, 40), back(screen, 540, 60);
+    MemDC strip(screen, cxs[1], cys[1]), back(screen, cxs[2], cys[2]);
     HDC dcs[] = {screen, strip.hdc, back.hdc};
-    const int cxs[] = {160, 700, 540}, cys[] = {120, 40, 60};
     for (HBITMAP h : {strip.hbm, back.hbm}) {
         vt::gdi::Surface& s = SurfaceOf(h);
         Randomise(s, rng);
@@ -55,16 +89,16 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
         j.s = (j.d + 1 + pick(2)) % 3;
         j.x = pick(cxs[j.d] + 20) - 10;
         j.y = pick(cys[j.d] + 20) - 10;
-        j.w = pick(600) + 1;
+        j.w = pick(lay.maxJobWidth) + 1;
         j.h = pick(70) + 1;
         j.sx = pick(3) == 0 ? j.x : pick(cxs[j.s]) - 5;
         j.sy = pick(3) == 0 ? j.y : pick(cys[j.s]) - 5;
         jobs.push_back(j);
     }
-    std::vector<std::vector<uint8_t>> out;
+    std::vector<uint64_t> out;
+    vt::gdi::TakeScreenDamage();
+    std::vector<uint8_t> shown = scr.bits;
     for (int step = 0; step < kSteps; ++step) {
-        const std::vector<uint8_t> before = scr.bits;
-        vt::gdi::TakeScreenDamage();
         const int d = pick(3);
         const int x = pick(cxs[d] + 20) - 10, y = pick(cys[d] + 20) - 10, w = pick(cxs[d] / 2) + 1, h = pick(60) + 1;
         switch (pick(12)) {
@@ -89,7 +123,7 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
             HRGN rgn = 0;
             for (int i = 0, n = pick(4); i < n; ++i) {
                 int rx = pick(cxs[d]), ry = pick(cys[d]);
-                HRGN r = CreateRectRgn(rx, ry, rx + pick(300) + 1, ry + pick(50) + 1);
+                HRGN r = CreateRectRgn(rx, ry, rx + pick(cxs[d] / 2) + 1, ry + pick(50) + 1);
                 if (!rgn) {
                     rgn = r;
                 } else {
@@ -108,7 +142,7 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
                 const COLORREF c = GetPixel(dcs[d], pick(cxs[d]), pick(cys[d]));
                 for (int k = 0; k < 4; ++k) seen.push_back(uint8_t(c >> (8 * k)));
             }
-            out.push_back(seen);
+            out.push_back(Digest(seen));
             break;
         }
         case 11: {  // a stretched copy reads its whole source
@@ -117,24 +151,20 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
             break;
         }
         }
-        vt::gdi::Region damage = vt::gdi::TakeScreenDamage();
-        const size_t bpp = scr.format == vt::gdi::Format::Rgb32 ? 4 : 1;
-        for (int py = 0; py < scr.cy && fault.empty(); ++py)
-            for (int px = 0; px < scr.cx; ++px) {
-                const size_t o = size_t(py) * scr.stride + size_t(px) * bpp;
-                if (std::memcmp(&before[o], &scr.bits[o], bpp) != 0 && !damage.Contains(px, py)) {
-                    fault = "step " + std::to_string(step) + ": screen pixel " + std::to_string(px) + "," +
-                            std::to_string(py) + " changed outside the damage";
-                    break;
-                }
-            }
-        out.push_back(scr.bits);
+        const vt::gdi::ScreenDamage changes = vt::gdi::TakeScreenChanges();
+        moves += changes.moves.size();
+        ApplyChanges(changes, scr, shown);
+        if (fault.empty()) {
+            const std::string missed = MissedChange(scr, shown);
+            if (!missed.empty()) fault = "step " + std::to_string(step) + ": " + missed;
+        }
+        out.push_back(Digest(scr.bits));
         // The bitmaps now and then: reading them settles their deferred
         // copies, which in between stay pending for the steps to meet.
         if (step % 7 == 6 || step == kSteps - 1) {
             for (HBITMAP hbm : {strip.hbm, back.hbm}) {
                 SurfaceOf(hbm).PrepareReadAll();
-                out.push_back(SurfaceOf(hbm).bits);
+                out.push_back(Digest(SurfaceOf(hbm).bits));
             }
         }
     }
@@ -142,20 +172,38 @@ std::vector<std::vector<uint8_t>> RunSequence(HDC screen, unsigned seed, bool mi
     return out;
 }
 
-TEST_P(Mirrors, CopiesGiveThePixelsOfFullCopies) {
-    for (unsigned seed = kReplaySeed ? kReplaySeed : 1; seed <= (kReplaySeed ? kReplaySeed : kSeeds); ++seed) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
-        PatBlt(screen, 0, 0, 160, 120, BLACKNESS);
+// Every seed of a layout, with mirrors and without; the screen is made the
+// layout's size first.
+void RunSeeds(const Layout& lay, HDC& screen, int depth) {
+    size_t moves = 0;
+    vt::gdi::DestroyScreenDC(screen);
+    ASSERT_TRUE(vt::gdi::InitScreen(lay.cxs[0], lay.cys[0], depth));
+    screen = vt::gdi::CreateScreenDC();
+    ASSERT_NE(screen, 0);
+    for (unsigned seed = kReplaySeed ? kReplaySeed : 1; seed <= (kReplaySeed ? kReplaySeed : lay.seeds); ++seed) {
+        SCOPED_TRACE(testing::Message() << lay.name << " seed " << seed);
+        PatBlt(screen, 0, 0, lay.cxs[0], lay.cys[0], BLACKNESS);
         std::string fault, unused;
-        auto with = RunSequence(screen, seed, true, fault);
+        auto with = RunSequence(lay, screen, seed, true, fault, moves);
         ASSERT_EQ(fault, "");
-        PatBlt(screen, 0, 0, 160, 120, BLACKNESS);
-        auto without = RunSequence(screen, seed, false, unused);
+        PatBlt(screen, 0, 0, lay.cxs[0], lay.cys[0], BLACKNESS);
+        size_t none = 0;
+        auto without = RunSequence(lay, screen, seed, false, unused, none);
+        ASSERT_EQ(none, 0u) << "moves without mirrors";
         ASSERT_EQ(with.size(), without.size());
         for (size_t i = 0; i < with.size(); ++i)
-            ASSERT_TRUE(with[i] == without[i]) << "step " << i / 3 << ", surface " << i % 3 << " (screen, strip, back)";
+            ASSERT_EQ(with[i], without[i]) << "state " << i << " differs (the screen after each step, a read's "
+                                           << "results, the bitmaps every seventh step)";
+    }
+    if (lay.someMove) {
+        EXPECT_GT(moves, 0u) << "no sequence moved the screen's pixels";
     }
 }
+
+TEST_P(Mirrors, CopiesGiveThePixelsOfFullCopies) { RunSeeds(kNarrow, screen, GetParam()); }
+
+// Rows wider than 2048 pixels: a mirror keeps several bit words a row.
+TEST_P(Mirrors, WideCopiesGiveThePixelsOfFullCopies) { RunSeeds(kWide, screen, GetParam()); }
 
 // Every way of meeting a deferred copy: a wide band copied into a back
 // buffer is left pending, then one access happens; what every surface holds
@@ -281,7 +329,9 @@ TEST_P(Mirrors, RepeatedCopiesWriteNothingNew) {
     const uint64_t version = SurfaceOf(back.hbm).version;
     EXPECT_TRUE(frame().Empty());
     EXPECT_EQ(SurfaceOf(back.hbm).version, version);
-    EXPECT_EQ(vt::gdi::MirrorCount(), 2u);
+    // The back buffer's from the strip, the screen's from the back buffer,
+    // and the screen's from the strip, composed from those two.
+    EXPECT_EQ(vt::gdi::MirrorCount(), 3u);
 
     SetPixel(strip.hdc, 100, 20, RGB(0, 0, 255));
     vt::gdi::Region damage = frame();
@@ -298,7 +348,7 @@ TEST_P(Mirrors, EndWithTheirSurfaces) {
         MemDC a(screen, 40, 40), b(screen, 40, 40);
         BitBlt(a.hdc, 0, 0, 40, 40, b.hdc, 0, 0, SRCCOPY);
         BitBlt(screen, 0, 0, 40, 40, a.hdc, 0, 0, SRCCOPY);
-        EXPECT_EQ(vt::gdi::MirrorCount(), before + 2);
+        EXPECT_EQ(vt::gdi::MirrorCount(), before + 3) << "a's from b, the screen's from a and, composed, from b";
     }
     EXPECT_EQ(vt::gdi::MirrorCount(), before);
 }

@@ -84,6 +84,35 @@ TEST_F(Support, GoldenMismatchSavesActualExpectedAndDifference) {
         EXPECT_EQ(diff->pixels[i] == 0xFF0000, i == 4) << "pixel " << i;
     auto g = vt::test::ReadPng(dir_ / "g.png");
     EXPECT_EQ(g->pixels, kSample.pixels) << "a mismatch never touches the golden";
+    EXPECT_NE(std::string(r.message()).find("1 pixel differ, within x 1..1, y 1..1"), std::string::npos)
+        << r.message();
+}
+
+// The count and box of the differing pixels, also where the sizes differ.
+TEST(GoldenDiff, CountsAndBoundsTheDifferingPixels) {
+    Image two = kSample;
+    two.pixels[0] = 1;  // (0, 0)
+    two.pixels[5] = 1;  // (2, 1)
+    const struct {
+        const char* name;
+        Image other;
+        size_t count;
+        int left, top, right, bottom;
+    } cases[] = {
+        {"equal", kSample, 0, 0, 0, 0, 0},
+        {"two corners", two, 2, 0, 0, 3, 2},
+        {"a column more", Image{4, 2, {0x000000, 0xFF8000, 0x123456, 7, 0xFFFFFF, 0x00FF00, 0x0000FF, 7}}, 2, 3, 0,
+         4, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vt::test::DiffExtent e = vt::test::DiffOf(kSample, c.other);
+        EXPECT_EQ(e.count, c.count);
+        EXPECT_EQ(e.left, c.left);
+        EXPECT_EQ(e.top, c.top);
+        EXPECT_EQ(e.right, c.right);
+        EXPECT_EQ(e.bottom, c.bottom);
+    }
 }
 
 TEST_F(Support, GoldenOfAnotherSizeOrMissingFails) {

@@ -112,6 +112,54 @@ TEST_F(GifTest, TwoFramesDecodeToTheSameScreensWithASubImage) {
     EXPECT_EQ(d.delays[1], 5);
 }
 
+// A recording told that pixels moved (the GDI's moves) makes the move in
+// its last frame without comparing, then takes what else changed: each
+// decoded frame is the screen, for moves left, up, down and both, and for a
+// move in the same centisecond as the frame before (the two merge).
+TEST_F(GifTest, MovedPixelsGiveTheScreensTheyMake) {
+    constexpr int W = 24, H = 16;
+    struct Case {
+        const char* name;
+        int dx, dy;
+        uint32_t step;  // ms between frames
+    };
+    const Case cases[] = {{"left", -1, 0, 54}, {"up", 0, -1, 54}, {"down", 0, 1, 54}, {"left and down", -1, 1, 54},
+                          {"within one centisecond", -1, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pattern = [](int x, int y) { return static_cast<uint32_t>((x * 7 + y * 13) % 11) * 0x0A1420u; };
+        std::vector<uint32_t> screen(W * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) screen[y * W + x] = pattern(x, y);
+        std::string error;
+        auto rec = GifRecorder::Create(path_, W, H, error);
+        ASSERT_TRUE(rec) << error;
+        rec->Update(0, 0, 0, W, H, screen.data(), W);
+        std::vector<std::vector<uint32_t>> want{screen};
+        uint32_t ms = 0;
+        for (int f = 1; f <= 3; ++f) {
+            ms += c.step;
+            // Rows 4..11 move; the pixels the move has no source for, and
+            // one more, change.
+            const int x0 = std::max(0, c.dx), x1 = std::min(W, W + c.dx);
+            const int y0 = 4 + std::max(0, c.dy), y1 = 12 + std::min(0, c.dy);
+            std::vector<uint32_t> next = screen;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) next[y * W + x] = screen[(y - c.dy) * W + x - c.dx];
+            rec->Move(ms, x0, y0, x1 - x0, y1 - y0, c.dx, c.dy);
+            next[2 * W + 2] = 0xFFFFFF - static_cast<uint32_t>(f);
+            rec->Update(ms, 2, 2, 1, 1, &next[2 * W + 2], W);
+            screen = next;
+            if (c.step >= 20) want.push_back(screen);
+            else want.back() = screen;
+        }
+        ASSERT_TRUE(rec->Finish(ms + 54, error)) << error;
+        Decoded d = Decode(path_);
+        ASSERT_EQ(d.frames.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(d.frames[i], want[i]) << "frame " << i;
+    }
+}
+
 // Two changes far apart give one box; what lies between them and did not
 // change is transparent, so only the changed pixels carry colour.
 TEST_F(GifTest, UnchangedPixelsInsideTheBoxAreTransparent) {

@@ -1,7 +1,8 @@
 // The X11 presenter on an Xvfb of the test's own, driven frame by frame: a
 // band of texture across the screen scrolls left a pixel a frame and bobs
-// up and down, a square moves over it.  The band is moved on the server
-// (CopyArea) and in the shadow, and what the window shows is read back and
+// up and down, a square moves over it.  The band's move comes with the
+// damage, as the GDI reports it, and is made on the server (CopyArea) and
+// in the shadow, and what the window shows is read back and
 // compared with the screen pixel for pixel: unscaled, enlarged, stretched
 // (where nothing is moved), with and without MIT-SHM, with the window
 // partly covered by another or off the screen, and with the exposures
@@ -58,20 +59,33 @@ struct Picture {
         const int x = (f * 2) % (sx - 12), y = y0 + (y1 - y0) / 2 - 6;
         return {x, y, x + 12, y + 12};
     }
-    void Draw(int f, uint32_t* px, gdi::Region& damage) const {
+    // Frame f into the screen's pixels, and what changed as the GDI reports
+    // it: after the first frame the band moved left a pixel (and up or down
+    // with its bob), so a move, and the changed region is what the move
+    // does not bring: the band's new column and row, the square where it
+    // is, where it was and where the move carried its old pixels.
+    void Draw(int f, uint32_t* px, gdi::ScreenDamage& damage) const {
         if (f == 0) {
             for (int i = 0; i < sx * sy; ++i) px[i] = 0x101020;
-            damage.Union(gdi::IntRect{0, 0, sx, sy});
+            damage.changed.Union(gdi::IntRect{0, 0, sx, sy});
         }
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < sx; ++x)
                 px[y * sx + x] = texture[static_cast<size_t>(y - y0 + Bob(f)) * tw + x + f];
-        damage.Union(gdi::IntRect{0, y0, sx, y1});
         const gdi::IntRect sq = Square(f);
         for (int y = sq.top; y < sq.bottom; ++y)
             for (int x = sq.left; x < sq.right; ++x) px[y * sx + x] = 0xFFE000 - static_cast<uint32_t>(f);
-        damage.Union(sq);
-        if (f > 0) damage.Union(Square(f - 1));
+        damage.changed.Union(sq);
+        if (f == 0) return;
+        const int dx = -1, dy = Bob(f - 1) - Bob(f);
+        const gdi::IntRect moved{0, std::max(y0, y0 + dy), sx - 1, std::min(y1, y1 + dy)};
+        damage.moves.push_back({moved, dx, dy});
+        gdi::Region band(gdi::IntRect{0, y0, sx, y1});
+        band.Subtract(moved);
+        damage.changed.Union(band);
+        const gdi::IntRect old = Square(f - 1);
+        damage.changed.Union(old);
+        damage.changed.Union(gdi::IntRect{old.left + dx, old.top + dy, old.right + dx, old.bottom + dy});
     }
 };
 
@@ -261,7 +275,7 @@ protected:
         Picture pic(sx, sy, frames, stripes_);
         for (int f = 0; f < frames; ++f) {
             if (during) during(f);
-            gdi::Region damage;
+            gdi::ScreenDamage damage;
             pic.Draw(f, px, damage);
             EXPECT_TRUE(pump.WaitFree()) << "no completion for the last put";
             p.Present(damage);

@@ -35,6 +35,21 @@ Image DiffImage(const Image& a, const Image& b) {
     return d;
 }
 
+DiffExtent DiffOf(const Image& a, const Image& b) {
+    DiffExtent e;
+    const int cx = std::max(a.cx, b.cx), cy = std::max(a.cy, b.cy);
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x) {
+            const bool inA = x < a.cx && y < a.cy, inB = x < b.cx && y < b.cy;
+            if (inA && inB && a.At(x, y) == b.At(x, y)) continue;
+            if (e.count++ == 0) e = {1, x, y, x + 1, y + 1};
+            e.left = std::min(e.left, x);
+            e.right = std::max(e.right, x + 1);
+            e.bottom = y + 1;
+        }
+    return e;
+}
+
 ::testing::AssertionResult MatchesGolden(const std::string& name, const std::filesystem::path& golden,
                                          const Image& actual) {
     if (UpdatingGoldens()) {
@@ -57,7 +72,9 @@ Image DiffImage(const Image& a, const Image& b) {
             << (WritePng(expectedPath, *expected) ? "" : " (could not be written)") << " (" << expected->cx << "x"
             << expected->cy << ")\n  difference: " << diffPath
             << (WritePng(diffPath, DiffImage(actual, *expected)) ? "" : " (could not be written)");
-    return failure;
+    const DiffExtent e = DiffOf(actual, *expected);
+    return failure << "\n  " << e.count << " pixel" << (e.count == 1 ? "" : "s") << " differ, within x " << e.left
+                   << ".." << e.right - 1 << ", y " << e.top << ".." << e.bottom - 1;
 }
 
 }  // namespace vt::test

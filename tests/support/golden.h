@@ -5,7 +5,8 @@
 // actual image, the expected image and a difference image (differing pixels
 // red, the rest a dimmed copy of the expected) are saved as
 // ${VT_BINARY_DIR}/golden-diffs/<name>.{actual,expected,diff}.png and the
-// failure names them.
+// failure names them, with the count and the bounding box of the differing
+// pixels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,5 +27,13 @@ bool UpdatingGoldens();
 
 // The image marking where `a` and `b` differ, as saved beside a failure.
 Image DiffImage(const Image& a, const Image& b);
+
+// How many pixels differ (a pixel only one image has counts) and the box
+// around them, [left, right) x [top, bottom); all zero when none do.
+struct DiffExtent {
+    size_t count = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+DiffExtent DiffOf(const Image& a, const Image& b);
 
 }  // namespace vt::test

@@ -51,8 +51,8 @@ bool HeadlessHost::PopPending(InputEvent& ev) {
 bool HeadlessHost::Poll(InputEvent& ev) { return TakeEndSessionEvent(ev) || PopPending(ev); }
 
 void HeadlessHost::Present() {
-    gdi::Region damage = gdi::TakeScreenDamage();
-    FpsOverlayScope overlay(now_, damage);
+    gdi::ScreenDamage damage = gdi::TakeScreenChanges();
+    FpsOverlayScope overlay(now_, damage.changed);
     if (!damage.Empty()) outputs_.Record(now_, damage);
 }
 
@@ -244,8 +244,8 @@ void HeadlessHost::OnExit(int status) {
     // of --fps still shows, as the user would see it.
     bool outputsOk;
     {
-        gdi::Region damage = gdi::TakeScreenDamage();
-        FpsOverlayScope overlay(now_, damage);
+        gdi::ScreenDamage damage = gdi::TakeScreenChanges();
+        FpsOverlayScope overlay(now_, damage.changed);
         if (!damage.Empty()) outputs_.Record(now_, damage);
         outputsOk = outputs_.Finish(now_);
     }

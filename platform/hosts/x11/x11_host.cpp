@@ -258,10 +258,10 @@ void X11Host::DrainPresenter() {
 
 void X11Host::Present() {
     if (closed_ || gone_) return;
-    gdi::Region damage = gdi::TakeScreenDamage();
+    gdi::ScreenDamage damage = gdi::TakeScreenChanges();
     if (!shown_) ShowWindow();
     // --fps: the overlay is in the screen only while this present shows it.
-    FpsOverlayScope overlay(Now(), damage);
+    FpsOverlayScope overlay(Now(), damage.changed);
     if (!damage.Empty()) {
         outputs_.Record(Now(), damage);
         WaitShadowFree();

@@ -1,18 +1,8 @@
-// The band's moves.  A wide rectangle of the damage whose pixels moved by
-// one in any direction (a scrolling band) is moved on the server instead of
-// sent: a CopyArea of the window onto itself, the same move in the shadow,
-// and then the ordinary comparison sends what the move did not bring.  Only
-// where the view is the screen at a whole scale: a stretched view could not
-// move its pixels whole.
-//
-// The damage's wide boxes are joined into runs of the same x extent on
-// consecutive rows (a band arrives as such a run).  A run's move is chosen
-// on a few rows spread over it, compared with the shadow moved each of the
-// eight ways; two of them are looked at first, so that a rectangle no move
-// helps (a sprite that walked) costs little, and a rectangle whose probe
-// rows hardly changed costs one count a row.  When the probe passes, the
-// move found last is tried alone on the other rows before all eight are
-// counted there: a band moves the same way frame after frame.
+// The moves the GDI reports (gdi::ScreenMove: a scrolling band) are made on
+// the server instead of sent: a CopyArea of the window onto itself, the
+// same move in the shadow, and then the ordinary comparison of what the
+// damage says changed.  Only where the view is the screen at a whole scale:
+// a stretched view could not move its pixels whole.
 //
 // What a copy could not read (parts of the window covered or off the
 // screen) comes back as GraphicsExpose and is drawn again from the shadow;
@@ -51,29 +41,6 @@ struct Pixels {
     const uint32_t* screen;
     int sx, sy;
     uint32_t* Row(int y) const { return shadow + static_cast<size_t>(y) * sx; }
-};
-
-// How many of the n pixels at a and b are equal.
-int CountEqual(const uint32_t* a, const uint32_t* b, int n);
-
-class MoveFinder {
-public:
-    // The damage's wide runs on a screen of sx x sy, each worth trying as a
-    // move; none when there are too many wide boxes to be worth it.
-    const std::vector<Box>& Runs(const gdi::Region& damage, int sx, int sy);
-    // The move by one pixel (mx, my) of `r`'s shadow that leaves the most
-    // of its pixels equal to the screen, if it spares enough.
-    bool Pick(const Pixels& px, const Box& r, int& mx, int& my);
-
-private:
-    int CountMoved(const Pixels& px, const Box& r, size_t i, int y, int m) const;
-
-    std::vector<Box> runs_, wide_;          // the damage's wide boxes and their runs
-    std::vector<const uint32_t*> sampled_;  // the sampled rows of the screen
-    std::vector<int> sampledY_;             // and where they are
-    std::vector<uint32_t> samples_;         // their pixels, read from a palette screen
-    std::vector<int> equal0_;               // per sampled row, pixels equal unmoved
-    int last_ = -1;                         // the move found last (in kMoves), -1 before any
 };
 
 // The part of `r` whose pixels moved by (mx, my) have a source on a screen

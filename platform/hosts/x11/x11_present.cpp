@@ -446,16 +446,6 @@ void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
     MoveShadow(Shadow(), d, mx, my);
 }
 
-// Each of the damage's wide runs tried as a move.  The moves are made one
-// after another before any comparison, alike on both sides, so each sees
-// what the one before left.
-void Presenter::FindMoves(const gdi::Region& damage, int scale) {
-    for (const Box& r : finder_.Runs(damage, sx_, sy_)) {
-        int mx = 0, my = 0;
-        if (finder_.Pick(Shadow(), r, mx, my)) ApplyMove(r, mx, my, scale);
-    }
-}
-
 // Compares the box with the shadow row by row, brings the shadow up to date
 // and collects the changed spans, grown down into rectangles where rows
 // change alike.
@@ -504,15 +494,26 @@ void Presenter::DiffBox(const Box& b) {
     open_.clear();
 }
 
-void Presenter::Present(const gdi::Region& damage) {
+void Presenter::Present(const gdi::ScreenDamage& damage) {
     ++presents_;
     copies_.Age(presents_);
     done_.clear();
-    if (const int scale = CopyScale(); scale && !movesOff_) FindMoves(damage, scale);
-    for (const pixman_box32_t& pb : damage.Boxes()) {
+    // The GDI's moves are made on the server and in the shadow alike, one
+    // after another, before any comparison; then only what changed is
+    // compared.  A stretched view cannot move whole pixels: there the
+    // moved rectangles are compared as changed.
+    const int scale = CopyScale();
+    const bool move = scale && !movesOff_;
+    if (move)
+        for (const gdi::ScreenMove& m : damage.moves)
+            ApplyMove(Box{m.rect.left, m.rect.top, m.rect.right, m.rect.bottom}, m.dx, m.dy, scale);
+    damaged_ += static_cast<uint64_t>(damage.changed.Area());
+    for (const gdi::ScreenMove& m : damage.moves)
+        damaged_ += static_cast<uint64_t>(m.rect.right - m.rect.left) * (m.rect.bottom - m.rect.top);
+    const gdi::Region touched = move || damage.moves.empty() ? gdi::Region() : damage.Touched();
+    for (const pixman_box32_t& pb : (move || damage.moves.empty() ? damage.changed : touched).Boxes()) {
         Box b{std::max(pb.x1, 0), std::max(pb.y1, 0), std::min(pb.x2, sx_), std::min(pb.y2, sy_)};
         if (b.x1 <= b.x0 || b.y1 <= b.y0) continue;
-        damaged_ += static_cast<uint64_t>(b.x1 - b.x0) * (b.y1 - b.y0);
         DiffBox(b);
     }
     if (done_.empty()) return;

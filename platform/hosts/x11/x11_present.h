@@ -19,7 +19,8 @@
 // screen's size and RENDER copies them to the window through a
 // nearest-neighbour transform.
 //
-// A scrolling band is moved on the server instead of sent (x11_moves.h).
+// What the GDI reports moved (a scrolling band) is moved on the server
+// instead of sent (x11_moves.h).
 #pragma once
 
 #include <xcb/render.h>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "platform/gdi/region.h"
+#include "platform/gdi/screen.h"
 #include "platform/hosts/x11/x11_moves.h"
 
 namespace vt::host::x11 {
@@ -64,9 +66,10 @@ public:
     int ViewW() const { return vw_; }
     int ViewH() const { return vh_; }
 
-    // Sends what changed in `damage` (screen coordinates).  The shadow must
-    // be free (!Busy()).
-    void Present(const gdi::Region& damage);
+    // Sends what changed (screen coordinates): the damage's moves as copies
+    // of the window onto itself, then what the shadow shows unlike the
+    // screen within its changed region.  The shadow must be free (!Busy()).
+    void Present(const gdi::ScreenDamage& damage);
     // The window's area (window coordinates), exposed as another connection
     // reported, shown again from the shadow, widened by every copy kept.
     void Expose(const Box& area);
@@ -89,6 +92,8 @@ public:
 
     bool UsesShm() const { return shmSeg_ != 0; }
     uint64_t SentPixels() const { return sent_; }
+    // The pixels the damage named: its changed region and its moves'
+    // rectangles (counted apart, so both where they meet).
     uint64_t DamagePixels() const { return damaged_; }
     uint64_t Requests() const { return puts_; }
     // Rectangles moved on the server instead of sent.
@@ -110,7 +115,6 @@ private:
     void FillBlack(const Box& area);
     void UpdatePixmap(bool notify);
     int CopyScale() const;
-    void FindMoves(const gdi::Region& damage, int scale);
     void ApplyMove(const Box& r, int mx, int my, int scale);
     Box Widened(const Box& area, uint32_t sequence, bool all = false) const;
     uint64_t Redraw(const Box& area, bool notify);
@@ -155,7 +159,6 @@ private:
     bool unobscured_ = false;     // the last VisibilityNotify said wholly visible
     bool copiedBlind_ = false;    // copied without exposures since
     bool movesOff_ = false;       // VANTREL_X11_NO_MOVES: every change sent
-    MoveFinder finder_;
     CopyLog copies_;              // the window's copies of the last presents
     uint64_t presents_ = 0;
 
