@@ -60,6 +60,10 @@ TEST(LockCompositor, WholeExchangeOfACorrectLocker) {
     ASSERT_GE(c.Roundtrip(), 0);
     EXPECT_TRUE(c.Locked());
     EXPECT_EQ(c.KeyboardFocus(), s[0].surface) << "the first lock surface has the keyboard";
+    std::optional<vt::test::Image> shot = comp.Shot("OUT-2");
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_EQ(shot->cx, 640);
+    EXPECT_EQ(shot->CountColor(0x102030), 640u * 480u) << "what the second output shows";
 
     ASSERT_TRUE(comp.Do("type aB"));
     ASSERT_TRUE(comp.Do("key Return"));
@@ -272,6 +276,12 @@ TEST(LockCompositor, HoldsEachBufferUntilTheNextReplacesIt) {
     c.Show(ls.surface, ls.width, ls.height, 0);
     ASSERT_GE(c.Roundtrip(), 0);
     EXPECT_EQ(c.Releases(), 1u) << "the first buffer goes back when the second is committed";
+    bool done = false;
+    wl_callback* frame = wl_surface_frame(ls.surface);
+    static const wl_callback_listener kDone = {[](void* d, wl_callback*, uint32_t) { *static_cast<bool*>(d) = true; }};
+    wl_callback_add_listener(frame, &kDone, &done);
+    c.Show(ls.surface, ls.width, ls.height, 0);
+    EXPECT_TRUE(vt::test::WaitFor([&] { return c.Roundtrip() >= 0 && done; }, 5)) << "frame callbacks are answered";
     Events log = comp.Log();
     ASSERT_EQ(Count(log, "violation"), 1u) << comp.LogText();
     EXPECT_EQ(FirstOf(log, "violation")->Str("what"), "buffer written while the compositor held it");

@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <map>
 #include <string>
@@ -36,6 +38,7 @@ struct CompositorOptions {
     std::string reply = "after-surfaces";  // after-surfaces, immediate, finished, none
     std::vector<std::string> outputs;      // NAME:WxH each; none: two, 800x600 and 640x480
     bool keepRunning = false;              // stay after the client disconnects
+    bool offerLock = true;                 // false: no ext_session_lock_manager_v1 at all
 };
 
 inline size_t Count(const Events& log, const std::string& ev) {
@@ -70,6 +73,7 @@ public:
                                       opt.reply};
         for (const std::string& o : opt.outputs) args.insert(args.end(), {"--output", o});
         if (opt.keepRunning) args.push_back("--keep-running");
+        if (!opt.offerLock) args.push_back("--without-lock");
         std::fflush(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
@@ -132,6 +136,14 @@ public:
                 out.push_back(std::move(*e));
         return out;
     }
+    // What the lock surface on the output shows now; nullopt when it has none.
+    std::optional<vt::test::Image> Shot(const std::string& output) {
+        std::filesystem::path file = dir_ / (output + ".ppm");
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        if (!Do("dump " + output + " " + file.string())) return std::nullopt;
+        return ReadPpm(file);
+    }
     std::string LogText() const { return vt::scenario::detail::Slurp(LogPath()); }
 
     bool WaitFor(const std::function<bool(const Events&)>& ready, double seconds = 20) const {
@@ -157,6 +169,22 @@ public:
     }
 
 private:
+    static std::optional<vt::test::Image> ReadPpm(const std::filesystem::path& file) {
+        std::string all = vt::scenario::detail::Slurp(file);
+        vt::test::Image img;
+        int maxval = 0, used = 0;
+        if (std::sscanf(all.c_str(), "P6 %d %d %d%n", &img.cx, &img.cy, &maxval, &used) != 3 || maxval != 255)
+            return std::nullopt;
+        size_t at = static_cast<size_t>(used) + 1, n = static_cast<size_t>(img.cx) * img.cy;
+        if (all.size() < at + n * 3) return std::nullopt;
+        img.pixels.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            auto b = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(all[at + i * 3 + k])); };
+            img.pixels[i] = b(0) << 16 | b(1) << 8 | b(2);
+        }
+        return img;
+    }
+
     static constexpr const char* kSocket = "wayland-vt";
     std::filesystem::path dir_;
     pid_t pid_ = -1;

@@ -2,7 +2,7 @@
 // reads on standard input, and its event loop.
 //
 //   vt_lock_compositor --socket NAME --log FILE [--reply after-surfaces|immediate|finished|none]
-//                      [--output NAME:WxH]... [--keep-running] [--timeout SECONDS]
+//                      [--output NAME:WxH]... [--without-lock] [--keep-running] [--timeout SECONDS]
 //
 // The socket is made in XDG_RUNTIME_DIR.  Control lines (one command each):
 //   key KEYSYM        press and release one key (Return, a, BackSpace, Escape)
@@ -226,6 +226,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->outputs.push_back(v);
         } else if (a == "--timeout" && (v = value())) {
             o->timeout = std::atoi(v);
+        } else if (a == "--without-lock") {
+            gState.offerLock = false;
         } else if (a == "--keep-running") {
             gState.exitOnDisconnect = false;
         } else if (a == "--reply" && (v = value())) {
@@ -254,7 +256,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, &opt)) {
         std::fprintf(stderr, "usage: vt_lock_compositor --socket NAME --log FILE [--reply "
                              "after-surfaces|immediate|finished|none] [--output NAME:WxH]... "
-                             "[--keep-running] [--timeout SECONDS]\n");
+                             "[--without-lock] [--keep-running] [--timeout SECONDS]\n");
         return 2;
     }
     if (!OpenLog(opt.log)) {
@@ -276,7 +278,7 @@ int main(int argc, char** argv) {
     CreateCoreGlobals(gState.display);
     CreateSeat(gState.display);
     CreateShellGlobals(gState.display);
-    CreateLockGlobal(gState.display);
+    if (gState.offerLock) CreateLockGlobal(gState.display);
     for (const std::string& spec : opt.outputs) {
         size_t colon = spec.find(':');
         int w = 0, h = 0;

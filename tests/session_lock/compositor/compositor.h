@@ -97,6 +97,7 @@ struct State {
     wl_display* display = nullptr;
     LockReply reply = LockReply::kAfterSurfaces;
     bool exitOnDisconnect = true;
+    bool offerLock = true;  // false: a compositor without the session lock
     int clients = 0;
     std::vector<Output*> outputs;
     std::vector<Surface*> surfaces;
