@@ -16,8 +16,10 @@ packages=(
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-render0-dev libxcb-xkb-dev
   libxcb-screensaver0-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev
   libxrandr-dev
-  # The session lock's test compositor: libwayland-server, the protocols' XML, a keymap.
-  libwayland-dev wayland-protocols xkb-data
+  # The Wayland host, and the compositor and tools its tests drive.
+  libwayland-dev libwayland-bin wayland-protocols sway grim wtype swayidle foot
+  # The session lock's test compositor: libwayland-server (above), a keymap.
+  xkb-data
   # The text faces, opened by path (bitmap strikes, outlines for other sizes);
   # DejaVu is the other default face the font test makes fontconfig prefer.
   xfonts-75dpi xfonts-100dpi fonts-liberation2 fonts-dejavu-core

@@ -16,9 +16,10 @@ bool InWaylandSession() {
 }
 
 const char* WaylandWarning() {
-    return "vantrel: warning: this is a Wayland session, where no program can hold the whole "
-           "desktop's input, so the saver's password cannot protect it; lock the desktop with "
-           "its own lock instead (loginctl lock-session)";
+    return "vantrel: warning: this is a Wayland session, where a saver on another host than "
+           "Wayland's holds no Wayland program's input, so the saver's password cannot protect "
+           "the desktop; lock it with its own lock instead (loginctl lock-session), or let the "
+           "saver run on Wayland (VANTREL_HOST unset or wayland)";
 }
 
 }  // namespace vt::host

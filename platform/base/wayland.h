@@ -1,6 +1,8 @@
-// Whether the run is inside a Wayland session.  There no client can hold the
-// whole desktop's keyboard and pointer, not even through XWayland (DISPLAY
-// set beside it), so a saver's password cannot protect that desktop.
+// Whether the run is inside a Wayland session: the one rule the host table
+// and the start-up's warning share.  There only a Wayland client can hold
+// the desktop's input (through the compositor's session lock or input
+// inhibitor); an X11 client's grabs under Xwayland (DISPLAY set beside it)
+// hold no Wayland client.
 #pragma once
 
 namespace vt::host {
@@ -12,7 +14,7 @@ bool IsWaylandSession(const char* waylandDisplay, const char* sessionType);
 // The same from this process's environment.
 bool InWaylandSession();
 
-// The one line a protected saver prints there.
+// The one line a protected saver prints there when it runs on another host.
 const char* WaylandWarning();
 
 }  // namespace vt::host

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/wayland.h"
 #include "platform/hosts/headless/headless_host.h"
 #include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/wayland/wayland_host.h"
 #include "platform/hosts/x11/x11_host.h"
 
 namespace vt::host {
@@ -15,10 +17,6 @@ bool Set(const char* name) {
     return v && *v;
 }
 
-bool WaylandSession() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    return Set("WAYLAND_DISPLAY") || (type && std::strcmp(type, "wayland") == 0);
-}
 
 template <class T>
 void Keep(HostRun& run, std::unique_ptr<T> host) {
@@ -44,7 +42,17 @@ const HostKind kHosts[] = {
          Keep(run, std::make_unique<HeadlessHost>(o, std::move(script)));
          return true;
      }},
-    {"x11", [](const Options&) { return Set("DISPLAY") && !WaylandSession(); },
+    // In a Wayland session even with DISPLAY set: an X11 client's grabs under
+    // Xwayland hold no Wayland client.  XScreenSaver's modes draw into an X
+    // window, so they stay on X11.
+    {"wayland", [](const Options& o) { return InWaylandSession() && !o.xscreensaverMode && !o.windowId; },
+     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
+         auto host = WaylandHost::Create(o, saver, cx, cy, error);
+         if (!host) return false;
+         Keep(run, std::move(host));
+         return true;
+     }},
+    {"x11", [](const Options&) { return Set("DISPLAY"); },
      [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
          auto host = X11Host::Create(o, saver, cx, cy, error);
          if (!host) return false;
@@ -72,7 +80,7 @@ std::string ChooseHost(const Options& options, std::string& error) {
     if (options.headless) return "headless";
     if (const char* named = std::getenv("VANTREL_HOST"); named && *named) {
         if (std::strcmp(named, "headless") == 0 || !Find(named)) {
-            error = std::string("VANTREL_HOST: no display host '") + named + "' (x11 or sdl)";
+            error = std::string("VANTREL_HOST: no display host '") + named + "' (wayland, x11 or sdl)";
             return {};
         }
         return named;

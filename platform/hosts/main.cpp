@@ -17,7 +17,7 @@
 #include "platform/base/host.h"
 #include "platform/base/options.h"
 #include "platform/base/program_facts.h"
-#include "platform/hosts/x11/hold_report.h"
+#include "platform/hosts/saver_protection.h"
 #include "platform/hosts/outputs.h"
 #include "platform/hosts/host_table.h"
 #include "platform/hosts/script.h"
@@ -122,11 +122,14 @@ int main(int argc, char** argv) {
         return kBadUsage;
     }
     vt::kernel::Init();
-    // On Wayland no client holds the whole desktop's input: a protected
-    // saver says so and runs on.
+    // In a Wayland session only the Wayland host can hold the desktop's
+    // input: a protected saver on another host says so and runs on.
     if (!options.headless && !options.xscreensaverMode && IsSaverCommandLine(options.commandLine) &&
-        vt::host::InWaylandSession() && vt::host::SaverIsProtected())
-        std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
+        vt::host::InWaylandSession() && vt::host::SaverIsProtected()) {
+        std::string ignored;
+        if (vt::host::ChooseHost(options, ignored) != "wayland")
+            std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
+    }
 
     // The host, then the screen it shows.
     vt::host::HostRun host;

@@ -1,5 +1,6 @@
 // The table that picks the host: --headless first, then $VANTREL_HOST, then
-// X11 where $DISPLAY is set outside a Wayland session, else SDL.
+// Wayland in a Wayland session (DISPLAY set or not; the session type in any
+// case), X11 where $DISPLAY is set, else SDL.  XScreenSaver's modes stay on X11.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,13 +20,19 @@ TEST(HostTable, PicksTheHostFromTheOptionsAndTheEnvironment) {
         bool headless;
         const char *host, *display, *wayland, *session;
         const char* expected;  // "" for an error
+        bool xscreensaver = false;
     };
     const Row rows[] = {
         {true, "sdl", ":0", nullptr, nullptr, "headless"},
         {false, nullptr, ":0", nullptr, nullptr, "x11"},
         {false, nullptr, ":0", nullptr, "x11", "x11"},
-        {false, nullptr, ":0", "wayland-0", nullptr, "sdl"},
-        {false, nullptr, ":0", nullptr, "wayland", "sdl"},
+        {false, nullptr, ":0", "wayland-0", nullptr, "wayland"},
+        {false, nullptr, ":0", nullptr, "wayland", "wayland"},
+        {false, nullptr, ":0", nullptr, "Wayland", "wayland"},
+        {false, nullptr, nullptr, nullptr, "WAYLAND", "wayland"},
+        {false, nullptr, nullptr, "wayland-1", "x11", "wayland"},
+        {false, nullptr, ":0", "wayland-0", nullptr, "x11", true},
+        {false, "wayland", ":0", nullptr, nullptr, "wayland"},
         {false, nullptr, "", nullptr, nullptr, "sdl"},
         {false, nullptr, nullptr, nullptr, nullptr, "sdl"},
         {false, "sdl", ":0", nullptr, nullptr, "sdl"},
@@ -41,6 +48,7 @@ TEST(HostTable, PicksTheHostFromTheOptionsAndTheEnvironment) {
         SetOrClear("XDG_SESSION_TYPE", r.session);
         Options o;
         o.headless = r.headless;
+        o.xscreensaverMode = r.xscreensaver;
         std::string error;
         std::string chosen = ChooseHost(o, error);
         EXPECT_EQ(chosen, r.expected) << (r.host ? r.host : "-") << " " << (r.display ? r.display : "-");

@@ -2,8 +2,8 @@
 // session (WM_QUERYENDSESSION and WM_ENDSESSION to the top-level windows,
 // status 0, "host-stop" with the signal, "exit", the instance lock free),
 // also while a dialog is up or start-up is held up; no display means status
-// 2; a protected saver on Wayland says it cannot protect the desktop; no
-// core files.
+// 2; a protected saver on X11 in a Wayland session says it cannot protect
+// the desktop; no core files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -159,39 +159,54 @@ TEST(SessionEnd, StandInDriversRunOnlyWhenNamed) {
     }
 }
 
-TEST(SessionEnd, ProtectedSaverOnWaylandSaysItCannotProtect) {
+// In a Wayland session the Wayland host is the one that can hold the input:
+// a protected saver named onto X11 there (Xwayland) warns, once, that its
+// password cannot protect the desktop; the Wayland host itself never does.
+TEST(SessionEnd, ProtectedSaverOnX11InAWaylandSessionSaysItCannotProtect) {
+    Xvfb x("640x480x24");
+    if (!x.Ok()) GTEST_SKIP() << x.Why();
     struct Case {
         const char* profile;
+        const char* host;
         const char* waylandDisplay;
         const char* sessionType;
         std::vector<std::string> args;
         bool warned;
+        int status;
     } const cases[] = {
-        {kProtected, "wayland-0", "", {"/s"}, true},
-        {kProtected, "", "wayland", {"/s"}, true},  // XWayland: DISPLAY is set too
-        {kProtected, "", "x11", {"/s"}, false},
-        {"[Screen Saver.Vantrel]\r\nPWProtected=0\r\n[ScreenSaver]\r\nPassword=SECRET\r\n", "wayland-0", "", {"/s"},
-         false},
-        {"[Screen Saver.Vantrel]\r\nPWProtected=1\r\n", "wayland-0", "", {"/s"}, false},  // no password
-        {kProtected, "wayland-0", "", {"--setting-bears", "1"}, false},  // XScreenSaver's hack locks nothing
+        {kProtected, "x11", "wayland-0", "", {"/s"}, true, 0},
+        {kProtected, "x11", "", "wayland", {"/s"}, true, 0},  // Xwayland: DISPLAY is set too
+        {kProtected, "x11", "", "Wayland", {"/s"}, true, 0},
+        {kProtected, "x11", "", "x11", {"/s"}, false, 0},
+        {"[Screen Saver.Vantrel]\r\nPWProtected=0\r\n[ScreenSaver]\r\nPassword=SECRET\r\n", "x11", "wayland-0", "",
+         {"/s"}, false, 0},
+        {"[Screen Saver.Vantrel]\r\nPWProtected=1\r\n", "x11", "wayland-0", "", {"/s"}, false, 0},  // no password
+        {kProtected, "", "wayland-0", "", {"--setting-bears", "1"}, false, 0},  // XScreenSaver's hack locks nothing
+        // The Wayland host (no compositor answers here): no warning.
+        {kProtected, "", "vantrel-no-such-display", "", {"/s"}, false, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.waylandDisplay) + "/" + c.sessionType + " " + c.args[0]);
+        SCOPED_TRACE(std::string(c.host) + " " + c.waylandDisplay + "/" + c.sessionType + " " + c.args[0]);
         Sandbox box;
         box.WriteFile("Control.Ini", c.profile);
         std::vector<std::string> args = {"--frames", "3"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult r = box.Run(args, RunOptions()
                                         .Headless(false)
-                                        .Env("SDL_VIDEODRIVER", "dummy")
+                                        .Env("DISPLAY", x.Name())
+                                        .Env("VANTREL_HOST", c.host)
+                                        .Env("XSCREENSAVER_WINDOW", "")
                                         .Env("WAYLAND_DISPLAY", c.waylandDisplay)
                                         .Env("XDG_SESSION_TYPE", c.sessionType));
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, c.status) << r.err;
         bool warned = r.err.find("cannot protect") != std::string::npos;
         EXPECT_EQ(warned, c.warned) << r.err;
         if (warned) {
             EXPECT_NE(r.err.find("loginctl lock-session"), std::string::npos);
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        }
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("Wayland display"), std::string::npos) << r.err;
         }
     }
 }

@@ -4,6 +4,7 @@
 // once and runs on.  Shared by the X11 host and the SDL host on X11.
 #pragma once
 
+#include "platform/hosts/saver_protection.h"
 #include "platform/hosts/x11/hold.h"
 
 namespace vt::host::x11 {
@@ -21,12 +22,3 @@ private:
 };
 
 }  // namespace vt::host::x11
-
-namespace vt::host {
-
-// Whether the saver will ask for a password before it closes: protection on
-// and a password stored, the program's own test, read from the same profile
-// values after start-up.
-bool SaverIsProtected();
-
-}  // namespace vt::host

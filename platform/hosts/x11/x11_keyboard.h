@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/hosts/xkb_keys.h"
+
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -46,7 +48,7 @@ private:
     xkb_state* state_ = nullptr;
 };
 
-// An X key symbol (unshifted) to a Win16 virtual-key code; 0 for none.
-uint16_t KeysymToVk(uint32_t sym);
+// The hosts' shared mapping of key symbols (platform/hosts/xkb_keys.h).
+using vt::host::KeysymToVk;
 
 }  // namespace vt::host::x11

@@ -1,0 +1,219 @@
+#include "platform/hosts/wayland/wl_canvas.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/screen.h"
+#include "platform/hosts/wayland/wl_protocols.h"
+
+namespace vt::host::wl {
+
+struct Canvas::Buffer {
+    wl_buffer* buffer = nullptr;
+    uint32_t* pixels = nullptr;
+    size_t bytes = 0;
+    int w = 0, h = 0;
+    bool busy = false;
+    bool whole = true;      // never filled: everything is written
+    gdi::Region pending;    // screen coordinates changed since it was filled
+
+    ~Buffer() {
+        if (buffer) wl_buffer_destroy(buffer);
+        if (pixels) munmap(pixels, bytes);
+    }
+};
+
+namespace {
+
+const wl_buffer_listener kBufferListener = {
+    .release = [](void* data, wl_buffer*) { static_cast<bool*>(data)[0] = false; },
+};
+
+void FrameDone(void* data, wl_callback* cb, uint32_t) {
+    wl_callback_destroy(cb);
+    *static_cast<wl_callback**>(data) = nullptr;
+}
+const wl_callback_listener kFrameListener = {.done = FrameDone};
+
+}  // namespace
+
+Canvas::Canvas(wl_shm* shm, wl_surface* surface, wp_viewporter* viewporter, CanvasCounts* counts)
+    : shm_(shm), surface_(surface), viewporter_(viewporter), counts_(counts) {}
+
+Canvas::~Canvas() {
+    if (frame_) wl_callback_destroy(frame_);
+    DropBuffers();
+    if (viewport_) wp_viewport_destroy(viewport_);
+}
+
+void Canvas::DropBuffers() { buffers_.clear(); }
+
+void Canvas::Resize(int w, int h, int bufferScale) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    bufferScale = std::max(1, bufferScale);
+    if (sized_ && w == w_ && h == h_ && bufferScale == bufferScale_) return;
+    w_ = w;
+    h_ = h;
+    bufferScale_ = bufferScale;
+    pw_ = w * bufferScale;
+    ph_ = h * bufferScale;
+    sized_ = true;
+    fresh_ = true;
+    DropBuffers();
+}
+
+void Canvas::ShowScreen(int scale) {
+    if (screen_ && scale == scale_) return;
+    screen_ = true;
+    scale_ = std::max(1, scale);
+    fresh_ = true;
+    DropBuffers();
+}
+
+void Canvas::ShowBlack() {
+    if (!screen_ && !buffers_.empty()) return;
+    screen_ = false;
+    fresh_ = true;
+    DropBuffers();
+}
+
+void Canvas::AddDamage(const gdi::Region& damage) {
+    if (!screen_ || damage.Empty()) return;
+    commitDamage_.Union(damage);
+    for (auto& b : buffers_) b->pending.Union(damage);
+}
+
+std::unique_ptr<Canvas::Buffer> Canvas::MakeBuffer(int w, int h) {
+    auto b = std::make_unique<Buffer>();
+    b->w = w;
+    b->h = h;
+    b->bytes = static_cast<size_t>(w) * h * 4;
+    int fd = memfd_create("vantrel-wayland", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (ftruncate(fd, static_cast<off_t>(b->bytes)) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    void* p = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        close(fd);
+        return nullptr;
+    }
+    b->pixels = static_cast<uint32_t*>(p);  // zero: black
+    wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(b->bytes));
+    b->buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    wl_buffer_add_listener(b->buffer, &kBufferListener, &b->busy);
+    if (counts_) ++counts_->buffers;
+    return b;
+}
+
+Canvas::Buffer* Canvas::FreeBuffer() {
+    for (auto& b : buffers_)
+        if (!b->busy) return b.get();
+    if (buffers_.size() >= 3) return nullptr;
+    auto b = MakeBuffer(pw_, ph_);
+    if (!b) return nullptr;
+    buffers_.push_back(std::move(b));
+    return buffers_.back().get();
+}
+
+// Writes `area` (screen coordinates) of the screen into the buffer,
+// enlarged; the part of the screen that does not fit stays out.
+void Canvas::Fill(Buffer& b, const gdi::Region& area) {
+    const int k = scale_;
+    const int sw = std::min(gdi::ScreenWidth(), b.w / k), sh = std::min(gdi::ScreenHeight(), b.h / k);
+    for (const pixman_box32_t& box : area.Boxes()) {
+        const int l = std::max(0, box.x1), t = std::max(0, box.y1);
+        const int r = std::min(sw, box.x2), bot = std::min(sh, box.y2);
+        if (l >= r || t >= bot) continue;
+        if (counts_) counts_->sentPixels += static_cast<uint64_t>(r - l) * (bot - t) * k * k;
+        if (k == 1) {
+            gdi::ReadScreenRgb(gdi::IntRect{l, t, r, bot}, b.pixels + static_cast<size_t>(t) * b.w + l, b.w);
+            continue;
+        }
+        row_.resize(static_cast<size_t>(r - l));
+        for (int y = t; y < bot; ++y) {
+            gdi::ReadScreenRgb(gdi::IntRect{l, y, r, y + 1}, row_.data(), r - l);
+            uint32_t* out = b.pixels + static_cast<size_t>(y) * k * b.w + static_cast<size_t>(l) * k;
+            for (int x = 0; x < r - l; ++x)
+                for (int i = 0; i < k; ++i) out[x * k + i] = row_[static_cast<size_t>(x)];
+            for (int i = 1; i < k; ++i)
+                std::memcpy(out + static_cast<size_t>(i) * b.w, out, static_cast<size_t>(r - l) * k * 4);
+        }
+    }
+}
+
+void Canvas::CommitBlack() {
+    // One black pixel over the whole surface, or a buffer of its size.
+    const bool stretch = viewporter_ != nullptr;
+    if (stretch && !viewport_) viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+    auto b = stretch ? MakeBuffer(1, 1) : MakeBuffer(pw_, ph_);
+    if (!b) return;
+    if (stretch) {
+        wp_viewport_set_destination(viewport_, w_, h_);
+        wl_surface_set_buffer_scale(surface_, 1);
+    } else {
+        wl_surface_set_buffer_scale(surface_, bufferScale_);
+    }
+    wl_surface_attach(surface_, b->buffer, 0, 0);
+    wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_commit(surface_);
+    b->busy = true;
+    buffers_.push_back(std::move(b));
+    fresh_ = false;
+    if (counts_) ++counts_->commits;
+}
+
+bool Canvas::Commit() {
+    if (!Pending() || frame_) return false;
+    if (!screen_) {
+        CommitBlack();
+        return !fresh_;
+    }
+    if (viewport_) {
+        wp_viewport_destroy(viewport_);
+        viewport_ = nullptr;
+    }
+    Buffer* b = FreeBuffer();
+    if (!b) return false;
+    const gdi::IntRect all{0, 0, gdi::ScreenWidth(), gdi::ScreenHeight()};
+    if (b->whole) {
+        Fill(*b, gdi::Region(all));
+        b->whole = false;
+    } else {
+        Fill(*b, b->pending);
+    }
+    b->pending.Clear();
+    wl_surface_set_buffer_scale(surface_, bufferScale_);
+    wl_surface_attach(surface_, b->buffer, 0, 0);
+    if (fresh_) {
+        wl_surface_damage_buffer(surface_, 0, 0, pw_, ph_);
+        if (counts_) ++counts_->boxes;
+    } else {
+        const int k = scale_;
+        for (const pixman_box32_t& box : commitDamage_.Boxes()) {
+            wl_surface_damage_buffer(surface_, box.x1 * k, box.y1 * k, (box.x2 - box.x1) * k, (box.y2 - box.y1) * k);
+            if (counts_) {
+                ++counts_->boxes;
+                counts_->damagedPixels += static_cast<uint64_t>(box.x2 - box.x1) * (box.y2 - box.y1);
+            }
+        }
+    }
+    frame_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frame_, &kFrameListener, &frame_);
+    wl_surface_commit(surface_);
+    b->busy = true;
+    fresh_ = false;
+    commitDamage_.Clear();
+    if (counts_) ++counts_->commits;
+    return true;
+}
+
+}  // namespace vt::host::wl
