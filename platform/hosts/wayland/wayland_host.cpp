@@ -191,7 +191,6 @@ void WaylandHost::OnOutputDone(Output& o) {
     for (auto& v : views_)
         if (v->outputName == o.name) v->bufferScale = o.scale;
     if (!shown_ || kind_ != Kind::FullScreen || (!layerShell_ && hold_ != Hold::Lock)) return;
-    if (hold_ == Hold::Lock && !locked_) return;
     AddOutputView(o);
     AssignScene();
 }
