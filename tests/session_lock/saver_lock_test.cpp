@@ -105,8 +105,9 @@ private:
 
 // What every lock exchange must show for the outputs given (name, width,
 // height) up to the end of the log: one lock, one lock surface an output,
-// configure then its ack then the first buffer, of the configured size;
-// black before `locked`; no protocol error, no fault seen by the compositor,
+// configure then its ack then the first buffer, every commit of the
+// configured size (the scene's buffers too when unscaled); black before
+// `locked`; no protocol error, no fault seen by the compositor,
 // and no toplevel window.
 struct OutputSize {
     std::string name;
@@ -141,11 +142,22 @@ void ExpectSoundExchange(const Events& log, const std::vector<OutputSize>& outpu
         EXPECT_EQ(c.Int("width"), o.width);
         EXPECT_EQ(c.Int("height"), o.height);
         EXPECT_TRUE(first.Bool("buffer"));
-        EXPECT_EQ(first.Int("width"), o.width) << "the surface of the configured size";
-        EXPECT_EQ(first.Int("height"), o.height);
-        if (bufferAtOutputSize) {
-            EXPECT_EQ(first.Int("buffer_width"), o.width) << "the buffer of the configured size";
-            EXPECT_EQ(first.Int("buffer_height"), o.height);
+        for (const TraceEvent& e : log) {
+            if (IsLockCommit(e) && on(e)) {
+                EXPECT_EQ(e.Int("width"), o.width) << "the surface of the configured size: " << e.line;
+                EXPECT_EQ(e.Int("height"), o.height) << e.line;
+            }
+        }
+    }
+    // The scene's buffers, unscaled, are the output's size (black may be one
+    // pixel stretched by a viewport).
+    if (bufferAtOutputSize) {
+        const OutputSize& o = outputs.front();
+        for (const TraceEvent& e : log) {
+            if (IsLockCommit(e) && e.Str("output") == o.name && e.Int("lit") > 0) {
+                EXPECT_EQ(e.Int("buffer_width"), o.width) << "the buffer of the configured size: " << e.line;
+                EXPECT_EQ(e.Int("buffer_height"), o.height) << e.line;
+            }
         }
     }
     for (size_t i = 0; i < static_cast<size_t>(locked); ++i) {
@@ -224,8 +236,9 @@ TEST(SaverLock, LocksEveryOutputAndOnlyTheRightPasswordUnlocks) {
         std::optional<vt::test::Image> other = r.Shot("OUT-2", std::string("second-") + row.reply);
         ASSERT_TRUE(scene && other);
         EXPECT_EQ(scene->cx, 800);
-        EXPECT_EQ(other->cx, 640);
-        EXPECT_EQ(other->CountColor(0), 640u * 480u) << "the second output is black";
+        EXPECT_GT(scene->pixels.size() - scene->CountColor(0), 1000u) << "the scene shows";
+        ASSERT_FALSE(other->pixels.empty());
+        EXPECT_EQ(other->CountColor(0), other->pixels.size()) << "the second output is black";
         ExpectSoundExchange(r.Comp().Log(), {{"OUT-1", 800, 600}, {"OUT-2", 640, 480}}, true);
         UnlockAfterAWrongPassword(r);
         ExpectSoundExchange(r.Comp().Log(), {{"OUT-1", 800, 600}, {"OUT-2", 640, 480}}, true);
