@@ -10,6 +10,7 @@
 // The lock surfaces' pixels are saved as PNG files in the build folder
 // (session_lock/).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -78,6 +79,7 @@ public:
                TraceCount(ev, id) >= count;
     }
     RunResult Wait(double seconds) { return run_->Wait(seconds); }
+    void Signal(int sig) { kill(run_->Pid(), sig); }
 
     // The scene on the first output: some commit there after `locked` lights pixels.
     bool WaitForScene(const std::string& output = "OUT-1") {
@@ -309,6 +311,41 @@ TEST(SaverLock, DefaultScaleKeepsTheConfiguredSize) {
     r.Shot("OUT-1", "scene-1920");
     ExpectSoundExchange(r.Comp().Log(), {{"OUT-1", 1920, 1080}, {"OUT-2", 1280, 1024}}, false);
     UnlockAfterAWrongPassword(r);
+}
+
+// Ends without the password: a stop signal leaves the session locked (the
+// compositor keeps it so); the compositor's own end of the lock (`finished`
+// after `locked`) ends the saver with 7, and the lock, locked once, is
+// destroyed only by unlock_and_destroy, as the protocol demands.
+TEST(SaverLock, EndsWithoutThePasswordNeverUnlock) {
+    struct Row {
+        const char* what;
+        const char* control;  // a control line, or none: SIGTERM to the saver
+        int status;
+        bool unlockAndDestroy;
+    } const rows[] = {
+        {"a stop signal", nullptr, kExitOk, false},
+        {"`finished` after `locked`", "finished", kExitUnlockedOtherwise, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LockRun r{CompositorOptions()};
+        ASSERT_TRUE(r.Started()) << r.Comp().Why();
+        ASSERT_TRUE(r.WaitForScene()) << r.Why();
+        if (row.control) r.Comp().Send(row.control);
+        else r.Signal(SIGTERM);
+        RunResult end = r.Wait(20);
+        EXPECT_EQ(end.status, row.status) << r.Why();
+        EXPECT_EQ(r.Comp().Wait(10), 0);
+        Events log = r.Comp().Log();
+        EXPECT_EQ(Count(log, "error"), 0u) << r.Why();
+        EXPECT_EQ(Count(log, "unlock_and_destroy"), row.unlockAndDestroy ? 1u : 0u) << r.Why();
+        if (!row.unlockAndDestroy) {
+            const TraceEvent* exit = FirstOf(log, "exit");
+            ASSERT_NE(exit, nullptr);
+            EXPECT_TRUE(exit->Bool("session_locked")) << "the session stays locked";
+        }
+    }
 }
 
 // The compositor gone while the saver holds the lock: status 4, not a hang.
