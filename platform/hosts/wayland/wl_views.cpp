@@ -233,7 +233,8 @@ void WaylandHost::OnLockFinished() {
         return;
     }
     // The compositor ended our lock: the saver no longer protects anything.
-    locked_ = false;
+    // A lock once locked goes only by unlock_and_destroy, even now.
+    lockEnded_ = true;
     Fail(kExitUnlockedOtherwise, "lock ended",
          "the compositor ended the session's lock before the password was given; the saver ends");
 }
@@ -255,7 +256,7 @@ void WaylandHost::EmitHold(bool held, const char* how) {
 // session locked, as the lock promises.
 void WaylandHost::Release(bool unlock) {
     if (lock_) {
-        if (locked_ && unlock) {
+        if (locked_ && (unlock || lockEnded_)) {
             views_.clear();
             ext_session_lock_v1_unlock_and_destroy(lock_);
             lock_ = nullptr;
