@@ -212,6 +212,11 @@ void UnlockAfterAWrongPassword(LockRun& r) {
     log = comp.Log();
     ASSERT_EQ(Count(log, "unlock_and_destroy"), 1u) << r.Why();
     EXPECT_GT(IndexOf(log, "unlock_and_destroy"), LastReturn(log)) << "unlocked only after the right password";
+    // Lock surfaces destroyed while locked leave the outputs a plain colour
+    // until the unlock: they go after it.
+    EXPECT_EQ(IndexOf(log, "lock_surface-destroy", [](const TraceEvent& e) {
+                  return e.Bool("session_locked") && !e.Str("output").empty();
+              }), -1) << "a lock surface destroyed before unlock_and_destroy";
     const TraceEvent* exit = FirstOf(log, "exit");
     ASSERT_NE(exit, nullptr);
     EXPECT_FALSE(exit->Bool("session_locked"));
