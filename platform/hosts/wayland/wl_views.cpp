@@ -257,9 +257,11 @@ void WaylandHost::EmitHold(bool held, const char* how) {
 void WaylandHost::Release(bool unlock) {
     if (lock_) {
         if (locked_ && (unlock || lockEnded_)) {
-            views_.clear();
+            // The unlock first: lock surfaces destroyed while the session is
+            // locked leave their outputs a plain colour.
             ext_session_lock_v1_unlock_and_destroy(lock_);
             lock_ = nullptr;
+            views_.clear();
         } else if (!locked_) {
             ext_session_lock_v1_destroy(lock_);
             lock_ = nullptr;
