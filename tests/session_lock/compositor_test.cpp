@@ -302,6 +302,11 @@ TEST(LockCompositor, OutputsComeAndGoWhileItRuns) {
     EXPECT_TRUE(c.Locked()) << "all three covered";
     EXPECT_FALSE(comp.Do("add-output OUT-3 10x10") && Count(comp.Log(), "cmd-failed") == 0)
         << "a name already taken";
+    ASSERT_TRUE(comp.Do("mode OUT-1 1024x768"));
+    ASSERT_GE(c.Roundtrip(), 0);
+    EXPECT_EQ(c.Outputs()[0].width, 1024);
+    EXPECT_EQ(c.Surfaces()[0].configures, 2) << "the lock surface configured again";
+    EXPECT_EQ(c.Surfaces()[0].width, 1024);
     EXPECT_TRUE(comp.Do("remove-output OUT-2"));
     EXPECT_EQ(Count(comp.Log(), "error"), 0u) << comp.LogText();
 }

@@ -304,6 +304,27 @@ TEST(SaverLock, OutputsAddedWhileLockedAreCovered) {
     ExpectSoundExchange(r.Comp().Log(), {{"OUT-1", 800, 600}, {"OUT-3", 1024, 768}}, true);
 }
 
+// An output's mode changed while locked: its lock surface is configured
+// again and the saver's next buffers have the new size (the compositor
+// refuses any commit of the old size after the ack).
+TEST(SaverLock, ModeChangeWhileLockedTakesTheNewSize) {
+    LockRun r{CompositorOptions()};
+    ASSERT_TRUE(r.Started()) << r.Comp().Why();
+    ASSERT_TRUE(r.WaitForScene()) << r.Why();
+    ASSERT_TRUE(r.Comp().Do("mode OUT-1 1024x768"));
+    EXPECT_TRUE(r.WaitLog([](const Events& log) {
+        return IndexOf(log, "commit", [](const TraceEvent& e) {
+                   return IsLockCommit(e) && e.Str("output") == "OUT-1" && e.Int("width") == 1024 && e.Int("lit") > 0;
+               }) >= 0;
+    })) << "no scene at the new size\n" << r.Why();
+    std::optional<vt::test::Image> shot = r.Shot("OUT-1", "scene-resized");
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_EQ(shot->cx, 1024);
+    EXPECT_EQ(shot->cy, 768);
+    EXPECT_EQ(Count(r.Comp().Log(), "error"), 0u) << r.Why();
+    UnlockAfterAWrongPassword(r);
+}
+
 // On outputs wide enough for the default scale (3 at 1920), each lock
 // surface still has its output's size, by a buffer of that size or a
 // viewport.

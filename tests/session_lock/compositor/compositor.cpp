@@ -10,7 +10,7 @@
 //   motion X Y        the pointer to X,Y on the surface it is over
 //   click             the left button pressed and released
 //   locked | finished send that event on the lock now
-//   add-output NAME WxH | remove-output NAME
+//   add-output NAME WxH | remove-output NAME | mode NAME WxH
 //   dump OUTPUT FILE  the lock surface of OUTPUT as a PPM file
 //   sync              logs {"ev":"sync"} once the lines before it are done
 //   quit
@@ -142,6 +142,12 @@ void RunControl(const std::string& line) {
         args >> name >> size;
         ok = !name.empty() && !FindOutput(name) && ParseSize(size, &w, &h);
         if (ok) AddOutput(name, w, h);
+    } else if (cmd == "mode") {
+        std::istringstream args(rest);
+        std::string name, size;
+        int w = 0, h = 0;
+        args >> name >> size;
+        ok = ParseSize(size, &w, &h) && SetOutputMode(name, w, h);
     } else if (cmd == "remove-output") {
         ok = RemoveOutput(rest);
     } else if (cmd == "dump") {

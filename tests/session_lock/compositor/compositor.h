@@ -138,6 +138,8 @@ void CreateLockGlobal(wl_display* display);      // ext_session_lock_manager_v1 
 // ---- outputs (output.cpp) ----
 Output* AddOutput(const std::string& name, int width, int height);
 bool RemoveOutput(const std::string& name);
+// A new mode: the output's clients told, its lock surface configured again.
+bool SetOutputMode(const std::string& name, int width, int height);
 Output* FindOutput(const std::string& name);
 Output* OutputOf(wl_resource* outputResource);
 

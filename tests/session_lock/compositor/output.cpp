@@ -72,6 +72,17 @@ Output* OutputOf(wl_resource* outputResource) {
     return outputResource ? static_cast<Output*>(wl_resource_get_user_data(outputResource)) : nullptr;
 }
 
+bool SetOutputMode(const std::string& name, int width, int height) {
+    Output* o = FindOutput(name);
+    if (!o) return false;
+    o->width = width;
+    o->height = height;
+    LogLine("output").Str("op", "mode").Str("output", name).Int("width", width).Int("height", height);
+    for (wl_resource* r : o->resources) SendOutputState(o, r);
+    if (o->lockSurface) ConfigureLockSurface(o->lockSurface);
+    return true;
+}
+
 // The global goes at once; the record lives on (leaked on purpose, a test
 // program's few bytes) because clients may still name it until they see the
 // removal, and their resources then point at nothing.
