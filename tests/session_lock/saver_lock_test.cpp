@@ -304,6 +304,31 @@ TEST(SaverLock, OutputsAddedWhileLockedAreCovered) {
     ExpectSoundExchange(r.Comp().Log(), {{"OUT-1", 800, 600}, {"OUT-3", 1024, 768}}, true);
 }
 
+// The pointer over the lock surface wakes the prompt as a key does: a click,
+// or a move of more than 10 pixels (the pointer enters at the middle).
+TEST(SaverLock, PointerOnTheLockSurfaceAsksForThePassword) {
+    struct Row {
+        const char* what;
+        const char* control;
+    } const rows[] = {
+        {"a click", "click"},
+        {"a move of 60 pixels", "motion 460 300"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LockRun r{CompositorOptions()};
+        ASSERT_TRUE(r.Started()) << r.Comp().Why();
+        ASSERT_TRUE(r.WaitForScene()) << r.Why();
+        ASSERT_TRUE(r.Comp().Do(row.control));
+        EXPECT_TRUE(r.WaitTrace("dialog", 200, 1)) << "no prompt\n" << r.Why();
+        EXPECT_FALSE(Unlocked(r.Comp().Log()));
+        ASSERT_TRUE(r.Comp().Do(std::string("type ") + kRightPassword));
+        ASSERT_TRUE(r.Comp().Do("key Return"));
+        EXPECT_EQ(r.Wait(30).status, kExitOk) << r.Why();
+        EXPECT_EQ(Count(r.Comp().Log(), "unlock_and_destroy"), 1u);
+    }
+}
+
 // An output's mode changed while locked: its lock surface is configured
 // again and the saver's next buffers have the new size (the compositor
 // refuses any commit of the old size after the ack).
