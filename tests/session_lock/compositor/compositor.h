@@ -100,6 +100,7 @@ struct State {
     bool offerLock = true;  // false: a compositor without the session lock
     int clients = 0;
     std::vector<Output*> outputs;
+    std::vector<Output*> goneOutputs;  // removed, kept: clients may still name them
     std::vector<Surface*> surfaces;
     Lock* lock = nullptr;         // the lock being made or held
     bool sessionLocked = false;   // from `locked` until unlock_and_destroy

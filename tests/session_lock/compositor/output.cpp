@@ -83,9 +83,9 @@ bool SetOutputMode(const std::string& name, int width, int height) {
     return true;
 }
 
-// The global goes at once; the record lives on (leaked on purpose, a test
-// program's few bytes) because clients may still name it until they see the
-// removal, and their resources then point at nothing.
+// The global goes at once; the record lives on among the gone outputs
+// because clients may still name it until they see the removal, and their
+// resources then point at nothing.
 bool RemoveOutput(const std::string& name) {
     Output* o = FindOutput(name);
     if (!o) return false;
@@ -96,6 +96,7 @@ bool RemoveOutput(const std::string& name) {
     o->resources.clear();
     auto& os = S().outputs;
     os.erase(std::remove(os.begin(), os.end(), o), os.end());
+    S().goneOutputs.push_back(o);
     return true;
 }
 
