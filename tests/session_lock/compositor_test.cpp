@@ -278,7 +278,10 @@ TEST(LockCompositor, HoldsEachBufferUntilTheNextReplacesIt) {
     EXPECT_EQ(c.Releases(), 1u) << "the first buffer goes back when the second is committed";
     bool done = false;
     wl_callback* frame = wl_surface_frame(ls.surface);
-    static const wl_callback_listener kDone = {[](void* d, wl_callback*, uint32_t) { *static_cast<bool*>(d) = true; }};
+    static const wl_callback_listener kDone = {[](void* d, wl_callback* cb, uint32_t) {
+        *static_cast<bool*>(d) = true;
+        wl_callback_destroy(cb);
+    }};
     wl_callback_add_listener(frame, &kDone, &done);
     c.Show(ls.surface, ls.width, ls.height, 0);
     EXPECT_TRUE(vt::test::WaitFor([&] { return c.Roundtrip() >= 0 && done; }, 5)) << "frame callbacks are answered";

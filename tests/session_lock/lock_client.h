@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -34,12 +35,14 @@ public:
     explicit LockClient(const std::string& socketPath) {
         display_ = wl_display_connect(socketPath.c_str());
         if (!display_) return;
-        registry_ = wl_display_get_registry(display_);
+        registry_ = Track(wl_display_get_registry(display_));
         wl_registry_add_listener(registry_, &kRegistry, this);
         Roundtrip();
         Roundtrip();  // the outputs' and the seat's first events
     }
     ~LockClient() {
+        // Newest first: a proxy goes before the objects it was made from.
+        for (auto it = proxies_.rbegin(); it != proxies_.rend(); ++it) wl_proxy_destroy(*it);
         if (display_) wl_display_disconnect(display_);
     }
     LockClient(const LockClient&) = delete;
@@ -65,12 +68,12 @@ public:
     size_t Releases() const { return releases_; }
 
     void Lock() {
-        lock_ = ext_session_lock_manager_v1_lock(manager_);
+        lock_ = Track(ext_session_lock_manager_v1_lock(manager_));
         ext_session_lock_v1_add_listener(lock_, &kLock, this);
     }
     // A second lock object beside the first; finished or locked as it says.
     ext_session_lock_v1* LockAgain(bool* finished) {
-        ext_session_lock_v1* l = ext_session_lock_manager_v1_lock(manager_);
+        ext_session_lock_v1* l = Track(ext_session_lock_manager_v1_lock(manager_));
         static const ext_session_lock_v1_listener kOther = {
             [](void*, ext_session_lock_v1*) {},
             [](void* data, ext_session_lock_v1*) { *static_cast<bool*>(data) = true; },
@@ -81,11 +84,11 @@ public:
     LockSurface& GetLockSurface(size_t outputIndex, wl_surface* surface = nullptr) {
         LockSurface& ls = surfaces_.emplace_back();
         ls.surface = surface ? surface : NewSurface();
-        ls.lockSurface = ext_session_lock_v1_get_lock_surface(lock_, ls.surface, outs_.at(outputIndex).output);
+        ls.lockSurface = Track(ext_session_lock_v1_get_lock_surface(lock_, ls.surface, outs_.at(outputIndex).output));
         ext_session_lock_surface_v1_add_listener(ls.lockSurface, &kLockSurface, &ls);
         return ls;
     }
-    wl_surface* NewSurface() { return wl_compositor_create_surface(compositor_); }
+    wl_surface* NewSurface() { return Track(wl_compositor_create_surface(compositor_)); }
     void Ack(LockSurface& ls) { ext_session_lock_surface_v1_ack_configure(ls.lockSurface, ls.serial); }
     void Ack(LockSurface& ls, uint32_t serial) { ext_session_lock_surface_v1_ack_configure(ls.lockSurface, serial); }
     // A buffer of one colour attached and committed.
@@ -106,40 +109,56 @@ public:
         if (pixels) *pixels = px;  // left mapped for the caller: a test's few bytes
         else munmap(map, size);
         wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(size));
-        wl_buffer* b = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
+        wl_buffer* b = Track(wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888));
         wl_shm_pool_destroy(pool);
         close(fd);
         wl_buffer_add_listener(b, &kBuffer, this);
         return b;
     }
     void UnlockAndDestroy() {
+        Untrack(lock_);
         ext_session_lock_v1_unlock_and_destroy(lock_);
         lock_ = nullptr;
     }
     void DestroyLock() {
+        Untrack(lock_);
         ext_session_lock_v1_destroy(lock_);
         lock_ = nullptr;
     }
 
+    // Destroyed with the client (wl_display_disconnect leaves proxies alone).
+    template <typename T>
+    T* Track(T* proxy) {
+        if (proxy) proxies_.push_back(reinterpret_cast<wl_proxy*>(proxy));
+        return proxy;
+    }
+
 private:
+    template <typename T>
+    void Untrack(T* proxy) {
+        proxies_.erase(std::remove(proxies_.begin(), proxies_.end(), reinterpret_cast<wl_proxy*>(proxy)),
+                       proxies_.end());
+    }
+
     static void OnGlobal(void* data, wl_registry* reg, uint32_t name, const char* iface, uint32_t version) {
         auto* self = static_cast<LockClient*>(data);
         std::string i = iface;
         if (i == "wl_compositor") {
-            self->compositor_ = static_cast<wl_compositor*>(wl_registry_bind(reg, name, &wl_compositor_interface, 4));
+            self->compositor_ = self->Track(static_cast<wl_compositor*>(wl_registry_bind(reg, name, &wl_compositor_interface, 4)));
         } else if (i == "wl_shm") {
-            self->shm_ = static_cast<wl_shm*>(wl_registry_bind(reg, name, &wl_shm_interface, 1));
+            self->shm_ = self->Track(static_cast<wl_shm*>(wl_registry_bind(reg, name, &wl_shm_interface, 1)));
         } else if (i == "wl_seat") {
-            self->seat_ = static_cast<wl_seat*>(wl_registry_bind(reg, name, &wl_seat_interface, 5));
-            self->keyboard_ = wl_seat_get_keyboard(self->seat_);
+            self->seat_ = self->Track(static_cast<wl_seat*>(wl_registry_bind(reg, name, &wl_seat_interface, 5)));
+            self->keyboard_ = self->Track(wl_seat_get_keyboard(self->seat_));
             wl_keyboard_add_listener(self->keyboard_, &kKeyboard, self);
         } else if (i == "wl_output") {
             Out& o = self->outs_.emplace_back();
-            o.output = static_cast<wl_output*>(wl_registry_bind(reg, name, &wl_output_interface, std::min(version, 4u)));
+            o.output = self->Track(
+                static_cast<wl_output*>(wl_registry_bind(reg, name, &wl_output_interface, std::min(version, 4u))));
             wl_output_add_listener(o.output, &kOutput, &o);
         } else if (i == "ext_session_lock_manager_v1") {
-            self->manager_ = static_cast<ext_session_lock_manager_v1*>(
-                wl_registry_bind(reg, name, &ext_session_lock_manager_v1_interface, 1));
+            self->manager_ = self->Track(static_cast<ext_session_lock_manager_v1*>(
+                wl_registry_bind(reg, name, &ext_session_lock_manager_v1_interface, 1)));
         }
     }
     static const wl_registry_listener kRegistry;
@@ -177,6 +196,7 @@ private:
     std::vector<uint32_t> keys_;
     wl_surface* focus_ = nullptr;
     size_t releases_ = 0;
+    std::vector<wl_proxy*> proxies_;
 };
 
 inline const wl_registry_listener LockClient::kRegistry = {OnGlobal, [](void*, wl_registry*, uint32_t) {}};

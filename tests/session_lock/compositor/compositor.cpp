@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
 
     wl_event_loop* loop = wl_display_get_event_loop(gState.display);
     fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
-    wl_event_loop_add_fd(loop, 0, WL_EVENT_READABLE, OnControl, nullptr);
+    wl_event_source* control = wl_event_loop_add_fd(loop, 0, WL_EVENT_READABLE, OnControl, nullptr);
     wl_event_source* timeout = wl_event_loop_add_timer(loop, OnTimeout, nullptr);
     wl_event_source_timer_update(timeout, opt.timeout * 1000);
     LogLine("ready").Str("socket", opt.socket);
@@ -308,6 +308,11 @@ int main(int argc, char** argv) {
     }
     LogLine("exit").Int("status", gExitStatus).Bool("session_locked", gState.sessionLocked);
     wl_display_destroy_clients(gState.display);
+    wl_event_source_remove(control);
+    wl_event_source_remove(timeout);
+    TearDownSurfaces();
     wl_display_destroy(gState.display);
+    TearDownOutputs();
+    TearDownSeat();
     return gExitStatus;
 }

@@ -62,7 +62,8 @@ struct Surface {
     bool pendingAttach = false;
     BufferRef pendingBuffer;
     int pendingScale = 1;
-    int pendingDamage = 0, pendingDamageArea = 0;
+    int pendingDamage = 0;
+    int64_t pendingDamageArea = 0;
     std::vector<wl_resource*> pendingFrames;
 
     // Current state: the buffer held until the next one replaces it.
@@ -135,6 +136,10 @@ void CreateCoreGlobals(wl_display* display);     // wl_compositor (surface.cpp)
 void CreateSeat(wl_display* display);            // wl_seat (seat.cpp)
 void CreateShellGlobals(wl_display* display);    // xdg_wm_base, wp_viewporter (shell.cpp)
 void CreateLockGlobal(wl_display* display);      // ext_session_lock_manager_v1 (lock.cpp)
+// What each part keeps beyond the display, freed once the display is gone.
+void TearDownSurfaces();
+void TearDownSeat();
+void TearDownOutputs();
 
 // ---- outputs (output.cpp) ----
 Output* AddOutput(const std::string& name, int width, int height);

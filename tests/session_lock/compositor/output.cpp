@@ -100,4 +100,11 @@ bool RemoveOutput(const std::string& name) {
     return true;
 }
 
+void TearDownOutputs() {
+    for (auto* list : {&S().outputs, &S().goneOutputs}) {
+        for (Output* o : *list) delete o;
+        list->clear();
+    }
+}
+
 }  // namespace vt::lockcomp

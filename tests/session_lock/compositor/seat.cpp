@@ -282,4 +282,13 @@ void SurfaceGoneFromSeat(Surface* s) {
     if (S().pointerFocus == s) S().pointerFocus = nullptr;
 }
 
+void TearDownSeat() {
+    if (gKeymapFd >= 0) close(gKeymapFd);
+    gKeymapFd = -1;
+    xkb_state_unref(gXkbState);
+    xkb_keymap_unref(gKeymap);
+    xkb_context_unref(gXkb);
+    gXkbState = nullptr, gKeymap = nullptr, gXkb = nullptr;
+}
+
 }  // namespace vt::lockcomp

@@ -123,7 +123,9 @@ void SurfaceAttach(wl_client*, wl_resource* r, wl_resource* buffer, int32_t x, i
 void SurfaceDamage(wl_client*, wl_resource* r, int32_t, int32_t, int32_t w, int32_t h) {
     Surface* s = SurfaceOf(r);
     ++s->pendingDamage;
-    s->pendingDamageArea += std::max(0, w) * std::max(0, h);
+    // Whole-surface damage is often INT32_MAX wide: the area is counted up to 65536 a side.
+    auto side = [](int32_t v) { return static_cast<int64_t>(std::clamp(v, 0, 65536)); };
+    s->pendingDamageArea += side(w) * side(h);
 }
 
 void SurfaceFrame(wl_client* client, wl_resource* r, uint32_t id) {
@@ -303,6 +305,12 @@ void ForgetSurface(Surface* s) {
 void CreateCoreGlobals(wl_display* display) {
     wl_global_create(display, &wl_compositor_interface, 5, nullptr, BindCompositor);
     gFrameTimer = wl_event_loop_add_timer(wl_display_get_event_loop(display), OnFrameTimer, nullptr);
+}
+
+void TearDownSurfaces() {
+    if (gFrameTimer) wl_event_source_remove(gFrameTimer);
+    gFrameTimer = nullptr;
+    gFrameCallbacks.clear();
 }
 
 }  // namespace vt::lockcomp
