@@ -49,7 +49,8 @@ public:
         if (!comp_.Started()) return;
         if (password)
             box_.WriteFile("Control.Ini", vt::scenario::program::ProtectedIni(vt::scenario::program::kStoredAbc));
-        RunOptions how = RunOptions().Headless(false).Timeout(120).Env("XDG_SESSION_TYPE", "wayland");
+        RunOptions how = RunOptions().Headless(false).Timeout(120).Env("XDG_SESSION_TYPE", "wayland")
+                             .Env("VANTREL_HOST", "wayland");
         for (const auto& [k, v] : comp_.Env()) how.Env(k, v);
         run_.emplace(box_.Start(args, how));
     }
