@@ -258,16 +258,18 @@ TEST(SaverLock, LocksEveryOutputAndOnlyTheRightPasswordUnlocks) {
 TEST(SaverLock, NoLockToBeHadEndsWithStatus5) {
     struct Row {
         const char* what;
+        const char* reply;
         bool offerLock;
         const char* mentions;
     } const rows[] = {
-        {"`finished` before `locked`", true, "lock"},
-        {"no session lock, no layer shell", false, "loginctl lock-session"},
+        {"`finished` before `locked`", "finished", true, "another program holds"},
+        {"no answer to the lock request", "none", true, "did not lock"},
+        {"no session lock, no layer shell", "finished", false, "loginctl lock-session"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         CompositorOptions opt;
-        opt.reply = "finished";
+        opt.reply = row.reply;
         opt.offerLock = row.offerLock;
         LockRun r(opt);
         ASSERT_TRUE(r.Started()) << r.Comp().Why();
@@ -303,6 +305,26 @@ TEST(SaverLock, OutputsAddedWhileLockedAreCovered) {
     EXPECT_FALSE(Unlocked(r.Comp().Log()));
     UnlockAfterAWrongPassword(r);
     ExpectSoundExchange(r.Comp().Log(), {{"OUT-1", 800, 600}, {"OUT-3", 1024, 768}}, true);
+}
+
+// The output that shows the scene goes while locked: the scene moves to the
+// next output, whose lock surface was black.
+TEST(SaverLock, SceneMovesWhenItsOutputGoes) {
+    LockRun r{CompositorOptions()};
+    ASSERT_TRUE(r.Started()) << r.Comp().Why();
+    ASSERT_TRUE(r.WaitForScene()) << r.Why();
+    ASSERT_TRUE(r.Comp().Do("remove-output OUT-1"));
+    EXPECT_TRUE(r.WaitLog([](const Events& log) {
+        long removed = IndexOf(log, "output", [](const TraceEvent& e) { return e.Str("op") == "remove"; });
+        for (size_t i = static_cast<size_t>(removed); removed >= 0 && i < log.size(); ++i)
+            if (IsLockCommit(log[i]) && log[i].Str("output") == "OUT-2" && log[i].Int("lit") > 0) return true;
+        return false;
+    })) << "the scene did not move to OUT-2\n" << r.Why();
+    std::optional<vt::test::Image> shot = r.Shot("OUT-2", "scene-moved");
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_EQ(shot->cx, 640);
+    EXPECT_EQ(Count(r.Comp().Log(), "error"), 0u) << r.Why();
+    UnlockAfterAWrongPassword(r);
 }
 
 // The pointer over the lock surface wakes the prompt as a key does: a click,

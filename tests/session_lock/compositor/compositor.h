@@ -166,6 +166,8 @@ void SendFinished();
 void LockSurfaceGone(LockSurface* ls);
 void OutputGoneFromLock(Output* o);
 void ConfigureLockSurface(LockSurface* ls);
+// While locked, the keyboard to the first lock surface other than `leaving`.
+void RefocusLock(Surface* leaving);
 
 // ---- the shell (shell.cpp) ----
 bool CheckXdgCommit(Surface* s);

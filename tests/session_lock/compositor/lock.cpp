@@ -264,6 +264,17 @@ void SendFinished() {
     SetKeyboardFocus(S().toplevels.empty() ? nullptr : S().toplevels.back());
 }
 
+void RefocusLock(Surface* leaving) {
+    Lock* l = S().lock;
+    if (!l || !S().sessionLocked) return;
+    for (LockSurface* ls : l->surfaces)
+        if (ls->surface && ls->surface != leaving) {
+            SetKeyboardFocus(ls->surface);
+            return;
+        }
+    SetKeyboardFocus(nullptr);
+}
+
 void LockSurfaceGone(LockSurface* ls) {
     LogLine("lock_surface-destroy")
         .Int("surface", ls->surface ? ls->surface->id : 0)
@@ -275,6 +286,7 @@ void LockSurfaceGone(LockSurface* ls) {
         v.erase(std::remove(v.begin(), v.end(), ls), v.end());
     }
     if (ls->surface) ls->surface->lock = nullptr;
+    if (ls->surface && S().keyboardFocus == ls->surface) RefocusLock(ls->surface);
 }
 
 void OutputGoneFromLock(Output* o) {

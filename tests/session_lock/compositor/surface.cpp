@@ -299,7 +299,9 @@ void ForgetSurface(Surface* s) {
     if (s->lock) s->lock->surface = nullptr;  // the lock surface object lives on, inert
     XdgSurfaceGone(s);
     if (s->viewport) s->viewport->surface = nullptr;
+    bool focused = S().keyboardFocus == s;
     SurfaceGoneFromSeat(s);
+    if (focused) RefocusLock(s);
 }
 
 void CreateCoreGlobals(wl_display* display) {
