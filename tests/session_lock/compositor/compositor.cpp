@@ -285,14 +285,14 @@ int main(int argc, char** argv) {
     CreateSeat(gState.display);
     CreateShellGlobals(gState.display);
     if (gState.offerLock) CreateLockGlobal(gState.display);
-    for (const std::string& spec : opt.outputs) {
-        size_t colon = spec.find(':');
+    for (const std::string& arg : opt.outputs) {
+        size_t colon = arg.find(':');
         int w = 0, h = 0;
-        if (colon == std::string::npos || !ParseSize(spec.substr(colon + 1), &w, &h)) {
-            std::fprintf(stderr, "vt_lock_compositor: bad --output %s (NAME:WxH)\n", spec.c_str());
+        if (colon == std::string::npos || !ParseSize(arg.substr(colon + 1), &w, &h)) {
+            std::fprintf(stderr, "vt_lock_compositor: bad --output %s (NAME:WxH)\n", arg.c_str());
             return 2;
         }
-        AddOutput(spec.substr(0, colon), w, h);
+        AddOutput(arg.substr(0, colon), w, h);
     }
 
     wl_event_loop* loop = wl_display_get_event_loop(gState.display);
