@@ -59,9 +59,11 @@ bench: build
 # `vantrel /s` under Xvfb beside stock XScreenSaver hacks and our floor
 # client, in rounds with the order swapped, and the targets as PASS or FAIL
 # (see the README).  RUN_SECONDS and PAIRS set the length (60 s, 30 rounds:
-# hours); QUICK=1 is 10 s and 2 rounds.
+# hours); QUICK=1 is 10 s and 2 rounds.  Then the Wayland host on a headless
+# sway (bench/wayland_bench.sh: 5 rounds, QUICK=1 one).
 bench-host: build
 	QUICK=$(QUICK) RUN_SECONDS=$(RUN_SECONDS) PAIRS=$(PAIRS) bench/run_host_bench.sh $(BUILD)
+	QUICK=$(QUICK) RUN_SECONDS=$(RUN_SECONDS) bench/wayland_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -17,7 +17,7 @@ packages=(
   libxcb-screensaver0-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev
   libxrandr-dev
   # The Wayland host, and the compositor and tools its tests drive.
-  libwayland-dev libwayland-bin wayland-protocols sway grim wtype swayidle foot
+  libwayland-dev libwayland-bin wayland-protocols sway grim wtype swayidle foot weston
   # The session lock's test compositor: libwayland-server (above), a keymap.
   xkb-data
   # The text faces, opened by path (bitmap strikes, outlines for other sizes);

@@ -1,4 +1,6 @@
 #include "platform/hosts/sdl/sdl_host.h"
+
+#include "platform/hosts/module_icon.h"
 #include "platform/base/codepage.h"
 
 #include <SDL_syswm.h>
@@ -321,9 +323,12 @@ bool SdlHost::Start(std::string& error) {
     }
     SDL_FillRect(frame_, nullptr, 0);
     bool foreign = options_.xscreensaverMode && (options_.windowId || options_.xscreensaverRoot);
-    if (SDL_Surface* icon = foreign ? nullptr : LoadModuleIcon()) {
-        SDL_SetWindowIcon(window_, icon);
-        SDL_FreeSurface(icon);
+    if (std::optional<IconImage> icon = foreign ? std::nullopt : LoadModuleIcon()) {
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon->argb.data(), icon->cx, icon->cy, 32,
+                                                                icon->cx * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_SetWindowIcon(window_, s);
+            SDL_FreeSurface(s);
+        }
     }
     return outputs_.Start(options_.record, options_.screenshot, error);
 }

@@ -93,7 +93,6 @@ private:
 // for.
 uint16_t SdlKeyToVk(SDL_Keycode key);
 
-// Icon resource 100 of the running module as an SDL surface, or nullptr.
-SDL_Surface* LoadModuleIcon();
+
 
 }  // namespace vt::host

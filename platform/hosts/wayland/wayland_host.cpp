@@ -150,8 +150,6 @@ void WaylandHost::OnGlobal(wl_registry* r, uint32_t name, const char* interface,
             static_cast<zwlr_input_inhibit_manager_v1*>(bind(&zwlr_input_inhibit_manager_v1_interface, 1));
     } else if (i == ext_session_lock_manager_v1_interface.name) {
         lockManager_ = static_cast<ext_session_lock_manager_v1*>(bind(&ext_session_lock_manager_v1_interface, 1));
-    } else if (i == wp_viewporter_interface.name) {
-        viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
     } else if (i == wl_seat_interface.name && !seat_) {
         seatName_ = name;
         seat_ = std::make_unique<wl::Seat>(static_cast<wl_seat*>(bind(&wl_seat_interface, 5)));
@@ -180,7 +178,12 @@ void WaylandHost::OnGlobalRemove(uint32_t name) {
             DropView(v.get());
             break;
         }
-    if ((*it)->output) wl_output_release((*it)->output);
+    if ((*it)->output) {
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>((*it)->output)) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release((*it)->output);
+        else
+            wl_output_destroy((*it)->output);
+    }
     outputs_.erase(it);
     AssignScene();
 }
@@ -188,8 +191,12 @@ void WaylandHost::OnGlobalRemove(uint32_t name) {
 // An output came (or changed) while the saver shows: covered at once.
 void WaylandHost::OnOutputDone(Output& o) {
     o.done = true;
+    // A new scale for an output already covered: its buffers follow.
     for (auto& v : views_)
-        if (v->outputName == o.name) v->bufferScale = o.scale;
+        if (v->outputName == o.name && v->bufferScale != o.scale) {
+            v->bufferScale = o.scale;
+            if (v->configured) v->canvas->Resize(v->canvas->Width(), v->canvas->Height(), o.scale);
+        }
     if (!shown_ || kind_ != Kind::FullScreen || (!layerShell_ && hold_ != Hold::Lock)) return;
     AddOutputView(o);
     AssignScene();

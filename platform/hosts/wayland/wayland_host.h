@@ -43,7 +43,6 @@ struct zwlr_input_inhibitor_v1;
 struct ext_session_lock_manager_v1;
 struct ext_session_lock_v1;
 struct ext_session_lock_surface_v1;
-struct wp_viewporter;
 
 namespace vt::host {
 
@@ -121,7 +120,6 @@ private:
     zwlr_input_inhibitor_v1* inhibitor_ = nullptr;
     ext_session_lock_manager_v1* lockManager_ = nullptr;
     ext_session_lock_v1* lock_ = nullptr;
-    wp_viewporter* viewporter_ = nullptr;
     uint32_t seatName_ = 0;
     std::unique_ptr<wl::Seat> seat_;
     std::vector<std::unique_ptr<Output>> outputs_;

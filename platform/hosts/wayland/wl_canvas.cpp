@@ -41,16 +41,27 @@ const wl_callback_listener kFrameListener = {.done = FrameDone};
 
 }  // namespace
 
-Canvas::Canvas(wl_shm* shm, wl_surface* surface, wp_viewporter* viewporter, CanvasCounts* counts)
-    : shm_(shm), surface_(surface), viewporter_(viewporter), counts_(counts) {}
+Canvas::Canvas(wl_shm* shm, wl_surface* surface, CanvasCounts* counts)
+    : shm_(shm), surface_(surface), counts_(counts) {}
 
 Canvas::~Canvas() {
     if (frame_) wl_callback_destroy(frame_);
-    DropBuffers();
-    if (viewport_) wp_viewport_destroy(viewport_);
+    buffers_.clear();
+    retired_.clear();
 }
 
-void Canvas::DropBuffers() { buffers_.clear(); }
+// Buffers the compositor still holds are destroyed only once it let them go.
+void Canvas::DropBuffers() {
+    for (auto& b : buffers_)
+        if (b->busy) retired_.push_back(std::move(b));
+    buffers_.clear();
+    ForgetRetired();
+}
+
+void Canvas::ForgetRetired() {
+    retired_.erase(std::remove_if(retired_.begin(), retired_.end(), [](const auto& b) { return !b->busy; }),
+                   retired_.end());
+}
 
 void Canvas::Resize(int w, int h, int bufferScale) {
     w = std::max(1, w);
@@ -150,18 +161,12 @@ void Canvas::Fill(Buffer& b, const gdi::Region& area) {
     }
 }
 
+// A buffer of the surface's size that is never written: black, and none of
+// its pages is ever touched on our side.
 void Canvas::CommitBlack() {
-    // One black pixel over the whole surface, or a buffer of its size.
-    const bool stretch = viewporter_ != nullptr;
-    if (stretch && !viewport_) viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
-    auto b = stretch ? MakeBuffer(1, 1) : MakeBuffer(pw_, ph_);
+    auto b = MakeBuffer(pw_, ph_);
     if (!b) return;
-    if (stretch) {
-        wp_viewport_set_destination(viewport_, w_, h_);
-        wl_surface_set_buffer_scale(surface_, 1);
-    } else {
-        wl_surface_set_buffer_scale(surface_, bufferScale_);
-    }
+    wl_surface_set_buffer_scale(surface_, bufferScale_);
     wl_surface_attach(surface_, b->buffer, 0, 0);
     wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
     wl_surface_commit(surface_);
@@ -172,14 +177,11 @@ void Canvas::CommitBlack() {
 }
 
 bool Canvas::Commit() {
+    ForgetRetired();
     if (!Pending() || frame_) return false;
     if (!screen_) {
         CommitBlack();
         return !fresh_;
-    }
-    if (viewport_) {
-        wp_viewport_destroy(viewport_);
-        viewport_ = nullptr;
     }
     Buffer* b = FreeBuffer();
     if (!b) return false;

@@ -8,9 +8,9 @@
 //
 // The screen is shown at the buffer's top-left corner enlarged a whole
 // number of times by our own copy, pixel for pixel (a compositor's scaling
-// filters blur); the rest of the surface is black.  A black surface is one
-// black pixel stretched over it by wp_viewporter where the compositor has
-// it, else one buffer of its size that never changes.
+// is not: filters blur, and pixman's fixed-point transform of a stretched
+// buffer misses the last rows); the rest of the surface is black.  A black
+// surface is one buffer of its size that is never written.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,6 @@ struct wl_buffer;
 struct wl_callback;
 struct wl_shm;
 struct wl_surface;
-struct wp_viewport;
-struct wp_viewporter;
 
 namespace vt::host::wl {
 
@@ -38,7 +36,7 @@ struct CanvasCounts {
 
 class Canvas {
 public:
-    Canvas(wl_shm* shm, wl_surface* surface, wp_viewporter* viewporter, CanvasCounts* counts);
+    Canvas(wl_shm* shm, wl_surface* surface, CanvasCounts* counts);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -73,13 +71,13 @@ private:
     void Fill(Buffer& b, const gdi::Region& area);
     void CommitBlack();
     void DropBuffers();
+    void ForgetRetired();
 
     wl_shm* shm_;
     wl_surface* surface_;
-    wp_viewporter* viewporter_;
-    wp_viewport* viewport_ = nullptr;
     CanvasCounts* counts_;
     std::vector<std::unique_ptr<Buffer>> buffers_;
+    std::vector<std::unique_ptr<Buffer>> retired_;  // dropped while the compositor held them
     wl_callback* frame_ = nullptr;
     int w_ = 0, h_ = 0, bufferScale_ = 1, pw_ = 0, ph_ = 0;  // logical, scale, pixels
     int scale_ = 1;

@@ -5,7 +5,6 @@
 #include <wayland-client.h>
 
 #include "ext-session-lock-v1-client-protocol.h"
-#include "viewporter-client-protocol.h"
 #include "wlr-input-inhibitor-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 #define namespace namespace_

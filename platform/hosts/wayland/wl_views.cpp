@@ -128,7 +128,7 @@ std::unique_ptr<View> WaylandHost::MakeView(Output* o) {
     v->outputName = o ? o->name : 0;
     v->bufferScale = o ? o->scale : 1;
     v->surface = wl_compositor_create_surface(compositor_);
-    v->canvas = std::make_unique<wl::Canvas>(shm_, v->surface, viewporter_, &counts_);
+    v->canvas = std::make_unique<wl::Canvas>(shm_, v->surface, &counts_);
     return v;
 }
 
@@ -257,8 +257,8 @@ void WaylandHost::EmitHold(bool held, const char* how) {
 void WaylandHost::Release(bool unlock) {
     if (lock_) {
         if (locked_ && (unlock || lockEnded_)) {
-            // The unlock first: lock surfaces destroyed while the session is
-            // locked leave their outputs a plain colour.
+            // Then the lock surfaces go, and the caller's round trip makes
+            // sure the compositor has unlocked before the process ends.
             ext_session_lock_v1_unlock_and_destroy(lock_);
             lock_ = nullptr;
             views_.clear();

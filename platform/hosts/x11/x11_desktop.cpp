@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/hosts/sdl/sdl_host.h"
+#include "platform/hosts/module_icon.h"
 
 namespace vt::host::x11 {
 namespace {
@@ -97,17 +97,12 @@ void SetTitle(xcb_connection_t* c, const Atoms& atoms, xcb_window_t w, const std
 
 namespace {
 
-// _NET_WM_ICON: the module's icon (decoded by the code the SDL host shares),
-// width, height, then ARGB rows.
+// _NET_WM_ICON: the module's icon, width, height, then ARGB rows.
 void SetIcon(xcb_connection_t* c, xcb_window_t w) {
-    SDL_Surface* icon = LoadModuleIcon();
+    std::optional<IconImage> icon = LoadModuleIcon();
     if (!icon) return;
-    std::vector<uint32_t> data{static_cast<uint32_t>(icon->w), static_cast<uint32_t>(icon->h)};
-    for (int y = 0; y < icon->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(icon->pixels) + y * icon->pitch);
-        data.insert(data.end(), row, row + icon->w);
-    }
-    SDL_FreeSurface(icon);
+    std::vector<uint32_t> data{static_cast<uint32_t>(icon->cx), static_cast<uint32_t>(icon->cy)};
+    data.insert(data.end(), icon->argb.begin(), icon->argb.end());
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, Ask(c, "_NET_WM_ICON"), nullptr);
     if (r && r->atom)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, r->atom, XCB_ATOM_CARDINAL, 32,

@@ -1,9 +1,7 @@
-// The window's icon: icon resource 100 of the module, decoded from its
-// RT_GROUP_ICON directory and the chosen RT_ICON image (a DIB of doubled
-// height: the colour bits, then the AND mask).
+#include "platform/hosts/module_icon.h"
+
 #include <cstring>
 
-#include "platform/hosts/sdl/sdl_host.h"
 #include "platform/kernel/resource_table.h"
 #include "platform/win16.h"
 
@@ -35,27 +33,29 @@ int PickImage(const kernel::ResourceEntry& group) {
 
 int Stride(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
-SDL_Surface* DecodeIconDib(const uint8_t* data, uint32_t size) {
-    if (size < sizeof(BITMAPINFOHEADER)) return nullptr;
+std::optional<IconImage> DecodeIconDib(const uint8_t* data, uint32_t size) {
+    if (size < sizeof(BITMAPINFOHEADER)) return std::nullopt;
     BITMAPINFOHEADER bi;
     std::memcpy(&bi, data, sizeof bi);
     int width = bi.biWidth, height = bi.biHeight / 2, bits = bi.biBitCount;
     if (bi.biSize < sizeof bi || bi.biCompression != 0 || width <= 0 || height <= 0 ||
         width > 256 || height > 256 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
-        return nullptr;
+        return std::nullopt;
     uint32_t colors = bits <= 8 ? (bi.biClrUsed ? bi.biClrUsed : 1u << bits) : 0;
-    if (colors > 256) return nullptr;
+    if (colors > 256) return std::nullopt;
     size_t tableAt = bi.biSize, xorAt = tableAt + colors * 4;
     size_t andAt = xorAt + static_cast<size_t>(Stride(width, bits)) * height;
     size_t end = andAt + static_cast<size_t>(Stride(width, 1)) * height;
-    if (end > size) return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return nullptr;
+    if (end > size) return std::nullopt;
+    IconImage icon;
+    icon.cx = width;
+    icon.cy = height;
+    icon.argb.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         int srcRow = height - 1 - y;  // DIB rows are stored bottom up
         const uint8_t* xr = data + xorAt + static_cast<size_t>(srcRow) * Stride(width, bits);
         const uint8_t* ar = data + andAt + static_cast<size_t>(srcRow) * Stride(width, 1);
-        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        uint32_t* out = icon.argb.data() + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
             uint8_t b, g, r, a = 0xFF;
             if (bits <= 8) {
@@ -75,18 +75,18 @@ SDL_Surface* DecodeIconDib(const uint8_t* data, uint32_t size) {
             out[x] = (uint32_t{a} << 24) | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
         }
     }
-    return s;
+    return icon;
 }
 
 }  // namespace
 
-SDL_Surface* LoadModuleIcon() {
+std::optional<IconImage> LoadModuleIcon() {
     const kernel::ResourceEntry* group = kernel::LookupResource(RT_GROUP_ICON, MAKEINTRESOURCE(100));
-    if (!group) return nullptr;
+    if (!group) return std::nullopt;
     int id = PickImage(*group);
-    if (id <= 0) return nullptr;
+    if (id <= 0) return std::nullopt;
     const kernel::ResourceEntry* image = kernel::LookupResource(RT_ICON, MAKEINTRESOURCE(id));
-    if (!image) return nullptr;
+    if (!image) return std::nullopt;
     return DecodeIconDib(image->data, image->size);
 }
 
