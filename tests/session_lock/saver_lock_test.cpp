@@ -6,7 +6,8 @@
 // password and a cancelled prompt keep the session locked; only the right
 // password ends it, with unlock_and_destroy, and status 0.  A compositor
 // that answers `finished`, or offers no session lock, gets status 5 and a
-// message; outputs that come and go while locked are covered and dropped.
+// message; outputs that come and go while locked are covered and dropped;
+// without a password the session is never locked.
 // The lock surfaces' pixels are saved as PNG files in the build folder
 // (session_lock/).
 #include <gtest/gtest.h>
@@ -305,6 +306,24 @@ TEST(SaverLock, OutputsAddedWhileLockedAreCovered) {
     EXPECT_FALSE(Unlocked(r.Comp().Log()));
     UnlockAfterAWrongPassword(r);
     ExpectSoundExchange(r.Comp().Log(), {{"OUT-1", 800, 600}, {"OUT-3", 1024, 768}}, true);
+}
+
+// Without a password the session is never locked (a saver killed then would
+// leave it locked with nothing to unlock it): a full-screen window instead,
+// which a key ends.
+TEST(SaverLock, UnprotectedSaverNeverLocks) {
+    LockRun r(CompositorOptions(), false);
+    ASSERT_TRUE(r.Started()) << r.Comp().Why();
+    ASSERT_TRUE(r.WaitLog([](const Events& log) {
+        return IndexOf(log, "commit", [](const TraceEvent& e) {
+                   return e.Str("role") == "xdg_toplevel" && e.Int("lit") > 0;
+               }) >= 0;
+    })) << "no scene in a window\n" << r.Why();
+    ASSERT_TRUE(r.Comp().Do("key a"));
+    EXPECT_EQ(r.Wait(30).status, kExitOk) << r.Why();
+    Events log = r.Comp().Log();
+    EXPECT_EQ(Count(log, "lock"), 0u) << "an unprotected saver locked the session";
+    EXPECT_EQ(Count(log, "error"), 0u) << r.Why();
 }
 
 // The output that shows the scene goes while locked: the scene moves to the

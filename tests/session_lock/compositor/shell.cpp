@@ -12,6 +12,7 @@ namespace vt::lockcomp {
 struct XdgSurface {
     wl_resource* resource = nullptr;
     wl_resource* role = nullptr;  // the xdg_toplevel or xdg_popup
+    bool toplevel = false;
     Surface* surface = nullptr;
     std::vector<uint32_t> sentSerials;
     bool acked = false, fullscreen = false;
@@ -31,7 +32,7 @@ void SendXdgConfigure(XdgSurface* x) {
         w = S().outputs.front()->width, h = S().outputs.front()->height;
         *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = XDG_TOPLEVEL_STATE_FULLSCREEN;
     }
-    if (wl_resource_instance_of(x->role, &xdg_toplevel_interface, nullptr))
+    if (x->toplevel)
         xdg_toplevel_send_configure(x->role, w, h, &states);
     else
         xdg_popup_send_configure(x->role, 0, 0, 1, 1);
@@ -84,6 +85,7 @@ void XsGetToplevel(wl_client* client, wl_resource* r, uint32_t id) {
     }
     wl_resource_set_implementation(t, &kToplevelImpl, x, OnRoleGone);
     x->role = t;
+    x->toplevel = true;
     if (x->surface) {
         x->surface->role = Role::kXdgToplevel;
         S().toplevels.push_back(x->surface);
