@@ -104,6 +104,7 @@ public:
     std::string Why() const {
         return "the test compositor did not start: " + vt::scenario::detail::Slurp(dir_ / "compositor.err");
     }
+    std::string Err() const { return vt::scenario::detail::Slurp(dir_ / "compositor.err"); }
     const std::filesystem::path& Dir() const { return dir_; }
     std::string SocketPath() const { return (dir_ / kSocket).string(); }
     std::string LogPath() const { return (dir_ / "compositor.jsonl").string(); }

@@ -60,7 +60,10 @@ public:
     bool Started() const { return comp_.Started() && run_; }
     bool Alive() { return run_ && run_->Alive(); }
     std::string Err() const { return box_.ReadFile(".stderr"); }
-    std::string Why() const { return "compositor log:\n" + comp_.LogText() + "\nsaver's stderr:\n" + Err(); }
+    std::string Why() const {
+        return "compositor log:\n" + comp_.LogText() + "\ncompositor's stderr:\n" + comp_.Err() +
+               "\nsaver's stderr:\n" + Err();
+    }
 
     // Waits until the compositor's log satisfies `ready`, or the saver ends.
     bool WaitLog(const std::function<bool(const Events&)>& ready, double seconds = 30) {
