@@ -24,7 +24,7 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The saver itself (SDL host); `make run ARGS=` opens the setup dialog.
+# The saver itself (on the display host); `make run ARGS=` opens the setup dialog.
 run: build
 	$(BUILD)/vantrel $(ARGS)
 

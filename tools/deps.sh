@@ -11,7 +11,7 @@ fi
 
 packages=(
   g++ cmake ninja-build make pkg-config
-  libsdl2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
+  libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libgif-dev libx11-dev
   xvfb x11-utils xdotool openbox
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-render0-dev libxcb-xkb-dev
   libxcb-screensaver0-dev libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev

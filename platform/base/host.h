@@ -1,5 +1,5 @@
 // The host: the only part that talks to Linux's display, input and clock.
-// Both hosts (headless and SDL) implement this one interface; USER asks it for
+// Every host (headless, X11, Wayland) implements this one interface; USER asks it for
 // time and input when its queue is empty, and for presentation before it waits.
 #pragma once
 
@@ -37,7 +37,7 @@ constexpr uint32_t kNoDeadline = UINT32_MAX;
 class Host {
 public:
     virtual ~Host() = default;
-    // Milliseconds since start: virtual in the headless host, real in SDL.
+    // Milliseconds since start: virtual in the headless host, real in the others.
     virtual uint32_t Now() = 0;
     // Seconds since 1970 for the C run time's time().
     virtual int64_t EpochSeconds() = 0;

@@ -12,8 +12,8 @@ namespace vt::host {
 
 struct Options {
     bool headless = false;
-    bool window = false;           // SDL: a window of `size` instead of full screen
-    int cx = 640, cy = 480;        // --size; the SDL host replaces it by the display's size
+    bool window = false;           // a window of `size` instead of full screen
+    int cx = 640, cy = 480;        // --size; a full-screen host replaces it by the display's size
     bool sizeGiven = false;
     int depth = 32;                // --depth 8|32
     std::string windir;            // --windir, else $VANTREL_WINDIR, else XDG config

@@ -24,7 +24,6 @@ int g_pipe[2] = {-1, -1};
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_taken{false};
 std::atomic<bool> g_endClaimed{false};
-std::atomic<void (*)()> g_wake{nullptr};
 
 void OnStopSignal(int sig) {
     int expected = 0;
@@ -37,13 +36,13 @@ void OnStopSignal(int sig) {
     }
 }
 
-// Waits for the first signal, wakes the host, then gives the main thread
-// kGraceMs to end the run before ending it here with the same trace.
+// Waits for the first signal (the host's poll sees the pipe too), then gives
+// the main thread kGraceMs to end the run before ending it here with the
+// same trace.
 void Watch() {
     pollfd p{g_pipe[0], POLLIN, 0};
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
     }
-    if (auto wake = g_wake.load()) wake();
     std::this_thread::sleep_for(std::chrono::milliseconds(kGraceMs));
     if (!ClaimEnd()) return;
     trace::Emit("host-stop", {{"signal", g_signal.load()}});
@@ -82,12 +81,6 @@ int TakeEndSession() {
     int sig = g_signal.load();
     if (!sig || g_taken.exchange(true)) return 0;
     return sig;
-}
-
-void SetWakeHook(void (*wake)()) {
-    g_wake.store(wake);
-    // A signal that came before the hook was set still wakes the host.
-    if (wake && g_signal.load()) wake();
 }
 
 bool ClaimEnd() { return !g_endClaimed.exchange(true); }

@@ -24,10 +24,6 @@ int Pending();
 // after: a host hands the end of the session to USER once.
 int TakeEndSession();
 
-// Called from the watcher's thread as soon as a signal arrives, to wake a
-// host whose wait cannot poll Fd() (SDL's event wait).  Must be thread-safe.
-void SetWakeHook(void (*wake)());
-
 // The run's end is decided once: by ExitProcess on the main thread, or by the
 // watcher when the main thread has not ended the run kGraceMs after a signal
 // (it is blocked outside any wait: a slow read at start-up, a program that

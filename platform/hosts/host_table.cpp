@@ -5,7 +5,6 @@
 
 #include "platform/base/wayland.h"
 #include "platform/hosts/headless/headless_host.h"
-#include "platform/hosts/sdl/sdl_host.h"
 #include "platform/hosts/wayland/wayland_host.h"
 #include "platform/hosts/x11/x11_host.h"
 
@@ -59,13 +58,6 @@ const HostKind kHosts[] = {
          Keep(run, std::move(host));
          return true;
      }},
-    {"sdl", [](const Options&) { return true; },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
-         auto host = SdlHost::Create(o, saver, cx, cy, error);
-         if (!host) return false;
-         Keep(run, std::move(host));
-         return true;
-     }},
 };
 
 const HostKind* Find(const std::string& name) {
@@ -80,14 +72,15 @@ std::string ChooseHost(const Options& options, std::string& error) {
     if (options.headless) return "headless";
     if (const char* named = std::getenv("VANTREL_HOST"); named && *named) {
         if (std::strcmp(named, "headless") == 0 || !Find(named)) {
-            error = std::string("VANTREL_HOST: no display host '") + named + "' (wayland, x11 or sdl)";
+            error = std::string("VANTREL_HOST: no display host '") + named + "' (wayland or x11)";
             return {};
         }
         return named;
     }
     for (const HostKind& k : kHosts)
         if (k.runsHere(options)) return k.name;
-    return "sdl";
+    error = "cannot open a display (neither WAYLAND_DISPLAY nor DISPLAY is set); use --headless to run without one";
+    return {};
 }
 
 bool MakeHost(const Options& options, Script&& script, bool saverMode, int& cx, int& cy, HostRun& run,
@@ -98,7 +91,6 @@ bool MakeHost(const Options& options, Script&& script, bool saverMode, int& cx, 
 }
 
 void SetRestartArguments(char** argv) {
-    SdlHost::SetArguments(argv);
     X11Host::SetArguments(argv);
 }
 

@@ -1,9 +1,9 @@
 // Which host runs, from one table: headless with --headless; else the one
-// $VANTREL_HOST names (wayland, x11, sdl); else Wayland in a Wayland session
+// $VANTREL_HOST names (wayland, x11); else Wayland in a Wayland session
 // (also with DISPLAY set: X11 grabs under Xwayland hold no Wayland client),
-// but X11 for XScreenSaver's modes; else X11 where $DISPLAY is set; else
-// SDL.  None is a fallback for another: a host that cannot open its display
-// ends the run.
+// but X11 for XScreenSaver's modes; else X11 where $DISPLAY is set; else no
+// display, an error.  None is a fallback for another: a host that cannot
+// open its display ends the run.
 #pragma once
 
 #include <functional>

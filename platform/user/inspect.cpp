@@ -109,10 +109,4 @@ bool CloseMessageBoxWithDefault() {
 
 HWND HostCloseTarget() { return State().active; }
 
-bool CursorHidden() {
-    // The pointer shows the cursor last set; none over the window under it
-    // means hidden.
-    return State().hCursor == 0;
-}
-
 }  // namespace vt::user

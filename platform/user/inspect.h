@@ -30,9 +30,6 @@ bool CloseMessageBoxWithDefault();
 // The top-level window that the desktop's close request goes to (the active
 // one), or 0.
 HWND HostCloseTarget();
-// Whether the program hid the pointer (SetCursor(NULL)) for the window under
-// it: the SDL host hides the system's pointer then.
-bool CursorHidden();
 
 // The system menu as tests see it: a window's items, whether its menu is
 // open now, and where an item of the open menu is on the screen.

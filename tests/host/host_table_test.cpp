@@ -1,6 +1,7 @@
 // The table that picks the host: --headless first, then $VANTREL_HOST, then
 // Wayland in a Wayland session (DISPLAY set or not; the session type in any
-// case), X11 where $DISPLAY is set, else SDL.  XScreenSaver's modes stay on X11.
+// case), X11 where $DISPLAY is set, else none (an error).  XScreenSaver's
+// modes stay on X11.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ TEST(HostTable, PicksTheHostFromTheOptionsAndTheEnvironment) {
         bool xscreensaver = false;
     };
     const Row rows[] = {
-        {true, "sdl", ":0", nullptr, nullptr, "headless"},
+        {true, "x11", ":0", nullptr, nullptr, "headless"},
         {false, nullptr, ":0", nullptr, nullptr, "x11"},
         {false, nullptr, ":0", nullptr, "x11", "x11"},
         {false, nullptr, ":0", "wayland-0", nullptr, "wayland"},
@@ -33,9 +34,10 @@ TEST(HostTable, PicksTheHostFromTheOptionsAndTheEnvironment) {
         {false, nullptr, nullptr, "wayland-1", "x11", "wayland"},
         {false, nullptr, ":0", "wayland-0", nullptr, "x11", true},
         {false, "wayland", ":0", nullptr, nullptr, "wayland"},
-        {false, nullptr, "", nullptr, nullptr, "sdl"},
-        {false, nullptr, nullptr, nullptr, nullptr, "sdl"},
-        {false, "sdl", ":0", nullptr, nullptr, "sdl"},
+        {false, nullptr, "", nullptr, nullptr, ""},
+        {false, nullptr, nullptr, nullptr, nullptr, ""},
+        {false, nullptr, nullptr, "", "x11", ""},
+        {false, "sdl", ":0", nullptr, nullptr, ""},
         {false, "x11", nullptr, "wayland-0", nullptr, "x11"},
         {false, "", ":0", nullptr, nullptr, "x11"},
         {false, "gtk", ":0", nullptr, nullptr, ""},

@@ -9,7 +9,7 @@
 //   platform/user    base, kernel, gdi, user, win16.h
 //   platform/hosts   any of the platform, never the program's headers
 //
-// and only the hosts talk to the display: SDL, xcb and Xlib headers appear
+// and only the hosts talk to the display: Wayland, xcb and Xlib headers appear
 // nowhere below platform/hosts.
 #include <gtest/gtest.h>
 
@@ -51,7 +51,8 @@ const std::vector<LayerRule>& Rules() {
     return rules;
 }
 
-const std::vector<std::string> kDisplayHeaders = {"SDL", "xcb/", "X11/", "xkbcommon/"};
+const std::vector<std::string> kDisplayHeaders = {"SDL", "xcb/", "X11/", "xkbcommon/", "wayland-",
+                                                  "xdg-shell-", "ext-session-lock-", "wlr-"};
 
 struct Include {
     std::string path;

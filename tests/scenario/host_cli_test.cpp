@@ -80,10 +80,65 @@ TEST(HostCommandLine, ModuleInfoShowsTheDescription) {
 
 TEST(HostCommandLine, NoDisplayGivesOneLineSuggestingHeadless) {
     Sandbox box;
-    RunResult r = box.Run({"/s"}, RunOptions().Headless(false).Env("SDL_VIDEODRIVER", "no-such-driver"));
+    RunResult r = box.Run({"/s"}, RunOptions()
+                                      .Headless(false)
+                                      .Env("DISPLAY", "")
+                                      .Env("WAYLAND_DISPLAY", "")
+                                      .Env("XDG_SESSION_TYPE", "")
+                                      .Env("VANTREL_HOST", ""));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
     EXPECT_EQ(Lines(r.err), 1u) << r.err;
+}
+
+TEST(HostCommandLine, ScriptsNeedTheHeadlessHost) {
+    Sandbox box;
+    RunResult r = box.Run({"/s"}, RunOptions().Headless(false).Env("VANTREL_HOST", "x11").Script("wait 1\n"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "vantrel: --script needs --headless\n");
+}
+
+// No display in every mode and by every route to it: status 2 with the
+// message, never a run on some stand-in that holds the instance lock unseen.
+TEST(HostCommandLine, NoDisplayIsStatusTwoInEveryMode) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> env;
+        const char* message;
+    };
+    // No compositor's socket either where a session would keep it.
+    const std::map<std::string, std::string> none = {
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_SESSION_TYPE", ""}, {"XDG_RUNTIME_DIR", "/nonexistent"}};
+    auto with = [&](std::map<std::string, std::string> more) {
+        more.insert(none.begin(), none.end());
+        return more;
+    };
+    const Case cases[] = {
+        {"nothing set", none, "cannot open a display (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
+        {"DISPLAY nowhere", with({{"DISPLAY", ":9997"}}), "cannot open a display (the X display :9997"},
+        {"WAYLAND_DISPLAY nowhere", with({{"WAYLAND_DISPLAY", "vantrel-nowhere"}}),
+         "cannot open a display (the Wayland display vantrel-nowhere"},
+        {"a Wayland session without its socket", with({{"XDG_SESSION_TYPE", "wayland"}}),
+         "cannot open a display (the Wayland display wayland-0"},
+        {"Wayland named, no compositor", with({{"VANTREL_HOST", "wayland"}}), "cannot open a display"},
+        {"X11 named, no display", with({{"VANTREL_HOST", "x11"}}), "cannot open a display (DISPLAY is not set)"},
+        {"unknown host", {{"VANTREL_HOST", "gtk"}}, "VANTREL_HOST: no display host 'gtk'"},
+        {"the old SDL host", {{"VANTREL_HOST", "sdl"}}, "VANTREL_HOST: no display host 'sdl' (wayland or x11)"},
+    };
+    for (const Case& c : cases)
+        for (const char* line : {"/s", ""}) {
+            SCOPED_TRACE(std::string(c.name) + " with '" + line + "'");
+            Sandbox box;
+            RunOptions how = RunOptions().Headless(false).Timeout(20);
+            for (const auto& [k, v] : c.env) how.Env(k, v);
+            std::vector<std::string> args;
+            if (*line) args.push_back(line);
+            RunResult r = box.Run(args, how);
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("\n"), std::string::npos);
+            EXPECT_EQ(r.Count("window"), 0u);
+        }
 }
 
 }  // namespace

@@ -403,7 +403,8 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemoves) {
         << contents.out;
     // The tools computed the libraries it needs.
     Command depends = RunProgram({"dpkg-deb", "-f", deb.string(), "Depends"}, box.Dir(), box.Path("depends.log"));
-    EXPECT_NE(depends.out.find("libsdl2"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("libwayland-client0"), std::string::npos) << depends.out;
+    EXPECT_NE(depends.out.find("libxcb1"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
     if (OnPath("lintian")) {
         Command lint = RunProgram({"lintian", deb.string()}, box.Dir(), box.Path("lintian.log"), 600);

@@ -160,8 +160,7 @@ TEST(Launchers, XautolockStartsTheSaverAtEachIdleTimeAndNeverTwice) {
     if (!x.Ok()) GTEST_SKIP() << x.Why();
     Sandbox box;
     const std::string exe = VT_VANTREL;
-    std::map<std::string, std::string> env = {{"DISPLAY", x.Name()}, {"VANTREL_WINDIR", box.Path("").string()},
-                                              {"SDL_VIDEODRIVER", "x11"}};
+    std::map<std::string, std::string> env = {{"DISPLAY", x.Name()}, {"VANTREL_WINDIR", box.Path("").string()}};
     // The connection comes first: with no client left the server resets
     // and forgets what xset set.
     auto screen = XScreen::Open(x.Name());
@@ -215,8 +214,7 @@ TEST(Launchers, XSecureLockShowsTheSceneAndNoSaverOutlivesIt) {
     std::filesystem::create_symlink(VT_VANTREL, hack);
     std::map<std::string, std::string> env = {{"DISPLAY", x.Name()},
                                               {"VANTREL_WINDIR", box.Path("").string()},
-                                              {"XSECURELOCK_SAVER", hack.string()},
-                                              {"SDL_VIDEODRIVER", "x11"}};
+                                              {"XSECURELOCK_SAVER", hack.string()}};
     auto screen = XScreen::Open(x.Name());
     ASSERT_NE(screen, nullptr);
     Child locker({"xsecurelock"}, env);

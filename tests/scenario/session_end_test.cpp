@@ -128,8 +128,8 @@ TEST(SessionEnd, SignalEndsARunWhoseProfileIsAFifo) {
     EXPECT_EQ(r.trace.back().ev, "exit");
 }
 
-// Regression: with DISPLAY unset or pointing nowhere SDL fell back to its
-// off-screen driver and the saver ran unseen, holding the lock.
+// Regression: with DISPLAY unset or pointing nowhere a host once fell back
+// to an off-screen stand-in and the saver ran unseen, holding the lock.
 TEST(SessionEnd, NoDisplayIsStatusTwoInEveryMode) {
     const std::vector<std::string> modes[] = {{"/s"}, {}, {"--window", "/s"}, {"--root"}, {"--window-id", "0x200001"}};
     for (const char* display : {"", ":4242"}) {
@@ -140,22 +140,13 @@ TEST(SessionEnd, NoDisplayIsStatusTwoInEveryMode) {
                                             .Headless(false)
                                             .Env("DISPLAY", display)
                                             .Env("WAYLAND_DISPLAY", "")
+                                            .Env("XDG_SESSION_TYPE", "")
                                             .Timeout(30));
             EXPECT_EQ(r.status, 2) << r.err;
             EXPECT_NE(r.err.find("cannot open a display"), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
             EXPECT_EQ(r.Count("window"), 0u);
         }
-    }
-}
-
-TEST(SessionEnd, StandInDriversRunOnlyWhenNamed) {
-    for (const char* driver : {"offscreen", "dummy"}) {
-        SCOPED_TRACE(driver);
-        Sandbox box;
-        RunResult r = box.Run({"--frames", "3", "/s"},
-                              RunOptions().Headless(false).Env("DISPLAY", "").Env("SDL_VIDEODRIVER", driver));
-        EXPECT_EQ(r.status, 0) << r.err;
     }
 }
 

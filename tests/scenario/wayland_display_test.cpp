@@ -111,7 +111,7 @@ protected:
 
 // Stopped, the saver commits nothing more: each output shows one whole
 // frame (one frame is in flight at most), the scene's the headless host's
-// frame of the same number.
+// frame of the same number; also on an output the compositor scales itself.
 TEST_F(WaylandHost, EveryOutputShowsTheHeadlessFrameOrBlack) {
     const std::string second = sway_.AddOutput();
     ASSERT_FALSE(second.empty());
@@ -124,12 +124,16 @@ TEST_F(WaylandHost, EveryOutputShowsTheHeadlessFrameOrBlack) {
         const char* name;
         std::vector<std::string> scaleArgs;
         int scale;
+        int outputScale = 1;  // the compositor's own (HiDPI): the output's pixels stay ours one for one
     };
     // The default: 2 on an output wider than 1024 and up to 1600 pixels.
     const int defaultScale = ow <= 1024 ? 1 : (ow + 799) / 800;
-    const Case cases[] = {{"scale 1", {"--scale", "1"}, 1}, {"the default scale", {}, defaultScale}};
+    const Case cases[] = {{"scale 1", {"--scale", "1"}, 1},
+                          {"the default scale", {}, defaultScale},
+                          {"the default scale on a HiDPI output", {}, defaultScale, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sway_.Msg("output " + outputs[0] + " scale " + std::to_string(c.outputScale)));
         const int sx = ow / c.scale, sy = oh / c.scale;
         const std::vector<Image> frames = HeadlessFrames(sx, sy, kFrames);
         ASSERT_FALSE(frames.empty());
@@ -179,6 +183,11 @@ TEST_F(WaylandHost, AKeyEndsAnUnprotectedSaver) {
     ASSERT_NO_FATAL_FAILURE(AwaitScene(run));
     SleepMs(300);
     ASSERT_TRUE(run.Alive()) << "the saver ended before any input";
+    // Shared memory only: no OpenGL behind the surfaces.
+    const std::string maps = detail::Slurp("/proc/" + std::to_string(run.Pid()) + "/maps");
+    ASSERT_FALSE(maps.empty());
+    for (const char* lib : {"libGL", "libEGL", "swrast_dri", "llvmpipe", "libgallium"})
+        EXPECT_EQ(maps.find(lib), std::string::npos) << lib << " is loaded";
     EXPECT_TRUE(sway_.Key("a"));
     RunResult r = run.Wait(10);
     EXPECT_EQ(r.status, 0) << r.err;

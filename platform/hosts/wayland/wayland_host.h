@@ -129,8 +129,7 @@ private:
     int scale_ = 1;
     int sx_ = 0, sy_ = 0;
     bool shown_ = false, closed_ = false, stopping_ = false, countsEmitted_ = false;
-    bool lockEnded_ = false;  // the compositor sent `finished` after `locked`
-    bool locked_ = false, endSessionHanded_ = false, hostStopped_ = false, pointerPlaced_ = false;
+    bool locked_ = false, lockFinished_ = false, endSessionHanded_ = false, hostStopped_ = false, pointerPlaced_ = false;
     bool heldReported_ = false;
     uint32_t lockDeadline_ = kNoDeadline;
     int failStatus_ = -1;

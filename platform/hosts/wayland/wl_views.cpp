@@ -233,8 +233,7 @@ void WaylandHost::OnLockFinished() {
         return;
     }
     // The compositor ended our lock: the saver no longer protects anything.
-    // A lock once locked goes only by unlock_and_destroy, even now.
-    lockEnded_ = true;
+    lockFinished_ = true;
     Fail(kExitUnlockedOtherwise, "lock ended",
          "the compositor ended the session's lock before the password was given; the saver ends");
 }
@@ -252,11 +251,12 @@ void WaylandHost::EmitHold(bool held, const char* how) {
 }
 
 // Gives the desktop back: the session lock only after the program ended the
-// saver itself (the right password); otherwise the compositor keeps the
-// session locked, as the lock promises.
+// saver itself (the right password) or the compositor ended the lock;
+// otherwise the compositor keeps the session locked, as the lock promises.
+// A lock never granted is destroyed.
 void WaylandHost::Release(bool unlock) {
     if (lock_) {
-        if (locked_ && (unlock || lockEnded_)) {
+        if (locked_ && (unlock || lockFinished_)) {
             // Then the lock surfaces go, and the caller's round trip makes
             // sure the compositor has unlocked before the process ends.
             ext_session_lock_v1_unlock_and_destroy(lock_);

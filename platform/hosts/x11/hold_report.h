@@ -1,7 +1,7 @@
 // What the saver does about its hold on the desktop's input: each change is
 // traced (`host-hold`), and when the hold gives up a protected saver ends
 // (it must not look locked when it is not) while an unprotected one says so
-// once and runs on.  Shared by the X11 host and the SDL host on X11.
+// once and runs on.
 #pragma once
 
 #include "platform/hosts/saver_protection.h"
