@@ -288,6 +288,19 @@ TEST(LockCompositor, HoldsEachBufferUntilTheNextReplacesIt) {
     Events log = comp.Log();
     ASSERT_EQ(Count(log, "violation"), 1u) << comp.LogText();
     EXPECT_EQ(FirstOf(log, "violation")->Str("what"), "buffer written while the compositor held it");
+
+    // A buffer committed before the last frame is done is noted as such.
+    bool nextDone = false;
+    wl_callback_add_listener(wl_surface_frame(ls.surface), &kDone, &nextDone);
+    c.Show(ls.surface, ls.width, ls.height, 0);
+    c.Show(ls.surface, ls.width, ls.height, 0);
+    ASSERT_GE(c.Roundtrip(), 0);
+    std::vector<bool> inFlight;
+    for (const TraceEvent& e : comp.Log())
+        if (e.ev == "commit") inFlight.push_back(e.Bool("frame_in_flight"));
+    std::vector<bool> expected{false, false, false, false, true};
+    EXPECT_EQ(inFlight, expected) << comp.LogText();
+    EXPECT_TRUE(vt::test::WaitFor([&] { return c.Roundtrip() >= 0 && nextDone; }, 5));
 }
 
 TEST(LockCompositor, OutputsComeAndGoWhileItRuns) {

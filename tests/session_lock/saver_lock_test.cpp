@@ -113,8 +113,8 @@ private:
 // What every lock exchange must show for the outputs given (name, width,
 // height) up to the end of the log: one lock, one lock surface an output,
 // configure then its ack then the first buffer, every commit of the
-// configured size (the scene's buffers too when unscaled); black before
-// `locked`; no protocol error, no fault seen by the compositor,
+// configured size (the scene's buffers too when unscaled), none while the
+// last frame is in flight; black before `locked`; no protocol error, no fault seen by the compositor,
 // and no toplevel window.
 struct OutputSize {
     std::string name;
@@ -170,6 +170,11 @@ void ExpectSoundExchange(const Events& log, const std::vector<OutputSize>& outpu
     for (size_t i = 0; i < static_cast<size_t>(locked); ++i) {
         if (IsLockCommit(log[i])) {
             EXPECT_EQ(log[i].Int("lit"), 0) << "the scene before `locked`: " << log[i].line;
+        }
+    }
+    for (const TraceEvent& e : log) {
+        if (IsLockCommit(e)) {
+            EXPECT_FALSE(e.Bool("frame_in_flight")) << "a buffer before the last frame was done: " << e.line;
         }
     }
     for (const TraceEvent& e : log) {

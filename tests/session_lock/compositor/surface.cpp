@@ -29,8 +29,13 @@ void BufferRef::Clear() {
 
 namespace {
 
-// ---- module state: frame callbacks waiting for their 16 ms ----
-std::vector<wl_resource*> gFrameCallbacks;
+// ---- module state: frame callbacks waiting for their 16 ms, with their
+// surfaces (null once a surface is gone) ----
+struct FrameCallback {
+    wl_resource* callback;
+    Surface* surface;
+};
+std::vector<FrameCallback> gFrameCallbacks;
 wl_event_source* gFrameTimer = nullptr;
 
 const char* RoleName(Role r) {
@@ -48,17 +53,19 @@ void DropCallback(std::vector<wl_resource*>& list, wl_resource* cb) {
 }
 
 void OnCallbackGone(wl_resource* cb) {
-    DropCallback(gFrameCallbacks, cb);
+    gFrameCallbacks.erase(std::remove_if(gFrameCallbacks.begin(), gFrameCallbacks.end(),
+                                         [&](const FrameCallback& f) { return f.callback == cb; }),
+                          gFrameCallbacks.end());
     for (Surface* s : S().surfaces) DropCallback(s->pendingFrames, cb);
 }
 
 int OnFrameTimer(void*) {
-    std::vector<wl_resource*> due;
+    std::vector<FrameCallback> due;
     due.swap(gFrameCallbacks);
-    for (wl_resource* cb : due) {
-        wl_resource_set_destructor(cb, nullptr);
-        wl_callback_send_done(cb, NowMs());
-        wl_resource_destroy(cb);
+    for (const FrameCallback& f : due) {
+        wl_resource_set_destructor(f.callback, nullptr);
+        wl_callback_send_done(f.callback, NowMs());
+        wl_resource_destroy(f.callback);
     }
     return 0;
 }
@@ -66,7 +73,7 @@ int OnFrameTimer(void*) {
 void QueueFrames(Surface* s) {
     if (s->pendingFrames.empty()) return;
     bool wasIdle = gFrameCallbacks.empty();
-    gFrameCallbacks.insert(gFrameCallbacks.end(), s->pendingFrames.begin(), s->pendingFrames.end());
+    for (wl_resource* cb : s->pendingFrames) gFrameCallbacks.push_back({cb, s});
     s->pendingFrames.clear();
     if (wasIdle) wl_event_source_timer_update(gFrameTimer, 16);
 }
@@ -163,6 +170,10 @@ void SurfaceCommit(wl_client*, wl_resource* r) {
     int sw = 0, sh = 0;
     SurfaceSize(*s, &sw, &sh);
     ++s->commits;
+    // A new buffer while the last frame's callback is still unanswered: more
+    // than one frame in flight.
+    bool inFlight = attached && std::any_of(gFrameCallbacks.begin(), gFrameCallbacks.end(),
+                                            [&](const FrameCallback& f) { return f.surface == s; });
     LogLine("commit")
         .Int("surface", s->id)
         .Str("role", RoleName(s->role))
@@ -177,6 +188,7 @@ void SurfaceCommit(wl_client*, wl_resource* r) {
         .Int("lit", static_cast<int64_t>(CountLit(s->pixels)))
         .Int("damage", s->pendingDamage)
         .Int("damage_area", s->pendingDamageArea)
+        .Bool("frame_in_flight", inFlight)
         .Bool("session_locked", S().sessionLocked);
     s->pendingDamage = s->pendingDamageArea = 0;
     bool ok = true;
@@ -220,6 +232,8 @@ void OnSurfaceGone(wl_resource* r) {
     s->buffer.Clear();
     s->pendingBuffer.Clear();
     for (wl_resource* cb : s->pendingFrames) wl_resource_set_destructor(cb, nullptr);
+    for (FrameCallback& f : gFrameCallbacks)
+        if (f.surface == s) f.surface = nullptr;
     auto& all = S().surfaces;
     all.erase(std::remove(all.begin(), all.end(), s), all.end());
     delete s;
