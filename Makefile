@@ -69,39 +69,24 @@ clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
 
 # `make install` builds, then copies the program and its desktop files under
-# $(DESTDIR)$(PREFIX).  install-files only copies what $(BUILD) already holds
-# (it never builds), so the two steps can also run apart.
+# $(DESTDIR)$(PREFIX) with `cmake --install`, whose rules (CMakeLists.txt)
+# are the one list of them.  install-files only copies what $(BUILD) already
+# holds (it never builds), so the two steps can also run apart.
 PREFIX ?= /usr/local
 DESTDIR ?=
-INSTALL_FILES = \
-	bin/vantrel \
-	share/man/man6/vantrel.6 \
-	share/applications/vantrel.desktop \
-	share/applications/screensavers/vantrel.desktop \
-	share/icons/hicolor/32x32/apps/vantrel.png \
-	share/icons/hicolor/128x128/apps/vantrel.png \
-	share/xscreensaver/config/vantrel.xml \
-	libexec/xscreensaver/vantrel
 
 install: build
 	@$(MAKE) --no-print-directory install-files
 
 install-files:
 	@test -x $(BUILD)/vantrel || { echo "$(BUILD)/vantrel is not built (run make build)"; exit 1; }
-	install -D -m 0755 $(BUILD)/vantrel $(DESTDIR)$(PREFIX)/bin/vantrel
-	install -D -m 0644 docs/vantrel.6 $(DESTDIR)$(PREFIX)/share/man/man6/vantrel.6
-	install -D -m 0644 docs/vantrel.desktop $(DESTDIR)$(PREFIX)/share/applications/vantrel.desktop
-	install -D -m 0644 docs/vantrel-screensaver.desktop $(DESTDIR)$(PREFIX)/share/applications/screensavers/vantrel.desktop
-	install -D -m 0644 resources/icons/vantrel_32.png $(DESTDIR)$(PREFIX)/share/icons/hicolor/32x32/apps/vantrel.png
-	install -D -m 0644 resources/icons/vantrel_128.png $(DESTDIR)$(PREFIX)/share/icons/hicolor/128x128/apps/vantrel.png
-	install -D -m 0644 docs/vantrel.xml $(DESTDIR)$(PREFIX)/share/xscreensaver/config/vantrel.xml
-	install -d -m 0755 $(DESTDIR)$(PREFIX)/libexec/xscreensaver
-	ln -sfn ../../bin/vantrel $(DESTDIR)$(PREFIX)/libexec/xscreensaver/vantrel
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# Removes exactly the files install put there; the directories stay, since
-# others share them.
+# Removes exactly the files install put there (the list the configure step
+# wrote from the same rules); the directories stay, since others share them.
 uninstall:
-	rm -f $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALL_FILES))
+	@test -f $(BUILD)/install_files.txt || { echo "$(BUILD)/install_files.txt is missing (run make configure)"; exit 1; }
+	while read -r f; do rm -f "$(DESTDIR)$(PREFIX)/$$f"; done < $(BUILD)/install_files.txt
 
 # The Debian package, built with dpkg-buildpackage from a copy of the tree
 # in $(BUILD)/deb (so nothing lands beside the checkout), then checked with

@@ -33,7 +33,7 @@
 
 namespace {
 
-// Every setting at the top of its range (beside scene_rig::kDefaultSettings,
+// Every setting at the top of its range (beside scene_rig::DefaultSettings(),
 // scrolling on, as the saver starts).
 const scene_rig::Settings kMaximum = scene_rig::MaxSettings();
 
@@ -72,7 +72,7 @@ std::map<Key, FrameRecord>& Records() {
 }
 
 constexpr int kWarmUpFrames = 200;  // past the start, where sprites enter the screen
-constexpr auto kFrameInterval = std::chrono::milliseconds(54);  // the saver's timer
+constexpr auto kFrameInterval = std::chrono::milliseconds(FRAME_MS);  // the saver's timer
 constexpr int kColdFrames = 110;                                 // about 6 s of frames
 
 using Clock = std::chrono::steady_clock;
@@ -104,7 +104,7 @@ void ReportFrames(benchmark::State& st, const Key& key, FrameRecord&& rec, doubl
 // cannot be set up.
 std::unique_ptr<SceneRig> StartScene(benchmark::State& st) {
     const bool maxed = st.range(2) != 0;
-    auto rig = std::make_unique<SceneRig>(int(st.range(0)), int(st.range(1)), maxed ? kMaximum : scene_rig::kDefaultSettings);
+    auto rig = std::make_unique<SceneRig>(int(st.range(0)), int(st.range(1)), maxed ? kMaximum : scene_rig::DefaultSettings());
     if (!rig->ok()) {
         st.SkipWithError("the scene could not be set up");
         return nullptr;

@@ -13,6 +13,7 @@
 #include "platform/gdi/screen.h"
 #include "platform/gdi/wm.h"
 #include "platform/win16.h"
+#include "tests/support/mem_dc.h"
 
 namespace {
 
@@ -29,20 +30,7 @@ struct Screen {
     HDC dc;
 };
 
-struct Mem {
-    Mem(HDC ref, int cx, int cy, bool mono = false) {
-        hdc = CreateCompatibleDC(ref);
-        hbm = mono ? CreateBitmap(cx, cy, 1, 1, nullptr) : CreateCompatibleBitmap(ref, cx, cy);
-        old = SelectObject(hdc, hbm);
-    }
-    ~Mem() {
-        SelectObject(hdc, old);
-        DeleteDC(hdc);
-        DeleteObject(hbm);
-    }
-    HDC hdc;
-    HBITMAP hbm, old;
-};
+using Mem = test_support::MemDC;
 
 int BytesPerPixel(int depth) { return depth / 8; }
 

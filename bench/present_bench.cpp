@@ -46,7 +46,7 @@ using vt::host::x11::Presenter;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWarmUpFrames = 200;
-constexpr auto kFrameInterval = std::chrono::milliseconds(54);
+constexpr auto kFrameInterval = std::chrono::milliseconds(FRAME_MS);
 
 // An Xvfb, a window on it and a presenter for a screen of sx x sy shown k
 // times enlarged, with the scene on that screen.
@@ -62,7 +62,7 @@ public:
             why_ = "the scene's window could not be made";
             return;
         }
-        scene_rig::ApplySettings(scene_rig::kDefaultSettings);
+        scene_rig::ApplySettings(scene_rig::DefaultSettings());
         scene_rig::ResetProgramCounters();
         if (!CreateScene(hwnd_)) {
             why_ = "the scene could not be set up";

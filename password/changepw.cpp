@@ -3,15 +3,6 @@
 // typed twice, encoded and written at once.
 #include "shell/sombrel.h"
 
-#define IDD_SETPASSWORD 201
-#define IDC_OLDLABEL 202
-#define IDC_OLDPASSWORD 203
-#define IDC_NEWPASSWORD 204
-#define IDC_RETYPEDPASSWORD 205
-#define IDC_PASSWORDHELP 206
-#define IDS_BADNEWPASSWORD 84
-#define IDS_BADOLDPASSWORD 86
-
 #define MAX_PASSWORD 20
 
 // The Control Panel's help file and its topic on screen-saver passwords.

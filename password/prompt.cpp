@@ -8,12 +8,6 @@
 // whenever timer 2 is stopped.
 static WORD nCountdownTicks;
 
-#define IDD_GETPASSWORD 200
-#define IDC_PASSWORD 203
-#define IDC_COUNTDOWN 207
-#define IDS_BADPASSWORD 87
-#define IDS_BADPASSWORDCAPTION 88
-
 #define MAX_PASSWORD 20
 #define COUNTDOWN_SHOWN 46   // the first tick that shows a number
 #define COUNTDOWN_LAST 60    // the tick that shows 0; the next one cancels

@@ -19,6 +19,12 @@ HDC hdcSprite;        // keeps its default bitmap between the sprites' blits
 static const char szBearBitmap[] = "BEAR_BITMAP";
 static const char szSnowBitmap[] = "SNOW_BITMAP";
 
+WORD PickRandom(INT nSpan)
+{
+    WORD r = (WORD)crt_rand();
+    return nSpan > 0 ? (WORD)(r % (WORD)nSpan) : 0;
+}
+
 // The number of colour-table entries of a packed DIB's header.
 WORD DIBColorCount(const BITMAPINFOHEADER FAR* lpbi)
 {

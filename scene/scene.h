@@ -28,6 +28,11 @@ void SetScenePaletteUse(HDC hdc, HPALETTE hpal, UINT uUse);
 
 HRGN MakeUpdateRegion(void);
 
+// A random draw's remainder by a span, 0 to nSpan - 1; a span that is not
+// positive (a sky or screen too small for it) gives 0 instead of a division
+// by zero.  The draw is made either way, so the sequence stays the same.
+WORD PickRandom(INT nSpan);
+
 // ---------------------------------------------------------------- sprites ----
 
 // The leading fields of every bear and snowflake record.

@@ -10,15 +10,6 @@ static HGLOBAL hSnowflakes;         // the block, 0 while none exists
 SNOWFLAKE FAR* lpSnowflakes;        // the locked records, null while none exist
 static const char szSnow[] = "SNOW";
 
-// A random draw's remainder by a span.  A span that is not positive (a screen
-// narrower or lower than a flake) gives 0 instead of a division by zero; the
-// draw is made either way so the sequence of draws does not depend on it.
-static WORD nRandRem(INT nSpan)
-{
-    WORD r = (WORD)crt_rand();
-    return nSpan > 0 ? (WORD)(r % (WORD)nSpan) : 0;
-}
-
 WORD nSnowflakeCount(void)
 {
     return lpSnowflakes ? lpSnowflakes[0].nCount : 0;
@@ -62,7 +53,7 @@ void InitSnowflake(WORD i, LPCSTR lpszName)
         REPORT(IDE_GETOBJECT, szSnow);
     lps->cx = (INT)(lps->bm.bmWidth / 2);
     lps->cy = SNOW_FRAME_HEIGHT;
-    lps->x = (INT)nRandRem((INT)(rcScreen.right - lps->cx));
+    lps->x = (INT)PickRandom((INT)(rcScreen.right - lps->cx));
     // One line below the screen: the first update brings the flake in at the top.
     lps->y = (INT)(rcScreen.bottom + 1);
     lps->nSpeed = 1;
@@ -97,12 +88,12 @@ static void SteerSnowflake(WORD i)
         lps->nSpeed = 1;
 
     if (lps->y > rcScreen.bottom) {
-        lps->x = (INT)(nRandRem((INT)(rcScreen.right + lps->cx)) - lps->cx);
+        lps->x = (INT)(PickRandom((INT)(rcScreen.right + lps->cx)) - lps->cx);
         lps->y = (INT)-lps->cy;
         lps->dy = nSnowDrop(lps->nSpeed);
     } else if (lps->x > rcScreen.right) {
         lps->x = (INT)-lps->cx;
-        lps->y = (INT)(nRandRem((INT)(rcScreen.bottom + lps->cy)) - lps->cy);
+        lps->y = (INT)(PickRandom((INT)(rcScreen.bottom + lps->cy)) - lps->cy);
         lps->dy = nSnowDrop(lps->nSpeed);
     }
 }

@@ -20,14 +20,6 @@ const BYTE aTwinkleIndex[NUM_TWINKLE_COLORS] = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
 };
 
-// A random draw's remainder by a span; a span that is not positive (a sky or
-// screen too small for it) gives 0 instead of a division by zero.
-static WORD nRandRem(INT nSpan)
-{
-    WORD r = (WORD)crt_rand();
-    return nSpan > 0 ? (WORD)(r % (WORD)nSpan) : 0;
-}
-
 void CreateStar(void)
 {
     hStar = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(STARINFO));
@@ -69,8 +61,8 @@ void TwinkleStar(void)
         a = (INT)(rcScreen.right / 28);
         b = (INT)(rcScreen.bottom / 21);
     }
-    INT x = (INT)(lpStar->xLast + nRandRem(a));
-    INT y = (INT)(lpStar->yLast + nRandRem(b));
+    INT x = (INT)(lpStar->xLast + PickRandom(a));
+    INT y = (INT)(lpStar->yLast + PickRandom(b));
     lpStar->x = (INT)(x % cxSky);
     lpStar->y = (INT)(y % cySky);
     SetPixel(hdcBack, lpStar->x, lpStar->y, GetTwinkleColor());
@@ -103,11 +95,11 @@ void Sparkle(const RECT FAR* lprc, INT dx, INT dy)
     pt.x = lpStar->xLast;
     pt.y = lpStar->yLast;
     if (!PtInRect(&rcOld, pt)) {
-        lpStar->xLast = (INT)(rcOld.left + nRandRem(cxOld));
-        lpStar->yLast = (INT)(rcOld.top + nRandRem(cyOld));
+        lpStar->xLast = (INT)(rcOld.left + PickRandom(cxOld));
+        lpStar->yLast = (INT)(rcOld.top + PickRandom(cyOld));
     }
-    pt.x = (INT)(lpStar->xLast + nRandRem(a) - a / 2);
-    pt.y = (INT)(lpStar->yLast + nRandRem(b) - b / 2);
+    pt.x = (INT)(lpStar->xLast + PickRandom(a) - a / 2);
+    pt.y = (INT)(lpStar->yLast + PickRandom(b) - b / 2);
     lpStar->x = pt.x;
     lpStar->y = pt.y;
     if (PtInRect(&rcOld, pt) && !PtInRect(lprc, pt))

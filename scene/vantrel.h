@@ -12,13 +12,24 @@ struct SETTING {
 };
 #define NUM_SETTINGS 7
 extern SETTING aSettings[NUM_SETTINGS];
+// The one table of the settings' facts: each one's key (a string resource),
+// its value when the key is absent (on a 486; the setup dialog's reset
+// scales it to the processor) and the setup dialog's range.
+struct SETTINGINFO {
+    UINT idKey;
+    WORD nDefault;
+    INT nMin;
+    INT nMax;
+};
+extern const SETTINGINFO aSettingInfo[NUM_SETTINGS];
 #define nBears (aSettings[0].nValue)
 #define nBearStep (aSettings[1].nValue)
 #define nBearFrameRate (aSettings[2].nValue)
 #define nSnows (aSettings[3].nValue)
 #define nSnowStep (aSettings[4].nValue)
 #define nSnowFrameRate (aSettings[5].nValue)
-#define bScrolling (aSettings[6].nValue)
+#define ISET_SCROLLING 6
+#define bScrolling (aSettings[ISET_SCROLLING].nValue)
 
 void LoadSaverName(LPSTR lpszName);
 // What the saver window's class takes from the product module: icon 100 and,

@@ -6,34 +6,21 @@
 #include "shell/sombrel.h"
 #include "scene/vantrel.h"
 
-#define IDD_CONFIG 8192
-#define IDC_SCROLLING 8960
-#define IDC_PWPROTECTED 9216
-#define IDC_SETPASSWORD 9232
-#define IDC_RESET 9472
-#define IDC_HELP 9488
-#define IDC_ABOUT 9504
-#define IDS_ABOUTCAPTION 176
-#define IDS_ABOUTFORMAT 178
-#define IDS_VERSION 82
-
-// One scroll row: its scroll bar, the value text beside it, the setting it
-// edits, its range and the default that the reset scales.
+// One scroll row: its scroll bar, the value text beside it and the setting it
+// edits, whose range and default (which the reset scales) are the settings
+// table's.
 struct SCROLLROW {
     INT idScroll;
     INT idValue;
     INT iSetting;
-    INT nMin;
-    INT nMax;
-    WORD nDefault;
 };
 static const SCROLLROW aScrollRows[] = {
-    {8448, 8464, 0, 1, 25, 1},   // bears: number
-    {8480, 8496, 1, 1, 99, 20},  // bears: speed
-    {8512, 8528, 2, 0, 10, 8},   // bears: animation
-    {8704, 8720, 3, 1, 25, 10},  // snowflakes: number
-    {8736, 8752, 4, 1, 99, 15},  // snowflakes: speed
-    {8768, 8784, 5, 0, 10, 8},   // snowflakes: animation
+    {IDC_BEARS, IDC_BEARSVALUE, 0},
+    {IDC_BEARSTEP, IDC_BEARSTEPVALUE, 1},
+    {IDC_BEARRATE, IDC_BEARRATEVALUE, 2},
+    {IDC_SNOWS, IDC_SNOWSVALUE, 3},
+    {IDC_SNOWSTEP, IDC_SNOWSTEPVALUE, 4},
+    {IDC_SNOWRATE, IDC_SNOWRATEVALUE, 5},
 };
 #define NUM_SCROLLROWS ((INT)(sizeof(aScrollRows) / sizeof(aScrollRows[0])))
 #define PAGE_FRACTION 5
@@ -114,11 +101,12 @@ static void EnableSetPassword(HWND hDlg)
 // until the user scrolls.
 static BOOL bInitConfig(HWND hDlg)
 {
+    const SETTINGINFO* pInfo;
     INT i;
 
     for (i = 0; i < NUM_SCROLLROWS; i++) {
-        SetScrollRange(GetDlgItem(hDlg, aScrollRows[i].idScroll), SB_CTL, aScrollRows[i].nMin,
-                       aScrollRows[i].nMax, FALSE);
+        pInfo = &aSettingInfo[aScrollRows[i].iSetting];
+        SetScrollRange(GetDlgItem(hDlg, aScrollRows[i].idScroll), SB_CTL, pInfo->nMin, pInfo->nMax, FALSE);
         ShowRow(hDlg, &aScrollRows[i]);
     }
     SendMessage(GetDlgItem(hDlg, IDC_PWPROTECTED), BM_SETCHECK, (WPARAM)bPWProtected, 0);
@@ -131,13 +119,15 @@ static void ScrollRow(HWND hDlg, WPARAM nCode, LPARAM lParam)
 {
     HWND hwndScroll = (HWND)HIWORD(lParam);
     const SCROLLROW* pRow;
+    const SETTINGINFO* pInfo;
     INT i;
 
     for (i = 0; i < NUM_SCROLLROWS; i++) {
         pRow = &aScrollRows[i];
         if (hwndScroll == GetDlgItem(hDlg, pRow->idScroll)) {
+            pInfo = &aSettingInfo[pRow->iSetting];
             ScrollSetting(hwndScroll, nCode, (INT)LOWORD(lParam), &aSettings[pRow->iSetting].nValue,
-                          pRow->nMin, pRow->nMax, GetDlgItem(hDlg, pRow->idValue));
+                          pInfo->nMin, pInfo->nMax, GetDlgItem(hDlg, pRow->idValue));
             return;
         }
     }
@@ -146,14 +136,17 @@ static void ScrollRow(HWND hDlg, WPARAM nCode, LPARAM lParam)
 // The password and its protection box are left as they are.
 static void ResetSettings(HWND hDlg)
 {
+    INT iSetting;
     INT i;
 
     for (i = 0; i < NUM_SCROLLROWS; i++) {
-        aSettings[aScrollRows[i].iSetting].nValue = ScaledDefault(aScrollRows[i].nDefault);
+        iSetting = aScrollRows[i].iSetting;
+        aSettings[iSetting].nValue = ScaledDefault(aSettingInfo[iSetting].nDefault);
         ShowRow(hDlg, &aScrollRows[i]);
     }
-    bScrolling = 1;
-    SendMessage(GetDlgItem(hDlg, IDC_SCROLLING), BM_SETCHECK, 1, 0);
+    // The check box takes its default unscaled.
+    bScrolling = aSettingInfo[ISET_SCROLLING].nDefault;
+    SendMessage(GetDlgItem(hDlg, IDC_SCROLLING), BM_SETCHECK, (WPARAM)bScrolling, 0);
 }
 
 static void SaveConfig(HWND hDlg)

@@ -3,8 +3,6 @@
 #include "shell/sombrel.h"
 #include "scene/vantrel.h"
 
-#define IDI_SAVER 100
-
 HICON LoadSaverIcon(void)
 {
     HICON hIcon = LoadIcon(hInst, MAKEINTRESOURCE(IDI_SAVER));

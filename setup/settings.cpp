@@ -8,22 +8,17 @@
 // it, and only its OK writes it back.
 SETTING aSettings[NUM_SETTINGS];
 
-// Each setting's key (a string resource) and its value when the key is absent.
-struct SETTINGINFO {
-    UINT idKey;
-    WORD nDefault;
+// In profile order: the bears' number, speed and animation, the same for the
+// snowflakes, then the mountains' scrolling (a check box, 0 or 1).
+const SETTINGINFO aSettingInfo[NUM_SETTINGS] = {
+    {IDS_BEARS, 1, 1, 25},
+    {IDS_BEARSTEP, 20, 1, 99},
+    {IDS_BEARRATE, 8, 0, 10},
+    {IDS_SNOWS, 10, 1, 25},
+    {IDS_SNOWSTEP, 15, 1, 99},
+    {IDS_SNOWRATE, 8, 0, 10},
+    {IDS_SCROLLING, 1, 0, 1},
 };
-static const SETTINGINFO aSettingInfo[NUM_SETTINGS] = {
-    {160, 1},   // "Bears"
-    {162, 20},  // "Bear Max Step Size"
-    {164, 8},   // "Bear Frame Rate"
-    {166, 10},  // "Snows"
-    {168, 15},  // "Snow Max Step Size"
-    {170, 8},   // "Snow Frame Rate"
-    {172, 1},   // "Mountains Scrolling"
-};
-
-#define IDS_SAVERNAME 128
 
 // The scene's bounds for values outside the dialog's ranges.
 #define SCENE_MAX_COUNT 100

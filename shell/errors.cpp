@@ -19,15 +19,14 @@ static const ERRORCLASS aErrorClasses[] = {
     {145, 319, 144, FALSE, MB_ICONINFORMATION | MB_OK, MB_OK},
     {321, 351, 320, FALSE, MB_ICONQUESTION | MB_YESNO, MB_ICONQUESTION},
     {353, 511, 352, TRUE, MB_ICONEXCLAMATION | MB_OK, MB_ICONEXCLAMATION},
-    {513, 57343, 512, TRUE, MB_ICONHAND | MB_OK, MB_ICONHAND},
+    {513, 57343, IDS_CRITICALCAPTION, TRUE, MB_ICONHAND | MB_OK, MB_ICONHAND},
 };
-static const ERRORCLASS ecError = {0, 0, 57344, TRUE, MB_ICONHAND | MB_OK, MB_ICONHAND};
+static const ERRORCLASS ecError = {0, 0, IDS_ERRORCAPTION, TRUE, MB_ICONHAND | MB_OK, MB_ICONHAND};
 
 // In the error class a text id below this is replaced by the unknown-error text.
-#define IDS_FIRSTKNOWN 512
-#define IDS_UNKNOWNERROR 516
+#define IDS_FIRSTKNOWN IDS_CRITICALCAPTION
 // Error-class texts above this id end the program.
-#define IDS_LASTNONFATAL 57344
+#define IDS_LASTNONFATAL IDS_ERRORCAPTION
 
 // A loaded string holds at most 255 characters.  A formatted one can be
 // longer (a long module name or argument), so it gets the room wsprintf may

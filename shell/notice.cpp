@@ -11,7 +11,6 @@ static WORD nNoticePaints;    // paints so far, wrapping at 65536
 static WORD iNoticeColour;    // the palette index last tried
 static COLORREF crNotice;     // the current text colour
 
-#define IDS_NOTICE 96
 #define NOTICE_PERIOD 100     // paints between colour changes
 #define MIN_BRIGHTNESS 382    // red + green + blue of a chosen colour
 #define NUM_INDICES 256

@@ -13,10 +13,6 @@ char szPassword[21];           // at most 20 characters
 const char szScreenSaverSection[] = "ScreenSaver";  // shared by every screen saver
 const char szPasswordKey[] = "Password";
 
-#define IDS_INIFILE 80
-#define IDS_PWPROTECTEDKEY 92
-#define IDS_SECTIONPREFIX 94
-
 static void LoadProfileString(UINT id, LPSTR lpszBuffer, INT cbBuffer)
 {
     if (!LoadString(hInst, id, lpszBuffer, cbBuffer))

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/win16.h"
+#include "shell/resource.h"
+#include "shell/timers.h"
 
 // Time and randomness come only from the platform (crt_rand, crt_time).
 #pragma GCC poison rand srand time random srandom
@@ -11,65 +13,11 @@
 #define WM_CLOSEREQUEST (WM_USER + 200)
 #define WM_CLOSEREFUSED (WM_USER + 201)
 
-// Timers of the saver window.
-#define ID_FRAMETIMER 1
-#define ID_COUNTDOWNTIMER 2
-#define FRAME_MS 54
-#define COUNTDOWN_MS 999
 
 // Module names, as failure reports show them.
 extern const char szSombrel[];   // "SOMBREL"
 extern const char szVantrel[];   // "VANTREL"
 
-// Message ids of failure reports (string resources of the same number).
-#define IDE_BITBLT 57352
-#define IDE_COMBINERGN 57366
-#define IDE_CREATEBITMAP 57404
-#define IDE_CREATECOMPATIBLEBITMAP 57406
-#define IDE_CREATECOMPATIBLEDC 57408
-#define IDE_CREATEDIBITMAP 57417
-#define IDE_CREATEPALETTE 57425
-#define IDE_CREATEPATTERNBRUSH 57426
-#define IDE_CREATERECTRGN 57430
-#define IDE_CREATERECTRGNINDIRECT 57431
-#define IDE_CREATEWINDOWEX 57438
-#define IDE_DELETEDC 57456
-#define IDE_DELETEOBJECT 57460
-#define IDE_DESTROYICON 57464
-#define IDE_DIALOGBOX 57476
-#define IDE_FINDRESOURCE 57500
-#define IDE_FREERESOURCE 57508
-#define IDE_GETDC 57528
-#define IDE_GETOBJECT 57548
-#define IDE_GETSTOCKOBJECT 57554
-#define IDE_GETSYSMODALWINDOW 57558
-#define IDE_GLOBALALLOC 57576
-#define IDE_GLOBALFREE 57584
-#define IDE_GLOBALLOCK 57592
-#define IDE_INTERSECTCLIPRECT 57606
-#define IDE_KILLTIMER 57608
-#define IDE_LOADBITMAP 57692
-#define IDE_LOADICON 57700
-#define IDE_LOADRESOURCE 57708
-#define IDE_LOADSTRING 57712
-#define IDE_LOCKRESOURCE 57732
-#define IDE_LSTRCPY 57748
-#define IDE_LSTRCPYN 57752
-#define IDE_MAKEPROCINSTANCE 57760
-#define IDE_MESSAGEBOX 57764
-#define IDE_PATBLT 57780
-#define IDE_REGISTERCLASS 57796
-#define IDE_RELEASEDC 57804
-#define IDE_SELECTCLIPRGN 57814
-#define IDE_SELECTOBJECT 57816
-#define IDE_SELECTPALETTE 57818
-#define IDE_SETSYSTEMPALETTEUSE 57850
-#define IDE_SETTIMER 57852
-#define IDE_STRETCHBLT 57882
-#define IDE_TEXTOUT 57900
-#define IDE_UNREALIZEOBJECT 57912
-#define IDE_WINHELP 57924
-#define IDE_WRITEPRIVATEPROFILESTRING 57928
 
 // The one failure report.  Every call passes both string arguments absent,
 // its own module's name and its source line.

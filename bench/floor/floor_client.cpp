@@ -49,7 +49,7 @@
 namespace {
 
 constexpr char kMagic[8] = {'V', 'T', 'F', 'L', 'O', 'O', 'R', '2'};
-constexpr int64_t kFrameNs = 54'000'000;  // the saver's timer
+constexpr int64_t kFrameNs = int64_t{FRAME_MS} * 1'000'000;  // the saver's timer
 constexpr int kWarmUpFrames = 200;     // past the start, where sprites enter the screen
 
 struct Rect {
@@ -220,7 +220,7 @@ int Record(const std::string& path, int cx, int cy, int frames, int waste) {
     scene_rig::VirtualHost host;
     HWND hwnd = scene_rig::OpenSceneWindow(host, cx, cy, 32, "FloorRecord");
     if (!hwnd) Fail("the scene's screen could not be set up at that size");
-    scene_rig::ApplySettings(scene_rig::kDefaultSettings);
+    scene_rig::ApplySettings(scene_rig::DefaultSettings());
     scene_rig::ResetProgramCounters();
     if (!CreateScene(hwnd)) Fail("the scene could not be set up");
     for (int i = 0; i < kWarmUpFrames; ++i) AnimateScene();

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/saver_settings.h"
 
 namespace vt::host {
@@ -246,13 +248,11 @@ std::string_view CanonicalName(std::string_view arg) {
 // The options that go together, once all are read.
 std::string CheckCombination(const Options& o) {
     if (o.xscreensaverMode) {
-        if (o.headless) return "--root, --window-id and --setting-* need a display, not --headless";
         if (o.window) return "--window is not for the XScreenSaver mode (--root, --window-id, --setting-*)";
         if (!o.commandLine.empty())
             return "the XScreenSaver mode (--root, --window-id, --setting-*) runs the saver and takes "
                    "no command line, got '" + o.commandLine + "'";
     }
-    if (o.scale && o.headless) return "option --scale needs the display, not --headless";
     return {};
 }
 
@@ -353,8 +353,10 @@ int DefaultScale(int width) {
     return std::min(8, (width + kSceneWidth - 1) / kSceneWidth);
 }
 
-const char* UsageText() {
-    return "usage: vantrel [host options] [--] [COMMAND LINE]\n"
+namespace {
+
+const char* kUsage =
+           "usage: vantrel [host options] [--] [COMMAND LINE]\n"
            "\n"
            "The command line goes to the screen saver: /s runs it, /l runs it with the\n"
            "low-resource notice, anything else (or nothing) opens the setup dialog.\n"
@@ -383,11 +385,12 @@ const char* UsageText() {
            "  --scale N             show the screen enlarged N times (1 to 8; default 1\n"
            "                        up to 1024 pixels wide, else the smallest N that\n"
            "                        brings the width to 800 or less)\n"
-           "  --fps                 draw the frame rate and the process's load in a corner\n"
+           "  --fps, -fps           draw the frame rate and the process's load in a corner\n"
            "\n"
            "XScreenSaver mode (no command line; input is left to XScreenSaver):\n"
-           "  --root                draw into $XSCREENSAVER_WINDOW, else the root window\n"
-           "  --window-id ID        draw into the X window ID (0x... or decimal)\n"
+           "  --root, -root         draw into $XSCREENSAVER_WINDOW, else the root window\n"
+           "  --window-id ID, -window-id ID\n"
+           "                        draw into the X window ID (0x... or decimal)\n"
            "  --setting-bears N     bears, 1 to 25, instead of Control.Ini's\n"
            "  --setting-bear-step N bear speed, 1 to 99\n"
            "  --setting-bear-rate N bear animation, 0 to 10\n"
@@ -400,6 +403,22 @@ const char* UsageText() {
            "  --module-info         print the module's name, description and exports\n"
            "  --version             print the version\n"
            "  --help                this text\n";
+
+// "Exit status:" and one line for each, from the one list of them.
+std::string ExitStatusText() {
+    std::string text = "\nExit status:\n";
+    for (const ExitStatusMeaning& e : kExitStatuses) {
+        std::string number = std::to_string(static_cast<int>(e.status));
+        text += "  " + number + std::string(5 - number.size(), ' ') + e.meaning + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    static const std::string text = kUsage + ExitStatusText();
+    return text.c_str();
 }
 
 #ifndef VT_VERSION

@@ -7,16 +7,35 @@
 namespace vt {
 
 enum ExitStatus : int {
-    kExitOk = 0,             // the saver or the setup dialog ended, or a stop signal or limit ended the run
-    kExitSecondInstance = 1, // another instance runs (the program's own status)
-    kExitUsage = 2,          // a bad option, no display to open, or an output path refused at start
-    kExitScript = 3,         // a bad script, or a script line that cannot be satisfied
-    kExitDisplayLost = 4,    // the connection to the display server was lost during the run
-    kExitNoHold = 5,         // a protected saver cannot hold (or lock) the desktop's input
-    kExitOutputFailed = 6,   // a --screenshot, --record or --trace file could not be written
-    kExitUnlockedOtherwise = 7, // a protected saver ended without its password (its window taken away)
-    kExitProfileUnreadable = 8, // the profile exists but cannot be read: the saver does not start unprotected
-    kExitFailureReport = 255,   // the program's -1 after a failure report
+    kExitOk = 0,
+    kExitSecondInstance = 1,
+    kExitUsage = 2,
+    kExitScript = 3,
+    kExitDisplayLost = 4,
+    kExitNoHold = 5,
+    kExitOutputFailed = 6,
+    kExitUnlockedOtherwise = 7,
+    kExitProfileUnreadable = 8,
+    kExitFailureReport = 255,
+};
+
+struct ExitStatusMeaning {
+    ExitStatus status;
+    const char* meaning;  // one line, for --help
+};
+
+// Every status, in order, with what it means.
+inline constexpr ExitStatusMeaning kExitStatuses[] = {
+    {kExitOk, "the saver or the setup dialog ended, or a stop signal or limit ended the run"},
+    {kExitSecondInstance, "another instance runs"},
+    {kExitUsage, "a bad option, no display to open, or an output path refused at start"},
+    {kExitScript, "a bad script, or a script line that cannot be satisfied"},
+    {kExitDisplayLost, "the connection to the display server was lost during the run"},
+    {kExitNoHold, "a protected saver cannot hold (or lock) the desktop's input"},
+    {kExitOutputFailed, "a --screenshot, --record or --trace file could not be written"},
+    {kExitUnlockedOtherwise, "a protected saver ended without its password (its window taken away)"},
+    {kExitProfileUnreadable, "the profile exists but cannot be read: the saver does not start unprotected"},
+    {kExitFailureReport, "the program's -1 after a failure report"},
 };
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/signals.h"
 #include "platform/base/trace.h"
 #include <unistd.h>
@@ -35,9 +36,9 @@ void ExitProcess(int status) {
         if (g_host) g_host->OnExit(status);
         trace::Emit("exit", {{"status", status}});
         if (!trace::Close()) {
-            // A trace that lost lines is a failed output (status 6).
+            // A trace that lost lines is a failed output.
             std::fprintf(stderr, "vantrel: --trace: cannot write the whole trace (disk full?)\n");
-            if ((status & 0xFF) == 0) status = 6;
+            if ((status & 0xFF) == kExitOk) status = kExitOutputFailed;
         }
     }
     std::fflush(nullptr);

@@ -1,9 +1,11 @@
 // The host: the only part that talks to Linux's display, input and clock.
-// Every host (headless, X11, Wayland) implements this one interface; USER asks it for
-// time and input when its queue is empty, and for presentation before it waits.
+// Every host (headless, X11, Wayland: platform/hosts/host_table.cpp lists
+// them) implements this one interface; USER asks it for time and input when
+// its queue is empty, and for presentation before it waits.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vt::host {
 
@@ -37,7 +39,14 @@ constexpr uint32_t kNoDeadline = UINT32_MAX;
 class Host {
 public:
     virtual ~Host() = default;
-    // Milliseconds since start: virtual in the headless host, real in the others.
+    // Once the screen exists: what the host makes for it (a frame buffer,
+    // the recording).  False with a message ends the run.
+    virtual bool Start(std::string& error) { (void)error; return true; }
+    // Once USER exists: its pointer starts where the system's pointer is,
+    // so the saver measures movement from where the user left the mouse.
+    virtual void PlacePointer() {}
+    // Milliseconds since start: virtual in the headless host, real in the
+    // display hosts.
     virtual uint32_t Now() = 0;
     // Seconds since 1970 for the C run time's time().
     virtual int64_t EpochSeconds() = 0;

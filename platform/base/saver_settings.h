@@ -1,8 +1,8 @@
-// The saver's settings as the world outside the program sees them: the one
-// table of their profile keys, the setup dialog's ranges, defaults and page
-// steps, and the options that XScreenSaver's form passes for them.  The
-// option parser is built from it; the tests check the setup dialog's code,
-// the XScreenSaver form and the manual against it.
+// The saver's settings as the XScreenSaver mode sees them: the option that
+// XScreenSaver's form passes for each, the profile key it stands for, and
+// the range the option parser accepts.  The facts themselves are the
+// program's (its settings table: keys, defaults, the setup dialog's ranges),
+// which the platform cannot reach; a test checks this view against it.
 #pragma once
 
 #include <span>
@@ -13,8 +13,6 @@ struct SaverSetting {
     const char* option;  // XScreenSaver mode's option, e.g. "--setting-bears"
     const char* key;     // the key in the saver's section of Control.Ini
     int low, high;       // the setup dialog's range
-    int byDefault;       // the value without a profile (on a 486)
-    int pageStep;        // what a click in the scroll bar's page area moves
 };
 
 // The six numbers, in the setup dialog's order (bears, then snowflakes:

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/trace.h"
 
 namespace vt::signals {
@@ -46,9 +47,9 @@ void Watch() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kGraceMs));
     if (!ClaimEnd()) return;
     trace::Emit("host-stop", {{"signal", g_signal.load()}});
-    trace::Emit("exit", {{"status", 0}});
+    trace::Emit("exit", {{"status", kExitOk}});
     trace::Close();
-    ::_exit(0);
+    ::_exit(kExitOk);
 }
 
 }  // namespace

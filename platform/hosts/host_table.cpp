@@ -1,10 +1,10 @@
 #include "platform/hosts/host_table.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/base/wayland.h"
 #include "platform/hosts/headless/headless_host.h"
+#include "platform/hosts/saver_protection.h"
 #include "platform/hosts/wayland/wayland_host.h"
 #include "platform/hosts/x11/x11_host.h"
 
@@ -16,82 +16,71 @@ bool Set(const char* name) {
     return v && *v;
 }
 
-
-template <class T>
-void Keep(HostRun& run, std::unique_ptr<T> host) {
-    T* p = host.get();
-    run.start = [p](std::string& error) { return p->Start(error); };
-    if constexpr (requires { p->PlacePointer(); }) run.afterUser = [p] { p->PlacePointer(); };
-    else run.afterUser = [] {};
-    run.host = std::move(host);
-}
-
-struct HostKind {
-    const char* name;
-    bool (*runsHere)(const Options& options);
-    bool (*make)(const Options& options, Script&& script, bool saverMode, int& cx, int& cy, HostRun& run,
-                 std::string& error);
-};
-
 const HostKind kHosts[] = {
-    {"headless", [](const Options& o) { return o.headless; },
-     [](const Options& o, Script&& script, bool, int& cx, int& cy, HostRun& run, std::string&) {
+    {.name = "headless", .askedBy = &Options::headless, .needsDisplay = false, .takesScript = true,
+     .holdsDesktop = false, .holdsWaylandSession = false, .drawsIntoXWindows = false,
+     .inSession = [] { return false; },
+     .make = [](const Options& o, Script&& script, bool, int& cx, int& cy, std::string&) -> std::unique_ptr<Host> {
          cx = o.cx;
          cy = o.cy;
-         Keep(run, std::make_unique<HeadlessHost>(o, std::move(script)));
-         return true;
+         return std::make_unique<HeadlessHost>(o, std::move(script));
      }},
     // In a Wayland session even with DISPLAY set: an X11 client's grabs under
-    // Xwayland hold no Wayland client.  XScreenSaver's modes draw into an X
-    // window, so they stay on X11.
-    {"wayland", [](const Options& o) { return InWaylandSession() && !o.xscreensaverMode && !o.windowId; },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
-         auto host = WaylandHost::Create(o, saver, cx, cy, error);
-         if (!host) return false;
-         Keep(run, std::move(host));
-         return true;
-     }},
-    {"x11", [](const Options&) { return Set("DISPLAY"); },
-     [](const Options& o, Script&&, bool saver, int& cx, int& cy, HostRun& run, std::string& error) {
-         auto host = X11Host::Create(o, saver, cx, cy, error);
-         if (!host) return false;
-         Keep(run, std::move(host));
-         return true;
-     }},
+    // Xwayland hold no Wayland client.
+    {.name = "wayland", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
+     .holdsWaylandSession = true, .drawsIntoXWindows = false, .inSession = [] { return InWaylandSession(); },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return WaylandHost::Create(o, saver, cx, cy, error); }},
+    {.name = "x11", .askedBy = nullptr, .needsDisplay = true, .takesScript = false, .holdsDesktop = true,
+     .holdsWaylandSession = false, .drawsIntoXWindows = true, .inSession = [] { return Set("DISPLAY"); },
+     .make = [](const Options& o, Script&&, bool saver, int& cx, int& cy, std::string& error)
+         -> std::unique_ptr<Host> { return X11Host::Create(o, saver, cx, cy, error); }},
 };
 
-const HostKind* Find(const std::string& name) {
-    for (const HostKind& k : kHosts)
-        if (name == k.name) return &k;
-    return nullptr;
+// "wayland or x11": the hosts $VANTREL_HOST may name.
+std::string DisplayHostNames() {
+    std::string names;
+    for (const HostKind& k : kHosts) {
+        if (!k.needsDisplay) continue;
+        if (!names.empty()) names += " or ";
+        names += k.name;
+    }
+    return names;
 }
+
+// XScreenSaver's modes draw into the X window it gives (or the root).
+bool WantsAnXWindow(const Options& options) { return options.xscreensaverMode || options.windowId; }
 
 }  // namespace
 
-std::string ChooseHost(const Options& options, std::string& error) {
-    if (options.headless) return "headless";
+const HostKind* ChooseHost(const Options& options, std::string& error) {
+    for (const HostKind& k : kHosts)
+        if (k.askedBy && options.*k.askedBy) return &k;
     if (const char* named = std::getenv("VANTREL_HOST"); named && *named) {
-        if (std::strcmp(named, "headless") == 0 || !Find(named)) {
-            error = std::string("VANTREL_HOST: no display host '") + named + "' (wayland or x11)";
-            return {};
-        }
-        return named;
+        for (const HostKind& k : kHosts)
+            if (k.needsDisplay && std::string(named) == k.name) return &k;
+        error = std::string("VANTREL_HOST: no display host '") + named + "' (" + DisplayHostNames() + ")";
+        return nullptr;
     }
     for (const HostKind& k : kHosts)
-        if (k.runsHere(options)) return k.name;
+        if (k.inSession() && (k.drawsIntoXWindows || !WantsAnXWindow(options))) return &k;
     error = "cannot open a display (neither WAYLAND_DISPLAY nor DISPLAY is set); use --headless to run without one";
+    return nullptr;
+}
+
+std::string RefusedOptions(const HostKind& kind, const Options& options) {
+    if (!kind.needsDisplay && options.xscreensaverMode)
+        return "--root, --window-id and --setting-* need a display, not --headless";
+    if (kind.needsDisplay && !kind.drawsIntoXWindows && WantsAnXWindow(options))
+        return std::string("--root, --window-id and --setting-* need an X display, not the ") + kind.name + " host";
+    if (!kind.needsDisplay && options.scale) return "option --scale needs the display, not --headless";
+    if (!kind.takesScript && !options.script.empty()) return "--script needs --headless";
     return {};
 }
 
-bool MakeHost(const Options& options, Script&& script, bool saverMode, int& cx, int& cy, HostRun& run,
-              std::string& error) {
-    std::string name = ChooseHost(options, error);
-    if (name.empty()) return false;
-    return Find(name)->make(options, std::move(script), saverMode, cx, cy, run, error);
-}
-
-void SetRestartArguments(char** argv) {
-    X11Host::SetArguments(argv);
+bool WarnsOfUnprotectedDesktop(const HostKind& kind, const Options& options, bool saverMode) {
+    return kind.holdsDesktop && !kind.holdsWaylandSession && saverMode && !options.xscreensaverMode &&
+           InWaylandSession() && SaverIsProtected();
 }
 
 }  // namespace vt::host

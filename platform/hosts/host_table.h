@@ -1,12 +1,12 @@
-// Which host runs, from one table: headless with --headless; else the one
-// $VANTREL_HOST names (wayland, x11); else Wayland in a Wayland session
+// Which host runs, and what each can do, from one table: the host an option
+// asks for (--headless); else the display host $VANTREL_HOST names (wayland,
+// x11); else the first whose session this is: Wayland in a Wayland session
 // (also with DISPLAY set: X11 grabs under Xwayland hold no Wayland client),
-// but X11 for XScreenSaver's modes; else X11 where $DISPLAY is set; else no
+// X11 where $DISPLAY is set, but X11 for XScreenSaver's modes; else no
 // display, an error.  None is a fallback for another: a host that cannot
 // open its display ends the run.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,21 +16,33 @@
 
 namespace vt::host {
 
-struct HostRun {
-    std::unique_ptr<Host> host;
-    std::function<bool(std::string&)> start;  // once the screen exists
-    std::function<void()> afterUser;          // once USER exists
+struct HostKind {
+    const char* name;
+    bool Options::* askedBy;  // the option that picks this host, or nullptr
+    bool needsDisplay;        // opens a display server; $VANTREL_HOST may name it
+    bool takesScript;         // --script drives it
+    bool holdsDesktop;        // its full-screen saver holds the desktop's input for a password
+    bool holdsWaylandSession; // ... also in a Wayland session (an X11 client's hold covers X11 clients only)
+    bool drawsIntoXWindows;   // XScreenSaver's modes: into the X window it gives
+    // Whether this is the host for this session when nothing names one.
+    bool (*inSession)();
+    // Makes the host; the screen's size to create in cx, cy.  nullptr with a
+    // message.
+    std::unique_ptr<Host> (*make)(const Options& options, Script&& script, bool saverMode, int& cx, int& cy,
+                                  std::string& error);
 };
 
-// Makes the chosen host; the screen's size to create in cx, cy.  False with
-// a message.
-bool MakeHost(const Options& options, Script&& script, bool saverMode, int& cx, int& cy, HostRun& run,
-              std::string& error);
+// The host for these options and environment; nullptr with a message.
+const HostKind* ChooseHost(const Options& options, std::string& error);
 
-// The name of the host the table picks for these options and environment.
-std::string ChooseHost(const Options& options, std::string& error);
+// What the options ask of this host that it cannot do, as a message: a
+// display's options (--scale, the XScreenSaver mode) on a host without one,
+// a script on a host that takes none.  Empty when the host can do them all.
+std::string RefusedOptions(const HostKind& kind, const Options& options);
 
-// The process's arguments, for a host that starts itself again.
-void SetRestartArguments(char** argv);
+// Whether a protected saver on this host should say that it cannot protect
+// the desktop (a host whose hold covers no Wayland client, in a Wayland
+// session).
+bool WarnsOfUnprotectedDesktop(const HostKind& kind, const Options& options, bool saverMode);
 
 }  // namespace vt::host

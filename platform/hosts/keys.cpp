@@ -3,6 +3,9 @@
 #include <array>
 #include <string>
 
+#include "platform/user/layout.h"
+#include "platform/win16.h"
+
 namespace vt::host {
 namespace {
 
@@ -23,18 +26,18 @@ struct NamedKey {
 };
 
 constexpr std::array kNamed = {
-    NamedKey{"Enter", vk::kReturn},  NamedKey{"Return", vk::kReturn},
-    NamedKey{"Escape", vk::kEscape}, NamedKey{"Esc", vk::kEscape},
-    NamedKey{"Tab", vk::kTab},       NamedKey{"Space", vk::kSpace},
-    NamedKey{"Backspace", vk::kBack}, NamedKey{"Left", vk::kLeft},
-    NamedKey{"Right", vk::kRight},   NamedKey{"Up", vk::kUp},
-    NamedKey{"Down", vk::kDown},     NamedKey{"Home", vk::kHome},
-    NamedKey{"End", vk::kEnd},       NamedKey{"Delete", vk::kDelete},
+    NamedKey{"Enter", VK_RETURN},  NamedKey{"Return", VK_RETURN},
+    NamedKey{"Escape", VK_ESCAPE}, NamedKey{"Esc", VK_ESCAPE},
+    NamedKey{"Tab", VK_TAB},       NamedKey{"Space", VK_SPACE},
+    NamedKey{"Backspace", VK_BACK}, NamedKey{"Left", VK_LEFT},
+    NamedKey{"Right", VK_RIGHT},   NamedKey{"Up", VK_UP},
+    NamedKey{"Down", VK_DOWN},     NamedKey{"Home", VK_HOME},
+    NamedKey{"End", VK_END},       NamedKey{"Delete", VK_DELETE},
 };
 
 constexpr std::array kModifiers = {
-    NamedKey{"Shift", vk::kShift}, NamedKey{"Control", vk::kControl},
-    NamedKey{"Ctrl", vk::kControl}, NamedKey{"Alt", vk::kMenu},
+    NamedKey{"Shift", VK_SHIFT}, NamedKey{"Control", VK_CONTROL},
+    NamedKey{"Ctrl", VK_CONTROL}, NamedKey{"Alt", VK_MENU},
 };
 
 }  // namespace
@@ -53,7 +56,7 @@ std::optional<uint16_t> KeyNameToVk(std::string_view name, bool allowModifiers) 
             if (c < '0' || c > '9') return std::nullopt;
             n = n * 10 + (c - '0');
         }
-        if (num[0] != '0' && n >= 1 && n <= 12) return static_cast<uint16_t>(vk::kF1 + n - 1);
+        if (num[0] != '0' && n >= 1 && n <= 12) return static_cast<uint16_t>(VK_F1 + n - 1);
         return std::nullopt;
     }
     for (const NamedKey& k : kNamed)
@@ -89,42 +92,11 @@ std::optional<KeyChord> ParseKeyChord(std::string_view text) {
 }
 
 std::optional<KeyChord> KeyForChar(char c) {
-    // The US layout, as USER's TranslateMessage reads keys back into
-    // characters: Shift+digit gives the symbol above it, the OEM keys the
-    // punctuation.
-    static constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
-    struct Oem {
-        uint16_t vk;
-        char plain, shifted;
-    };
-    static constexpr Oem kOem[] = {
-        {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},
-        {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
-        {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
-    };
+    std::optional<user::KeyStroke> stroke = user::KeyForChar(c);
+    if (!stroke) return std::nullopt;
     KeyChord chord;
-    if (c >= 'a' && c <= 'z') {
-        chord.vk = static_cast<uint16_t>(c - 32);
-    } else if (c >= 'A' && c <= 'Z') {
-        chord.vk = static_cast<uint16_t>(c);
-        chord.shift = true;
-    } else if ((c >= '0' && c <= '9') || c == ' ') {
-        chord.vk = static_cast<uint16_t>(c);
-    } else if (c == '\t') {
-        chord.vk = vk::kTab;
-    } else if (size_t d = kShiftedDigits.find(c); d != std::string_view::npos && c != 0) {
-        chord.vk = static_cast<uint16_t>('0' + d);
-        chord.shift = true;
-    } else {
-        for (const Oem& k : kOem) {
-            if (c == k.plain || c == k.shifted) {
-                chord.vk = k.vk;
-                chord.shift = c == k.shifted;
-                return chord;
-            }
-        }
-        return std::nullopt;
-    }
+    chord.vk = stroke->vk;
+    chord.shift = stroke->shift;
     return chord;
 }
 

@@ -1,4 +1,5 @@
-// Key names for scripts and the virtual-key codes they stand for.
+// Key names for scripts and the virtual-key codes (win16.h's VK_ codes)
+// they stand for.
 #pragma once
 
 #include <cstdint>
@@ -6,14 +7,6 @@
 #include <string_view>
 
 namespace vt::host {
-
-// Win16 virtual-key codes the hosts produce.
-namespace vk {
-constexpr uint16_t kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kShift = 0x10, kControl = 0x11,
-                   kMenu = 0x12, kEscape = 0x1B, kSpace = 0x20, kEnd = 0x23, kHome = 0x24,
-                   kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kDelete = 0x2E,
-                   kF1 = 0x70, kF12 = 0x7B;
-}
 
 // A key with the modifiers held around it ("Shift+Tab", "Alt+W", "Ctrl+F1").
 struct KeyChord {
@@ -30,8 +23,8 @@ std::optional<uint16_t> KeyNameToVk(std::string_view name, bool allowModifiers);
 // "Shift+Control+Tab" and the like; nullopt for an unknown name.
 std::optional<KeyChord> ParseKeyChord(std::string_view text);
 
-// The key that types a code page 1252 character on the US layout, if any:
-// letters (Shift for capitals), digits, the space and tab, and the ASCII
+// The key that types a code page 1252 character on USER's US layout, if
+// any: letters (Shift for capitals), digits, the space and tab, and the ASCII
 // punctuation (Shift+1 for '!', the OEM keys for ",.;" and the rest).  Other
 // characters (those above 0x7F) travel as character input.
 std::optional<KeyChord> KeyForChar(char c);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/exit_status.h"
 #include "platform/gdi/screen.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/faults.h"
@@ -17,8 +18,8 @@
 #include "platform/base/host.h"
 #include "platform/base/options.h"
 #include "platform/base/program_facts.h"
-#include "platform/hosts/saver_protection.h"
 #include "platform/hosts/outputs.h"
+#include "platform/hosts/resize_restart.h"
 #include "platform/hosts/host_table.h"
 #include "platform/hosts/script.h"
 #include "platform/base/trace.h"
@@ -33,10 +34,6 @@ extern const vt::kernel::ResourceModule vt_resources_vt_res_vantrel;
 namespace {
 
 using vt::host::ReportError;
-
-// Exit statuses of the host itself (the program's own are 0, 1 and 255).
-constexpr int kBadUsage = 2;
-constexpr int kBadScript = 3;
 
 // The program's own rule: "/s", "-s", "/l", "-l" in either case, by the
 // first two characters only, run the saver; anything else is setup.
@@ -54,7 +51,7 @@ int main(int argc, char** argv) {
     vt::signals::DisableCoreDumps();
     if (!vt::signals::Install()) {
         ReportError(std::string("cannot set up the stop signals: ") + std::strerror(errno));
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     // What the platform must know of the program: its frame timer (the
     // saver window's timer 1) and its secret (the shared password).
@@ -66,13 +63,13 @@ int main(int argc, char** argv) {
     using Action = vt::host::ParsedCommandLine::Action;
     if (parsed.action == Action::Error) {
         ReportError(parsed.error);
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     if (parsed.action == Action::Run) {
         std::string error;
         if (!vt::host::ApplyXScreenSaverWindow(options, std::getenv("XSCREENSAVER_WINDOW"), error)) {
             ReportError(error);
-            return kBadUsage;
+            return vt::kExitUsage;
         }
     }
     const bool xscreensaverMode = options.xscreensaverMode;
@@ -85,75 +82,75 @@ int main(int argc, char** argv) {
     }
     if (parsed.action == Action::Help) {
         std::fputs(vt::host::UsageText(), stdout);
-        return 0;
+        return vt::kExitOk;
     }
     if (parsed.action == Action::Version) {
         std::fputs(vt::host::VersionText(), stdout);
-        return 0;
+        return vt::kExitOk;
     }
     vt::kernel::SetResourceModule(&vt_resources_vt_res_vantrel);
     if (parsed.action == Action::ModuleInfo) {
         std::fputs(vt::kernel::ModuleInfoText().c_str(), stdout);
-        return 0;
+        return vt::kExitOk;
+    }
+
+    std::string hostError;
+    const vt::host::HostKind* hostKind = vt::host::ChooseHost(options, hostError);
+    if (hostKind) hostError = vt::host::RefusedOptions(*hostKind, options);
+    if (!hostError.empty()) {
+        ReportError(hostError);
+        return vt::kExitUsage;
     }
 
     // A bad script is refused before anything runs.
     vt::host::Script script;
     if (!options.script.empty()) {
-        if (!options.headless) {
-            ReportError("--script needs --headless");
-            return kBadUsage;
-        }
         std::string error;
         if (!vt::host::LoadScript(options.script, script, error)) {
             ReportError("--script: " + error);
-            return kBadScript;
+            return vt::kExitScript;
         }
     }
 
     if (!options.trace.empty() && !vt::trace::Open(options.trace)) {
         ReportError("--trace: cannot write '" + options.trace + "'");
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     std::string faultError;
     if (!vt::faults::Configure(options.faults, &faultError, true)) {
         ReportError((parsed.faultsFromEnvironment ? "VANTREL_FAULTS: " : "option --fail: ") +
                     faultError);
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     vt::kernel::Init();
+    const bool saverMode = IsSaverCommandLine(options.commandLine);
     // In a Wayland session only the Wayland host can hold the desktop's
     // input: a protected saver on another host says so and runs on.
-    if (!options.headless && !options.xscreensaverMode && IsSaverCommandLine(options.commandLine) &&
-        vt::host::InWaylandSession() && vt::host::SaverIsProtected()) {
-        std::string ignored;
-        if (vt::host::ChooseHost(options, ignored) != "wayland")
-            std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
-    }
+    if (vt::host::WarnsOfUnprotectedDesktop(*hostKind, options, saverMode))
+        std::fprintf(stderr, "%s\n", vt::host::WaylandWarning());
 
     // The host, then the screen it shows.
-    vt::host::HostRun host;
     int cx = options.cx, cy = options.cy;
     std::string error;
-    if (!vt::host::MakeHost(options, std::move(script), IsSaverCommandLine(options.commandLine), cx, cy, host,
-                            error)) {
+    std::unique_ptr<vt::host::Host> host = hostKind->make(options, std::move(script), saverMode, cx, cy, error);
+    if (!host) {
         ReportError(error);
-        return kBadUsage;
+        return vt::kExitUsage;
     }
-    vt::host::SetCurrent(host.host.get());
+    vt::host::SetCurrent(host.get());
     options.cx = cx;
     options.cy = cy;
     if (!vt::gdi::InitScreen(cx, cy, options.depth)) {
         ReportError("cannot create a " + std::to_string(cx) + "x" + std::to_string(cy) +
                     " screen of depth " + std::to_string(options.depth));
-        return kBadUsage;
+        return vt::kExitUsage;
     }
-    if (!host.start(error)) {
+    if (!host->Start(error)) {
         ReportError(error);
-        return kBadUsage;
+        return vt::kExitUsage;
     }
     vt::user::Init();
-    host.afterUser();
+    host->PlacePointer();
 
     HINSTANCE hInstance = vt::kernel::ModuleInstance();
     // XScreenSaver runs one screen saver per monitor and starts the next

@@ -30,10 +30,6 @@ private:
     bool finished_ = false;
 };
 
-// The exit status of a run whose screenshot, recording or trace could not be
-// written (when the run would otherwise end with 0).
-constexpr int kOutputFailedStatus = 6;
-
 // Prints "vantrel: <message>" on one line of stderr.
 void ReportError(const std::string& message);
 

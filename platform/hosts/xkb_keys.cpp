@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/base/codepage.h"
-#include "platform/hosts/keys.h"
+#include "platform/win16.h"
 
 namespace vt::host {
 
@@ -14,48 +14,48 @@ uint16_t KeysymToVk(uint32_t sym) {
     if (sym >= XKB_KEY_a && sym <= XKB_KEY_z) return static_cast<uint16_t>('A' + (sym - XKB_KEY_a));
     if (sym >= XKB_KEY_A && sym <= XKB_KEY_Z) return static_cast<uint16_t>('A' + (sym - XKB_KEY_A));
     if (sym >= XKB_KEY_0 && sym <= XKB_KEY_9) return static_cast<uint16_t>('0' + (sym - XKB_KEY_0));
-    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12) return static_cast<uint16_t>(vk::kF1 + (sym - XKB_KEY_F1));
-    if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9) return static_cast<uint16_t>(0x60 + (sym - XKB_KEY_KP_0));
+    if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12) return static_cast<uint16_t>(VK_F1 + (sym - XKB_KEY_F1));
+    if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9) return static_cast<uint16_t>(VK_NUMPAD0 + (sym - XKB_KEY_KP_0));
     switch (sym) {
         case XKB_KEY_Return:
-        case XKB_KEY_KP_Enter: return vk::kReturn;
-        case XKB_KEY_Escape: return vk::kEscape;
+        case XKB_KEY_KP_Enter: return VK_RETURN;
+        case XKB_KEY_Escape: return VK_ESCAPE;
         case XKB_KEY_Tab:
-        case XKB_KEY_ISO_Left_Tab: return vk::kTab;
-        case XKB_KEY_space: return vk::kSpace;
-        case XKB_KEY_BackSpace: return vk::kBack;
-        case XKB_KEY_Delete: return vk::kDelete;
-        case XKB_KEY_Left: return vk::kLeft;
-        case XKB_KEY_Right: return vk::kRight;
-        case XKB_KEY_Up: return vk::kUp;
-        case XKB_KEY_Down: return vk::kDown;
-        case XKB_KEY_Home: return vk::kHome;
-        case XKB_KEY_End: return vk::kEnd;
+        case XKB_KEY_ISO_Left_Tab: return VK_TAB;
+        case XKB_KEY_space: return VK_SPACE;
+        case XKB_KEY_BackSpace: return VK_BACK;
+        case XKB_KEY_Delete: return VK_DELETE;
+        case XKB_KEY_Left: return VK_LEFT;
+        case XKB_KEY_Right: return VK_RIGHT;
+        case XKB_KEY_Up: return VK_UP;
+        case XKB_KEY_Down: return VK_DOWN;
+        case XKB_KEY_Home: return VK_HOME;
+        case XKB_KEY_End: return VK_END;
         case XKB_KEY_Shift_L:
-        case XKB_KEY_Shift_R: return vk::kShift;
+        case XKB_KEY_Shift_R: return VK_SHIFT;
         case XKB_KEY_Control_L:
-        case XKB_KEY_Control_R: return vk::kControl;
+        case XKB_KEY_Control_R: return VK_CONTROL;
         case XKB_KEY_Alt_L:
         case XKB_KEY_Alt_R:
-        case XKB_KEY_ISO_Level3_Shift: return vk::kMenu;
-        case XKB_KEY_Prior: return 0x21;  // VK_PRIOR
-        case XKB_KEY_Next: return 0x22;   // VK_NEXT
-        case XKB_KEY_Insert: return 0x2D;
-        case XKB_KEY_Pause: return 0x13;
-        case XKB_KEY_Caps_Lock: return 0x14;
+        case XKB_KEY_ISO_Level3_Shift: return VK_MENU;
+        case XKB_KEY_Prior: return VK_PRIOR;
+        case XKB_KEY_Next: return VK_NEXT;
+        case XKB_KEY_Insert: return VK_INSERT;
+        case XKB_KEY_Pause: return VK_PAUSE;
+        case XKB_KEY_Caps_Lock: return VK_CAPITAL;
         // Punctuation keys get their OEM codes so that pressing them counts
         // as a key press; what they type USER reads back from the key.
-        case XKB_KEY_semicolon: return 0xBA;
-        case XKB_KEY_equal: return 0xBB;
-        case XKB_KEY_comma: return 0xBC;
-        case XKB_KEY_minus: return 0xBD;
-        case XKB_KEY_period: return 0xBE;
-        case XKB_KEY_slash: return 0xBF;
-        case XKB_KEY_grave: return 0xC0;
-        case XKB_KEY_bracketleft: return 0xDB;
-        case XKB_KEY_backslash: return 0xDC;
-        case XKB_KEY_bracketright: return 0xDD;
-        case XKB_KEY_apostrophe: return 0xDE;
+        case XKB_KEY_semicolon: return VK_OEM_1;
+        case XKB_KEY_equal: return VK_OEM_PLUS;
+        case XKB_KEY_comma: return VK_OEM_COMMA;
+        case XKB_KEY_minus: return VK_OEM_MINUS;
+        case XKB_KEY_period: return VK_OEM_PERIOD;
+        case XKB_KEY_slash: return VK_OEM_2;
+        case XKB_KEY_grave: return VK_OEM_3;
+        case XKB_KEY_bracketleft: return VK_OEM_4;
+        case XKB_KEY_backslash: return VK_OEM_5;
+        case XKB_KEY_bracketright: return VK_OEM_6;
+        case XKB_KEY_apostrophe: return VK_OEM_7;
         default: return 0;
     }
 }

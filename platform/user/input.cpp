@@ -5,6 +5,7 @@
 
 #include "platform/gdi/screen.h"
 #include "platform/base/host.h"
+#include "platform/user/layout.h"
 #include "platform/user/state.h"
 #include "platform/user/sysmenu.h"
 #include "platform/user/wnd.h"
@@ -194,42 +195,6 @@ void PollHostInput() {
     if (!h) return;
     host::InputEvent ev;
     while (h->Poll(ev)) HandleInputEvent(ev);
-}
-
-// The character a key makes on a US keyboard, or 0.
-int KeyToChar(int vk, bool shift, bool caps, bool ctrl) {
-    if (vk >= 'A' && vk <= 'Z') {
-        if (ctrl) return vk - 'A' + 1;
-        bool upper = shift != caps;
-        return upper ? vk : vk + 32;
-    }
-    if (ctrl) return 0;
-    if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : vk;
-    if (vk >= 0x60 && vk <= 0x69) return '0' + (vk - 0x60);
-    switch (vk) {
-        case VK_SPACE: return ' ';
-        case VK_RETURN: return '\r';
-        case VK_BACK: return '\b';
-        case VK_TAB: return '\t';
-        case VK_ESCAPE: return 0x1B;
-        case 0x6A: return '*';
-        case 0x6B: return '+';
-        case 0x6D: return '-';
-        case 0x6E: return '.';
-        case 0x6F: return '/';
-        case 0xBA: return shift ? ':' : ';';
-        case 0xBB: return shift ? '+' : '=';
-        case 0xBC: return shift ? '<' : ',';
-        case 0xBD: return shift ? '_' : '-';
-        case 0xBE: return shift ? '>' : '.';
-        case 0xBF: return shift ? '?' : '/';
-        case 0xC0: return shift ? '~' : '`';
-        case 0xDB: return shift ? '{' : '[';
-        case 0xDC: return shift ? '|' : '\\';
-        case 0xDD: return shift ? '}' : ']';
-        case 0xDE: return shift ? '"' : '\'';
-        default: return 0;
-    }
 }
 
 bool TranslateInternal(const MSG& m) {

@@ -109,4 +109,6 @@ bool CloseMessageBoxWithDefault() {
 
 HWND HostCloseTarget() { return State().active; }
 
+void ForgetCursorPos() { State().cursor = POINT{-1, -1}; }
+
 }  // namespace vt::user

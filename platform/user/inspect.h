@@ -30,6 +30,11 @@ bool CloseMessageBoxWithDefault();
 // The top-level window that the desktop's close request goes to (the active
 // one), or 0.
 HWND HostCloseTarget();
+// For a host that learns where the pointer is only when it first comes over
+// its surfaces (Wayland): the pointer's place is not known until the first
+// mouse event, and GetCursorPos gives -1, -1 until then, which a program
+// that takes its reference from the first movement reads as "not yet".
+void ForgetCursorPos();
 
 // The system menu as tests see it: a window's items, whether its menu is
 // open now, and where an item of the open menu is on the screen.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/host.h"
 #include "platform/base/trace.h"
 #include "platform/user/state.h"
@@ -32,7 +33,7 @@ void EndSession(int signal) {
     for (HWND hwnd : tops)
         if (FindWnd(hwnd)) SendMessageInternal(hwnd, WM_ENDSESSION, TRUE, 0);
     trace::Emit("host-stop", {{"signal", signal}});
-    host::ExitProcess(0);
+    host::ExitProcess(kExitOk);
 }
 
 }  // namespace vt::user

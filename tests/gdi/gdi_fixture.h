@@ -12,27 +12,11 @@
 #include "platform/gdi/screen.h"
 #include "platform/gdi/wm.h"
 #include "platform/win16.h"
+#include "tests/support/mem_dc.h"
 
 namespace gdi_test {
 
-// A memory DC holding its own bitmap, both deleted at the end.
-struct MemDC {
-    HDC hdc = 0;
-    HBITMAP hbm = 0;
-    HBITMAP old = 0;
-    MemDC(HDC ref, int cx, int cy, bool mono = false) {
-        hdc = CreateCompatibleDC(ref);
-        hbm = mono ? CreateBitmap(cx, cy, 1, 1, nullptr) : CreateCompatibleBitmap(ref, cx, cy);
-        old = SelectObject(hdc, hbm);
-    }
-    ~MemDC() {
-        SelectObject(hdc, old);
-        DeleteDC(hdc);
-        DeleteObject(hbm);
-    }
-    MemDC(const MemDC&) = delete;
-    MemDC& operator=(const MemDC&) = delete;
-};
+using test_support::MemDC;
 
 // The screen of one format, with a screen DC on it.
 class ScreenFixture : public ::testing::TestWithParam<int> {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace vt::host {
@@ -143,6 +144,27 @@ TEST(CommandLine, HelpAndModuleInfo) {
     EXPECT_NE(std::string(UsageText()).find("--free-gdi"), std::string::npos);
 }
 
+// XScreenSaver's own one-dash spellings are taken, and --help and the manual
+// page name each of them.
+TEST(CommandLine, TheOneDashSpellingsRunAndAreDocumented) {
+    std::ifstream in(std::string(VT_SOURCE_DIR) + "/docs/vantrel.6");
+    std::stringstream page;
+    page << in.rdbuf();
+    ASSERT_FALSE(page.str().empty());
+    const std::string usage = UsageText();
+    for (const char* spelling : {"-root", "-window-id", "-fps"}) {
+        SCOPED_TRACE(spelling);
+        Options o;
+        std::vector<std::string> args{spelling};
+        if (std::string(spelling) == "-window-id") args.push_back("0x1");
+        EXPECT_EQ(ParseCommandLine(args, o, nullptr).action, ParsedCommandLine::Action::Run);
+        EXPECT_NE(usage.find(std::string(", ") + spelling), std::string::npos) << "not in --help";
+        std::string troff = std::string("\\") + spelling;
+        for (size_t at = 0; (at = troff.find("-", at + 2)) != std::string::npos;) troff.replace(at, 1, "\\-");
+        EXPECT_NE(page.str().find(" " + troff), std::string::npos) << "not in the manual page: " << troff;
+    }
+}
+
 struct BadCase {
     const char* line;
     const char* message;
@@ -246,8 +268,6 @@ TEST(XScreenSaverCommandLine, BadLinesNameTheProblem) {
         {"--no-setting-scrolling=1", "option --no-setting-scrolling takes no value"},
         {"--scale 0", "option --scale: expected a whole number from 1 to 8, got '0'"},
         {"--scale 9", "option --scale: expected a whole number from 1 to 8, got '9'"},
-        {"--headless --scale 2 /s", "option --scale needs the display, not --headless"},
-        {"--headless --root", "--root, --window-id and --setting-* need a display, not --headless"},
         {"--window --root", "--window is not for the XScreenSaver mode (--root, --window-id, --setting-*)"},
         {"--root /s", "the XScreenSaver mode (--root, --window-id, --setting-*) runs the saver and takes "
                       "no command line, got '/s'"},

@@ -1,4 +1,5 @@
 #include "platform/hosts/gif.h"
+#include "shell/timers.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -190,7 +191,7 @@ TEST_F(GifTest, AFrameUsingAllColoursStaysOpaque) {
     EXPECT_EQ(d.frames[1], px);
 }
 
-TEST_F(GifTest, DelaysCarryTheirRemainderSo54MsFramesAverageRight) {
+TEST_F(GifTest, DelaysCarryTheirRemainderSoTheSaversFramesAverageRight) {
     constexpr int W = 4, H = 4;
     std::string error;
     auto rec = GifRecorder::Create(path_, W, H, error);
@@ -199,17 +200,17 @@ TEST_F(GifTest, DelaysCarryTheirRemainderSo54MsFramesAverageRight) {
     const int frames = 50;
     for (int i = 0; i < frames; ++i) {
         px[0] = static_cast<uint32_t>(i + 1);  // something changes every frame
-        rec->Update(static_cast<uint32_t>(i * 54), 0, 0, W, H, px.data(), W);
+        rec->Update(static_cast<uint32_t>(i * FRAME_MS), 0, 0, W, H, px.data(), W);
     }
-    ASSERT_TRUE(rec->Finish(frames * 54, error)) << error;
+    ASSERT_TRUE(rec->Finish(frames * FRAME_MS, error)) << error;
     Decoded d = Decode(path_);
     ASSERT_EQ(d.delays.size(), static_cast<size_t>(frames));
     int total = 0;
     for (int delay : d.delays) {
-        EXPECT_TRUE(delay == 5 || delay == 6) << delay;
+        EXPECT_TRUE(delay == FRAME_MS / 10 || delay == FRAME_MS / 10 + 1) << delay;
         total += delay;
     }
-    EXPECT_EQ(total, frames * 54 / 10);
+    EXPECT_EQ(total, frames * FRAME_MS / 10);
 }
 
 TEST_F(GifTest, UnchangedPresentsWriteNoFrameAndSameCentisecondMerges) {

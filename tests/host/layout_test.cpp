@@ -7,7 +7,9 @@
 //   platform/kernel  base, kernel, win16.h
 //   platform/gdi     base, kernel, gdi, win16.h
 //   platform/user    base, kernel, gdi, user, win16.h
-//   platform/hosts   any of the platform, never the program's headers
+//   platform/hosts   any of the platform, never the program's headers; a
+//                    host's own folder (platform/hosts/x11/ ...) never
+//                    another host's folder, only the shared platform/hosts/*
 //
 // and only the hosts talk to the display: Wayland, xcb and Xlib headers appear
 // nowhere below platform/hosts.
@@ -79,6 +81,15 @@ bool StartsWithAny(const std::string& s, const std::vector<std::string>& prefixe
                        [&](const std::string& p) { return s.rfind(p, 0) == 0; });
 }
 
+// The host folder a path lies in ("platform/hosts/x11/"), or "" for the
+// shared files of platform/hosts/ and anything outside it.
+std::string HostFolder(const std::string& path) {
+    static const std::string kHosts = "platform/hosts/";
+    if (path.rfind(kHosts, 0) != 0) return {};
+    size_t slash = path.find('/', kHosts.size());
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // Every violation in one folder, as "file:line: include".
 std::vector<std::string> Violations(const fs::path& root, const LayerRule& rule) {
     std::vector<std::string> bad;
@@ -94,7 +105,9 @@ std::vector<std::string> Violations(const fs::path& root, const LayerRule& rule)
             if (inc.system)
                 ok = rule.systemHeaders && !(belowHosts && StartsWithAny(inc.path, kDisplayHeaders));
             else
-                ok = StartsWithAny(inc.path, rule.mayInclude);
+                ok = StartsWithAny(inc.path, rule.mayInclude) &&
+                     (HostFolder(rel).empty() || HostFolder(inc.path).empty() ||
+                      HostFolder(inc.path) == HostFolder(rel));
             if (!ok) bad.push_back(rel + ":" + std::to_string(inc.line) + ": " + inc.path);
         }
     }
@@ -125,6 +138,10 @@ TEST(SourceLayout, TheCheckFindsEachKindOfBreak) {
     write("platform/kernel/bad.cpp", "#include \"platform/user/wnd.h\"\n#include \"platform/kernel/x.h\"\n");
     write("platform/gdi/bad.cpp", "#include <SDL2/SDL.h>\n#include <pixman.h>\n");
     write("platform/hosts/ok.cpp", "#include <xcb/xcb.h>\n#include \"platform/user/wnd.h\"\n#include \"scene/vantrel.h\"\n");
+    write("platform/hosts/table.cpp", "#include \"platform/hosts/x11/x11_host.h\"\n#include \"platform/hosts/sdl/sdl_host.h\"\n");
+    write("platform/hosts/sdl/hold.cpp",
+          "#include \"platform/hosts/sdl/hold.h\"\n#include \"platform/hosts/hold.h\"\n"
+          "#include \"platform/hosts/x11/hold.h\"\n");
     std::vector<std::string> all;
     for (const LayerRule& rule : Rules())
         for (const std::string& v : Violations(root, rule)) all.push_back(v);
@@ -133,6 +150,7 @@ TEST(SourceLayout, TheCheckFindsEachKindOfBreak) {
     const std::vector<std::string> expected = {
         "platform/gdi/bad.cpp:1: SDL2/SDL.h",
         "platform/hosts/ok.cpp:3: scene/vantrel.h",
+        "platform/hosts/sdl/hold.cpp:3: platform/hosts/x11/hold.h",
         "platform/kernel/bad.cpp:1: platform/user/wnd.h",
         "scene/bad.cpp:2: cstdio",
         "scene/bad.cpp:3: platform/gdi/dc.h",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/hosts/keys.h"
+#include "platform/win16.h"
 
 namespace vt::host {
 namespace {
@@ -45,11 +46,11 @@ TEST(Script, EveryCommandParses) {
     EXPECT_EQ(c[2].kind, Kind::Window);
     EXPECT_EQ(c[2].text, "Screen Saver Password");
     EXPECT_EQ(c[3].kind, Kind::Key);
-    EXPECT_EQ(c[3].chord, (KeyChord{vk::kTab, true, false, false}));
+    EXPECT_EQ(c[3].chord, (KeyChord{VK_TAB, true, false, false}));
     EXPECT_EQ(c[4].kind, Kind::KeyDown);
-    EXPECT_EQ(c[4].chord.vk, vk::kControl);
+    EXPECT_EQ(c[4].chord.vk, VK_CONTROL);
     EXPECT_EQ(c[5].kind, Kind::KeyUp);
-    EXPECT_EQ(c[5].chord.vk, vk::kControl);
+    EXPECT_EQ(c[5].chord.vk, VK_CONTROL);
     EXPECT_EQ(c[6].kind, Kind::Type);
     EXPECT_EQ(c[6].text, "Hello, World #1");
     EXPECT_EQ(c[7].kind, Kind::Move);
@@ -85,7 +86,7 @@ TEST(Script, TrailingCommentsAndCaseAreAccepted) {
     ASSERT_EQ(s.commands.size(), 3u);
     EXPECT_EQ(s.commands[0].n, 5u);
     EXPECT_EQ(s.commands[1].n, 2u);  // IDCANCEL
-    EXPECT_EQ(s.commands[2].chord.vk, vk::kF12);
+    EXPECT_EQ(s.commands[2].chord.vk, VK_F12);
 }
 
 TEST(Script, BadLinesNameTheirLineNumber) {
@@ -138,11 +139,11 @@ TEST(KeyNames, NamesMapToVirtualKeys) {
         uint16_t vk;
     };
     const Case cases[] = {
-        {"A", 'A'},          {"z", 'Z'},           {"0", '0'},           {"9", '9'},
-        {"Enter", 0x0D},     {"escape", 0x1B},     {"Tab", 0x09},        {"Space", 0x20},
-        {"Backspace", 0x08}, {"Left", 0x25},       {"Right", 0x27},      {"Up", 0x26},
-        {"Down", 0x28},      {"Home", 0x24},       {"End", 0x23},        {"Delete", 0x2E},
-        {"F1", 0x70},        {"F10", 0x79},        {"F12", 0x7B},
+        {"A", 'A'},           {"z", 'Z'},             {"0", '0'},         {"9", '9'},
+        {"Enter", VK_RETURN}, {"escape", VK_ESCAPE},  {"Tab", VK_TAB},    {"Space", VK_SPACE},
+        {"Backspace", VK_BACK}, {"Left", VK_LEFT},    {"Right", VK_RIGHT}, {"Up", VK_UP},
+        {"Down", VK_DOWN},    {"Home", VK_HOME},      {"End", VK_END},    {"Delete", VK_DELETE},
+        {"F1", VK_F1},        {"F10", VK_F10},        {"F12", VK_F12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,16 +151,16 @@ TEST(KeyNames, NamesMapToVirtualKeys) {
     }
     for (const char* bad : {"F0", "F01", "F13", "", "AB", "!", "Shift"})
         EXPECT_FALSE(KeyNameToVk(bad, false).has_value()) << bad;
-    EXPECT_EQ(KeyNameToVk("Shift", true), vk::kShift);
-    EXPECT_EQ(KeyNameToVk("Control", true), vk::kControl);
-    EXPECT_EQ(KeyNameToVk("Ctrl", true), vk::kControl);
-    EXPECT_EQ(KeyNameToVk("Alt", true), vk::kMenu);
+    EXPECT_EQ(KeyNameToVk("Shift", true), VK_SHIFT);
+    EXPECT_EQ(KeyNameToVk("Control", true), VK_CONTROL);
+    EXPECT_EQ(KeyNameToVk("Ctrl", true), VK_CONTROL);
+    EXPECT_EQ(KeyNameToVk("Alt", true), VK_MENU);
 }
 
 TEST(KeyNames, ChordsCarryTheirModifiers) {
     EXPECT_EQ(ParseKeyChord("Alt+W"), (KeyChord{'W', false, false, true}));
-    EXPECT_EQ(ParseKeyChord("Ctrl+Shift+F1"), (KeyChord{vk::kF1, true, true, false}));
-    EXPECT_EQ(ParseKeyChord("Control+Enter"), (KeyChord{vk::kReturn, false, true, false}));
+    EXPECT_EQ(ParseKeyChord("Ctrl+Shift+F1"), (KeyChord{VK_F1, true, true, false}));
+    EXPECT_EQ(ParseKeyChord("Control+Enter"), (KeyChord{VK_RETURN, false, true, false}));
     EXPECT_FALSE(ParseKeyChord("Shift+").has_value());
     EXPECT_FALSE(ParseKeyChord("Meta+A").has_value());
 }
@@ -168,13 +169,13 @@ TEST(KeyNames, CharactersTypedByKeys) {
     EXPECT_EQ(KeyForChar('a'), (KeyChord{'A', false, false, false}));
     EXPECT_EQ(KeyForChar('Q'), (KeyChord{'Q', true, false, false}));
     EXPECT_EQ(KeyForChar('7'), (KeyChord{'7', false, false, false}));
-    EXPECT_EQ(KeyForChar(' '), (KeyChord{vk::kSpace, false, false, false}));
+    EXPECT_EQ(KeyForChar(' '), (KeyChord{VK_SPACE, false, false, false}));
     // US punctuation, as USER's TranslateMessage turns the keys back.
     EXPECT_EQ(KeyForChar('!'), (KeyChord{'1', true, false, false}));
     EXPECT_EQ(KeyForChar('('), (KeyChord{'9', true, false, false}));
-    EXPECT_EQ(KeyForChar(','), (KeyChord{0xBC, false, false, false}));
-    EXPECT_EQ(KeyForChar('"'), (KeyChord{0xDE, true, false, false}));
-    EXPECT_EQ(KeyForChar('\\'), (KeyChord{0xDC, false, false, false}));
+    EXPECT_EQ(KeyForChar(','), (KeyChord{VK_OEM_COMMA, false, false, false}));
+    EXPECT_EQ(KeyForChar('"'), (KeyChord{VK_OEM_7, true, false, false}));
+    EXPECT_EQ(KeyForChar('\\'), (KeyChord{VK_OEM_5, false, false, false}));
     for (char c : {'\xE9', '\xAE', '\x80', '\x01'}) EXPECT_FALSE(KeyForChar(c).has_value()) << c;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/hosts/keys.h"
 #include "platform/hosts/x11/x11_keyboard.h"
+#include "platform/win16.h"
 
 namespace vt::host::x11 {
 namespace {
@@ -17,14 +18,14 @@ TEST(X11Keys, KeysymsBecomeTheVirtualKeysWindowsGives) {
     };
     const Row rows[] = {
         {XKB_KEY_a, 'A'},          {XKB_KEY_z, 'Z'},         {XKB_KEY_Q, 'Q'},
-        {XKB_KEY_0, '0'},          {XKB_KEY_9, '9'},         {XKB_KEY_KP_0, 0x60},
-        {XKB_KEY_KP_9, 0x69},      {XKB_KEY_F1, vk::kF1},    {XKB_KEY_F12, vk::kF12},
-        {XKB_KEY_Return, vk::kReturn}, {XKB_KEY_KP_Enter, vk::kReturn}, {XKB_KEY_Escape, vk::kEscape},
-        {XKB_KEY_Tab, vk::kTab},   {XKB_KEY_ISO_Left_Tab, vk::kTab}, {XKB_KEY_BackSpace, vk::kBack},
-        {XKB_KEY_Delete, vk::kDelete}, {XKB_KEY_Left, vk::kLeft}, {XKB_KEY_Down, vk::kDown},
-        {XKB_KEY_Shift_R, vk::kShift}, {XKB_KEY_Control_L, vk::kControl}, {XKB_KEY_Alt_L, vk::kMenu},
-        {XKB_KEY_comma, 0xBC},     {XKB_KEY_apostrophe, 0xDE}, {XKB_KEY_grave, 0xC0},
-        {XKB_KEY_Prior, 0x21},     {XKB_KEY_Next, 0x22},
+        {XKB_KEY_0, '0'},          {XKB_KEY_9, '9'},         {XKB_KEY_KP_0, VK_NUMPAD0},
+        {XKB_KEY_KP_9, VK_NUMPAD9},      {XKB_KEY_F1, VK_F1},    {XKB_KEY_F12, VK_F12},
+        {XKB_KEY_Return, VK_RETURN}, {XKB_KEY_KP_Enter, VK_RETURN}, {XKB_KEY_Escape, VK_ESCAPE},
+        {XKB_KEY_Tab, VK_TAB},   {XKB_KEY_ISO_Left_Tab, VK_TAB}, {XKB_KEY_BackSpace, VK_BACK},
+        {XKB_KEY_Delete, VK_DELETE}, {XKB_KEY_Left, VK_LEFT}, {XKB_KEY_Down, VK_DOWN},
+        {XKB_KEY_Shift_R, VK_SHIFT}, {XKB_KEY_Control_L, VK_CONTROL}, {XKB_KEY_Alt_L, VK_MENU},
+        {XKB_KEY_comma, VK_OEM_COMMA}, {XKB_KEY_apostrophe, VK_OEM_7}, {XKB_KEY_grave, VK_OEM_3},
+        {XKB_KEY_Prior, VK_PRIOR}, {XKB_KEY_Next, VK_NEXT},
         {XKB_KEY_eacute, 0},       {XKB_KEY_Super_L, 0},     {XKB_KEY_VoidSymbol, 0},
     };
     for (const Row& r : rows) EXPECT_EQ(KeysymToVk(r.sym), r.vk) << std::hex << "keysym 0x" << r.sym;

@@ -36,26 +36,28 @@ private:
     uint32_t now_ = 0;
 };
 
+// The scene's settings in the program's table order; a field left out takes
+// its default from the program's settings table, but the counts start at 0.
 struct Settings {
-    WORD bears = 0, bearStep = 20, bearRate = 8;
-    WORD snows = 0, snowStep = 15, snowRate = 8;
+    WORD bears = 0, bearStep = aSettingInfo[1].nDefault, bearRate = aSettingInfo[2].nDefault;
+    WORD snows = 0, snowStep = aSettingInfo[4].nDefault, snowRate = aSettingInfo[5].nDefault;
     WORD scrolling = 0;
 };
 
+// One field of the program's settings table for every setting.
+inline Settings TableSettings(WORD (*pick)(const SETTINGINFO& info)) {
+    const SETTINGINFO* t = aSettingInfo;
+    return Settings{pick(t[0]), pick(t[1]), pick(t[2]), pick(t[3]), pick(t[4]), pick(t[5]), pick(t[6])};
+}
+
 // The settings a fresh install runs with.
-constexpr Settings kDefaultSettings{1, 20, 8, 10, 15, 8, 1};
+inline Settings DefaultSettings() {
+    return TableSettings([](const SETTINGINFO& info) { return info.nDefault; });
+}
 
 // Every setting at the top of the setup dialog's range, scrolling on.
 inline Settings MaxSettings() {
-    Settings s;
-    s.bears = 25;
-    s.bearStep = 99;
-    s.bearRate = 10;
-    s.snows = 25;
-    s.snowStep = 99;
-    s.snowRate = 10;
-    s.scrolling = 1;
-    return s;
+    return TableSettings([](const SETTINGINFO& info) { return WORD(info.nMax); });
 }
 
 inline void ApplySettings(const Settings& s) {

@@ -365,11 +365,8 @@ TEST_F(RealDisplay, SetupDialogIsTheHeadlessOnePixelForPixelAndTakesClicks) {
     EXPECT_EQ(box_.ReadFile("Control.Ini"), headlessIni);
 }
 
-// The screen's pixels live in the window's own surface while the window has
-// the screen's size; a size change makes SDL replace that surface, so the
-// host must take the pixels back first (a host that kept drawing into the
-// old surface wrote into freed memory).  Enlarged, the window shows the
-// dialog scaled; back at its size, it shows it pixel for pixel again.
+// A window that changes size keeps showing the screen: enlarged, it shows
+// the dialog scaled; back at its size, pixel for pixel again.
 TEST_F(RealDisplay, WindowThatChangesSizeKeepsShowingTheScreen) {
     Sandbox reference;
     RunResult h = reference.Run({"--size", "640x480"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenario/run.h"
+#include "shell/timers.h"
 
 namespace vt::scenario {
 namespace {
@@ -37,7 +38,7 @@ TEST(Frames, AloneTheyRunPastTenMinutes) {
     ASSERT_EQ(r.status, 0) << r.err;
     const TraceEvent* stop = r.First("host-stop");
     ASSERT_NE(stop, nullptr);
-    EXPECT_GE(stop->t, 12000 * 54) << "all 12 000 frames of 54 ms ran";
+    EXPECT_GE(stop->t, 12000 * FRAME_MS) << "all 12 000 frames ran";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/hosts/x11/hold.h"
+#include "platform/hosts/hold.h"
 #include "tests/scenario/desktop.h"
 
 namespace vt::scenario {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenario/run.h"
+#include "shell/timers.h"
 
 namespace vt::scenario {
 namespace {
@@ -22,8 +23,8 @@ TEST(HostRun, FramesStopAfterTheNthTickOnTheVirtualClock) {
     EXPECT_EQ(stop.ev, "host-stop");
     EXPECT_EQ(exit.ev, "exit");
     EXPECT_EQ(exit.Int("status"), 0);
-    // Timer 1 runs at 54 ms: the 20th tick is at 1080 ms of virtual time.
-    EXPECT_EQ(stop.t, 20 * 54);
+    // Timer 1 runs every FRAME_MS: the 20th tick ends the run.
+    EXPECT_EQ(stop.t, 20 * FRAME_MS);
     EXPECT_TRUE(r.badTraceLines.empty());
 }
 
@@ -75,7 +76,7 @@ TEST_P(SaverEnding, InputEndsTheSaver) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.Count("host-stop"), 0u);
     ASSERT_NE(r.Last("exit"), nullptr);
-    EXPECT_LT(r.Last("exit")->t, 100 * 54);
+    EXPECT_LT(r.Last("exit")->t, 100 * FRAME_MS);
 }
 
 const EndingRow kEndings[] = {
@@ -223,7 +224,7 @@ TEST(HostRun, RecordingHoldsOneFramePerChangeWithRealDelays) {
         total += gcb.DelayTime;
     }
     EXPECT_TRUE(smaller);
-    EXPECT_NEAR(total, 30 * 54 / 10, 6);
+    EXPECT_NEAR(total, 30 * FRAME_MS / 10, 6);
     // Composing every frame gives the final screenshot.
     auto last = box.ReadPng("last.png");
     ASSERT_TRUE(last);
@@ -255,7 +256,7 @@ TEST(HostRun, TraceTimesComeFromTheVirtualClock) {
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->Str("op"), "set");
     EXPECT_EQ(timer->Int("id"), 1);
-    EXPECT_EQ(timer->Int("ms"), 54);
+    EXPECT_EQ(timer->Int("ms"), FRAME_MS);
     int64_t last = 0;
     for (const TraceEvent& e : r.trace) {
         EXPECT_GE(e.t, last) << e.line;

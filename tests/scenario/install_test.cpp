@@ -9,6 +9,7 @@
 #include <regex>
 #include <set>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/saver_settings.h"
 #include "tests/scenario/run.h"
 #include "tests/scenario/xscreen.h"
@@ -147,9 +148,25 @@ TEST_F(Installed, InstallFilesNeverBuilds) {
                             std::string("PREFIX=") + kPrefix, std::string("BUILD=") + VT_BINARY_DIR},
                            box_.Dir(), box_.Path("dry.log"));
     ASSERT_EQ(c.status, 0) << c.out;
-    EXPECT_EQ(c.out.find("cmake"), std::string::npos) << c.out;
-    EXPECT_EQ(c.out.find("deps.sh"), std::string::npos) << c.out;
+    EXPECT_NE(c.out.find("cmake --install"), std::string::npos) << c.out;
+    for (const char* step : {"cmake -S", "cmake --build", "ninja", "deps.sh"})
+        EXPECT_EQ(c.out.find(step), std::string::npos) << step << " in\n" << c.out;
     EXPECT_NE(c.out.find(std::string(VT_BINARY_DIR) + "/vantrel"), std::string::npos) << c.out;
+}
+
+// `cmake --install --prefix` (no DESTDIR) puts the same files under that
+// prefix, and the hack's link there leads to the program installed beside it.
+TEST_F(Installed, CmakeInstallToAnotherPrefixKeepsTheLinkInside) {
+    const fs::path prefix = box_.Path("elsewhere");
+    Command c = RunProgram({"cmake", "--install", VT_BINARY_DIR, "--prefix", prefix.string()}, box_.Dir(),
+                           box_.Path("cmake-install.log"));
+    ASSERT_EQ(c.status, 0) << c.out;
+    std::set<std::string> expected{kHackLink};
+    for (const InstalledFile& f : InstalledFiles()) expected.insert(f.path);
+    EXPECT_EQ(FilesUnder(prefix), expected);
+    ASSERT_TRUE(fs::is_symlink(prefix / kHackLink));
+    ASSERT_TRUE(fs::exists(prefix / kHackLink)) << "the link points at nothing: " << fs::read_symlink(prefix / kHackLink);
+    EXPECT_EQ(fs::canonical(prefix / kHackLink), fs::canonical(prefix / "bin/vantrel"));
 }
 
 TEST_F(Installed, UninstallRemovesEveryFileItInstalled) {
@@ -189,10 +206,13 @@ TEST(ManPage, HasTitleSectionsAndEveryOption) {
     size_t status = page.find("\n.SH EXIT STATUS\n");
     ASSERT_NE(status, std::string::npos);
     std::string statuses = page.substr(status, page.find("\n.SH ", status + 1) - status);
-    for (const char* code : {"0", "1", "2", "3", "255"})
-        EXPECT_NE(statuses.find(std::string("\n.B ") + code + "\n"), std::string::npos) << code;
+    for (const vt::ExitStatusMeaning& e : vt::kExitStatuses)
+        EXPECT_NE(statuses.find("\n.B " + std::to_string(e.status) + "\n"), std::string::npos) << e.status;
     for (const char* name : {"Control.Ini", "vantrel.lock", "~/.config/vantrel"})
         EXPECT_NE(page.find(name), std::string::npos) << name;
+    // The page the package installs gives the package's own paths.
+    for (const std::string rel : {"share/xscreensaver/config/vantrel.xml", kHackLink})
+        EXPECT_NE(page.find("\n.I " + std::string(kPrefix) + "/" + rel + "\n"), std::string::npos) << rel;
 }
 
 TEST(ManPage, FormatsWithoutWarnings) {
@@ -295,7 +315,9 @@ TEST(XScreenSaverForm, EveryWidgetMapsToASettingWithTheDialogsRange) {
     ASSERT_TRUE(std::regex_search(xml, m, std::regex(R"(<command\s[^>]*/>)")));
     EXPECT_EQ(Attribute(m[0], "arg"), "--root");
 
-    // Each number of the form is a row of the one settings table.
+    // Each number of the form is a row of the XScreenSaver mode's settings
+    // (their defaults are checked against the program's table by the
+    // settings table's test).
     std::map<std::string, std::string> numbers;  // arg -> element
     std::regex number(R"(<number\s[^>]*/>)");
     std::set<std::string> ids;
@@ -310,7 +332,6 @@ TEST(XScreenSaverForm, EveryWidgetMapsToASettingWithTheDialogsRange) {
         ASSERT_TRUE(numbers.count(arg));
         EXPECT_EQ(Attribute(numbers[arg], "low"), std::to_string(s.low));
         EXPECT_EQ(Attribute(numbers[arg], "high"), std::to_string(s.high));
-        EXPECT_EQ(Attribute(numbers[arg], "default"), std::to_string(s.byDefault));
     }
     // Scrolling is on by default, so the box passes an argument only when
     // it is cleared.
@@ -407,8 +428,10 @@ TEST(DebianPackage, BuildsInstallsRunsAndRemoves) {
     EXPECT_NE(depends.out.find("libxcb1"), std::string::npos) << depends.out;
     EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;
     if (OnPath("lintian")) {
-        Command lint = RunProgram({"lintian", deb.string()}, box.Dir(), box.Path("lintian.log"), 600);
+        Command lint = RunProgram({"lintian", "-I", deb.string()}, box.Dir(), box.Path("lintian.log"), 600);
         EXPECT_FALSE(std::regex_search(lint.out, std::regex("^E: ", std::regex::multiline))) << lint.out;
+        // The program's own misspelt messages are overridden, with a comment.
+        EXPECT_EQ(lint.out.find("spelling-error-in-binary"), std::string::npos) << lint.out;
         std::printf("lintian:\n%s", lint.out.c_str());
     }
 

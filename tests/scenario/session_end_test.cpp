@@ -236,7 +236,11 @@ TEST(SessionEnd, DisplayHostEndsOnEachSignal) {
         SCOPED_TRACE((c.args.empty() ? std::string("setup") : c.args[0]) + " " + std::to_string(c.sig));
         Sandbox box;
         box.WriteFile("Control.Ini", kProtected);
-        Running run = box.Start(c.args, RunOptions().Headless(false).Env("DISPLAY", x.Name()).Env("SDL_VIDEODRIVER", "x11"));
+        Running run = box.Start(c.args, RunOptions()
+                                                     .Headless(false)
+                                                     .Env("DISPLAY", x.Name())
+                                                     .Env("WAYLAND_DISPLAY", "")
+                                                     .Env("XDG_SESSION_TYPE", ""));
         ASSERT_TRUE(WaitFor([&] {
             std::string t = box.Exists("trace.jsonl") ? box.ReadFile("trace.jsonl") : "";
             return t.find("\"window\"") != std::string::npos || t.find("\"dialog\"") != std::string::npos;

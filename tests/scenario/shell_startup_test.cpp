@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/scenario/shell_util.h"
+#include "shell/timers.h"
 
 namespace vt::scenario::program {
 namespace {
@@ -81,7 +82,7 @@ TEST(SaverWindow, CoversTheScreen) {
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->Str("op"), "set");
     EXPECT_EQ(timer->Int("id"), 1);
-    EXPECT_EQ(timer->Int("ms"), 54);
+    EXPECT_EQ(timer->Int("ms"), FRAME_MS);
 }
 
 struct ResourceRow {

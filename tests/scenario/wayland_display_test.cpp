@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdint>
 #include <thread>
 
@@ -199,6 +201,56 @@ TEST_F(WaylandHost, AKeyEndsAnUnprotectedSaver) {
     const TraceEvent* window = r.First("window");
     ASSERT_NE(window, nullptr);
     EXPECT_LT(counts->Int("damaged"), window->Int("cx") * window->Int("cy") * counts->Int("commits") / 2);
+}
+
+// The close rules count in screen pixels, as on X11: a movement of 10 of
+// them leaves the saver, one more ends it (enlarged twice, twice as many of
+// the output's pixels), and so does a click.  The pointer (a virtual one of
+// the test's) is on the output before the saver starts: the saver measures
+// from where it is.
+TEST_F(WaylandHost, PointerMovementOfMoreThanTenScreenPixelsOrAClickEndsTheSaver) {
+    const std::filesystem::path tool = sway_.Copy(VT_WL_POINTER, "vt_wl_pointer");
+    ASSERT_FALSE(tool.empty());
+    auto probe = sway_.Grab(sway_.Outputs().front());
+    ASSERT_TRUE(probe);
+    struct Case {
+        const char* name;
+        int scale, dx, dy;  // dx, dy: the direction; 0, 0: a click
+    };
+    const Case cases[] = {
+        {"to the right", 1, 1, 0}, {"upwards", 1, 0, -1}, {"to the right, enlarged twice", 2, 1, 0}, {"a click", 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path started = sway_.Path("started"), last = sway_.Path("last");
+        std::filesystem::remove(started);
+        std::filesystem::remove(last);
+        std::vector<std::string> steps = {tool.string(), "at", "300", "260", std::to_string(probe->cx),
+                                          std::to_string(probe->cy), "until", started.string(), "wait", "200"};
+        const bool click = c.dx == 0 && c.dy == 0;
+        if (!click) {
+            const int ten = 10 * c.scale, one = c.scale;
+            steps.insert(steps.end(), {"move", std::to_string(ten * c.dx), std::to_string(ten * c.dy)});
+            steps.insert(steps.end(), {"until", last.string(), "move", std::to_string(one * c.dx),
+                                       std::to_string(one * c.dy)});
+        } else {
+            steps.insert(steps.end(), {"until", last.string(), "click"});
+        }
+        steps.insert(steps.end(), {"wait", "500"});
+        sway_.Spawn(steps, "pointer.log");
+        SleepMs(500);  // the pointer is in place
+        box_.WriteFile("trace.jsonl", "");
+        Running run = StartSaver({"--scale", std::to_string(c.scale), "/s"});
+        ASSERT_NO_FATAL_FAILURE(AwaitScene(run));
+        std::ofstream(started).put('\n');
+        SleepMs(1000);
+        EXPECT_TRUE(run.Alive()) << (click ? "the saver ended before the click"
+                                           : "a movement of 10 screen pixels ended the saver");
+        std::ofstream(last).put('\n');
+        RunResult r = run.Wait(10);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(program::ProgramEnded(r)) << "the saver did not end";
+        SleepMs(600);  // the pointer device is gone
+    }
 }
 
 // Whether the dialogs of the headless screenshot `shown` (its pixels that

@@ -248,27 +248,30 @@ TEST_F(XScreenSaverMode, FifoProfileNeitherHangsNorStopsSigterm) {
     EXPECT_TRUE(fs::is_fifo(box_.Path("Control.Ini")));
 }
 
+// The X11 host follows a resize through the restart (platform/hosts/resize_restart.h).
 TEST_F(XScreenSaverMode, FollowsTheWindowsNewSize) {
-    Window w = MakeWindow(320, 240);
-    Hack hack;
-    Start(hack, {"--window-id", Hex(w)});
-    ExpectDrawn(w, hack, 320 * 240 / 10);
-    pid_t before = hack.pid;
-    XResizeWindow(dpy_, w, 480, 360);
-    XSync(dpy_, False);
-    // The same process starts itself again on a screen of the new size.
-    EXPECT_TRUE(WaitFor([&] { return ScreenSize() == std::make_pair(int64_t{480}, int64_t{360}) || hack.Ended(); }))
-        << box_.ReadFile("err.txt");
-    EXPECT_EQ(ScreenSize(), std::make_pair(int64_t{480}, int64_t{360}));
-    EXPECT_EQ(hack.pid, before);
-    // The band of mountains reaches across the new width, right of the old.
-    size_t lit = 0;
-    EXPECT_TRUE(WaitFor([&] {
-        Grab g = Take(w);
-        lit = g.cx == 480 ? g.Lit(320, 480) : 0;
-        return lit > 160 * 360 / 10;
-    })) << "lit right of the old size: " << lit;
-    ExpectEndsOnSigterm(hack);
+    {
+        Window w = MakeWindow(320, 240);
+        Hack hack;
+        Start(hack, {"--window-id", Hex(w)}, {{"VANTREL_HOST", "x11"}});
+        ExpectDrawn(w, hack, 320 * 240 / 10);
+        pid_t before = hack.pid;
+        XResizeWindow(dpy_, w, 480, 360);
+        XSync(dpy_, False);
+        // The same process starts itself again on a screen of the new size.
+        EXPECT_TRUE(WaitFor([&] { return ScreenSize() == std::make_pair(int64_t{480}, int64_t{360}) || hack.Ended(); }))
+            << box_.ReadFile("err.txt");
+        EXPECT_EQ(ScreenSize(), std::make_pair(int64_t{480}, int64_t{360}));
+        EXPECT_EQ(hack.pid, before);
+        // The band of mountains reaches across the new width, right of the old.
+        size_t lit = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            Grab g = Take(w);
+            lit = g.cx == 480 ? g.Lit(320, 480) : 0;
+            return lit > 160 * 360 / 10;
+        })) << "lit right of the old size: " << lit;
+        ExpectEndsOnSigterm(hack);
+    }
 }
 
 TEST_F(XScreenSaverMode, EndsWhenTheWindowIsDestroyed) {

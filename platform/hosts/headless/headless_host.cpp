@@ -6,11 +6,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/base/exit_status.h"
 #include "platform/gdi/screen.h"
 #include "platform/base/signals.h"
 #include "platform/hosts/fps.h"
 #include "platform/base/trace.h"
 #include "platform/user/inspect.h"
+#include "platform/win16.h"
 
 namespace vt::host {
 namespace {
@@ -196,14 +198,14 @@ void HeadlessHost::PushKeyEvent(InputEvent::Type type, uint16_t vk) {
 
 void HeadlessHost::PushKey(const KeyChord& chord) {
     using T = InputEvent::Type;
-    if (chord.control) PushKeyEvent(T::KeyDown, vk::kControl);
-    if (chord.alt) PushKeyEvent(T::KeyDown, vk::kMenu);
-    if (chord.shift) PushKeyEvent(T::KeyDown, vk::kShift);
+    if (chord.control) PushKeyEvent(T::KeyDown, VK_CONTROL);
+    if (chord.alt) PushKeyEvent(T::KeyDown, VK_MENU);
+    if (chord.shift) PushKeyEvent(T::KeyDown, VK_SHIFT);
     PushKeyEvent(T::KeyDown, chord.vk);
     PushKeyEvent(T::KeyUp, chord.vk);
-    if (chord.shift) PushKeyEvent(T::KeyUp, vk::kShift);
-    if (chord.alt) PushKeyEvent(T::KeyUp, vk::kMenu);
-    if (chord.control) PushKeyEvent(T::KeyUp, vk::kControl);
+    if (chord.shift) PushKeyEvent(T::KeyUp, VK_SHIFT);
+    if (chord.alt) PushKeyEvent(T::KeyUp, VK_MENU);
+    if (chord.control) PushKeyEvent(T::KeyUp, VK_CONTROL);
 }
 
 void HeadlessHost::PushMouse(InputEvent::Type type, int button) {
@@ -227,13 +229,13 @@ void HeadlessHost::Stop(const char* why) {
                                               std::to_string(now_) + " ms (" + why + ")");
     }
     trace::Emit("host-stop");
-    ExitProcess(0);
+    ExitProcess(kExitOk);
 }
 
 void HeadlessHost::FailLine(const ScriptCommand& c, const std::string& why) {
     failed_ = true;
     ReportError(Describe(c) + ": " + why);
-    ExitProcess(3);
+    ExitProcess(kExitScript);
 }
 
 void HeadlessHost::OnExit(int status) {
@@ -246,10 +248,10 @@ void HeadlessHost::OnExit(int status) {
         if (!damage.Empty()) outputs_.Record(now_, damage);
         outputsOk = outputs_.Finish(now_);
     }
-    if (!outputsOk && status == 0 && !failed_) {
-        trace::Emit("exit", {{"status", kOutputFailedStatus}});
+    if (!outputsOk && status == kExitOk && !failed_) {
+        trace::Emit("exit", {{"status", kExitOutputFailed}});
         trace::Close();
-        ExitProcess(kOutputFailedStatus);  // already exiting: only the status changes
+        ExitProcess(kExitOutputFailed);  // already exiting: only the status changes
     }
     // Lines that only let time pass are satisfied by the program's end: a
     // script may give a closing saver a few frames without failing the run.
@@ -262,9 +264,9 @@ void HeadlessHost::OnExit(int status) {
     failed_ = true;
     ReportError(Describe(script_.commands[line_]) + ": not run, the program ended with status " +
                 std::to_string(static_cast<int16_t>(status)));
-    trace::Emit("exit", {{"status", 3}});
+    trace::Emit("exit", {{"status", kExitScript}});
     trace::Close();
-    ExitProcess(3);  // already exiting: only the status changes
+    ExitProcess(kExitScript);  // already exiting: only the status changes
 }
 
 }  // namespace vt::host

@@ -18,8 +18,8 @@ class HeadlessHost : public Host {
 public:
     HeadlessHost(const Options& options, Script script);
 
-    // After the screen exists: the pointer at its centre, the recording.
-    bool Start(std::string& error);
+    // The pointer at the screen's centre, the recording.
+    bool Start(std::string& error) override;
 
     uint32_t Now() override { return now_; }
     int64_t EpochSeconds() override;

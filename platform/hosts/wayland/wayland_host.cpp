@@ -18,6 +18,7 @@
 #include "platform/base/signals.h"
 #include "platform/gdi/screen.h"
 #include "platform/hosts/fps.h"
+#include "platform/hosts/resize_restart.h"
 #include "platform/hosts/wayland/wl_protocols.h"
 #include "platform/hosts/wayland/wl_views.h"
 #include "platform/user/inspect.h"
@@ -116,8 +117,9 @@ std::unique_ptr<WaylandHost> WaylandHost::Create(const Options& options, bool sa
         return nullptr;
     }
     host->scale_ = options.scale.value_or(DefaultScale(areaW));
-    cx = host->sx_ = std::max(1, areaW / host->scale_);
-    cy = host->sy_ = std::max(1, areaH / host->scale_);
+    ScreenFor(areaW, areaH, host->scale_, cx, cy);
+    host->sx_ = cx;
+    host->sy_ = cy;
     return host;
 }
 
@@ -202,6 +204,13 @@ void WaylandHost::OnOutputDone(Output& o) {
     AssignScene();
 }
 
+void WaylandHost::PlacePointer() {
+    if (!saverMode_) return;
+    // The host's own placing of the pointer is no program call.
+    faults::PlatformScope platform;
+    user::ForgetCursorPos();
+}
+
 bool WaylandHost::Start(std::string& error) {
     return files_.Start(options_.record, options_.screenshot, error);
 }
@@ -265,20 +274,7 @@ void WaylandHost::Translate() {
                     }
                 break;
             }
-            case wl::SeatEvent::Type::Enter: {
-                int x, y;
-                ScreenPoint(e, x, y);
-                if (!pointerPlaced_) {
-                    // Where the pointer is when it first comes over us: the
-                    // saver measures its movement from there.
-                    pointerPlaced_ = true;
-                    faults::PlatformScope platform;
-                    SetCursorPos(static_cast<INT>(x), static_cast<INT>(y));
-                } else {
-                    queue_.push_back(MouseEvent(InputEvent::Type::MouseMove, 0, x, y));
-                }
-                break;
-            }
+            case wl::SeatEvent::Type::Enter:
             case wl::SeatEvent::Type::Motion: {
                 int x, y;
                 ScreenPoint(e, x, y);

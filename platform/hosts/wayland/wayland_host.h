@@ -54,8 +54,11 @@ public:
                                                std::string& error);
     ~WaylandHost() override;
 
-    bool Start(std::string& error);
-    void PlacePointer() {}  // the pointer's place comes with its first enter
+    bool Start(std::string& error) override;
+    // The compositor tells where the pointer is only when it first comes
+    // over our surfaces: until then USER's pointer has no place, so the
+    // saver measures movement from the first position it is given.
+    void PlacePointer() override;
 
     uint32_t Now() override;
     int64_t EpochSeconds() override;
@@ -129,7 +132,7 @@ private:
     int scale_ = 1;
     int sx_ = 0, sy_ = 0;
     bool shown_ = false, closed_ = false, stopping_ = false, countsEmitted_ = false;
-    bool locked_ = false, lockFinished_ = false, endSessionHanded_ = false, hostStopped_ = false, pointerPlaced_ = false;
+    bool locked_ = false, lockFinished_ = false, endSessionHanded_ = false, hostStopped_ = false;
     bool heldReported_ = false;
     uint32_t lockDeadline_ = kNoDeadline;
     int failStatus_ = -1;

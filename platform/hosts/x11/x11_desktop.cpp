@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/hosts/module_icon.h"
+#include "platform/hosts/icon.h"
 
 namespace vt::host::x11 {
 namespace {
@@ -99,9 +99,9 @@ namespace {
 
 // _NET_WM_ICON: the module's icon, width, height, then ARGB rows.
 void SetIcon(xcb_connection_t* c, xcb_window_t w) {
-    std::optional<IconImage> icon = LoadModuleIcon();
+    std::optional<ModuleIcon> icon = LoadModuleIcon();
     if (!icon) return;
-    std::vector<uint32_t> data{static_cast<uint32_t>(icon->cx), static_cast<uint32_t>(icon->cy)};
+    std::vector<uint32_t> data{static_cast<uint32_t>(icon->width), static_cast<uint32_t>(icon->height)};
     data.insert(data.end(), icon->argb.begin(), icon->argb.end());
     xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, Ask(c, "_NET_WM_ICON"), nullptr);
     if (r && r->atom)

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/x11/hold.h"
-#include "platform/hosts/x11/hold_report.h"
+#include "platform/hosts/hold.h"
+#include "platform/hosts/hold_report.h"
 
 namespace vt::host::x11 {
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/cmdline.h"
 #include "platform/base/codepage.h"
 #include "platform/base/faults.h"
@@ -19,16 +20,12 @@
 #include "platform/gdi/screen.h"
 #include "platform/base/signals.h"
 #include "platform/hosts/fps.h"
+#include "platform/hosts/resize_restart.h"
 #include "platform/user/inspect.h"
 
 namespace vt::host {
 namespace {
 
-char** g_argv = nullptr;
-
-// A resize of the XScreenSaver mode's window is followed once its size has
-// stood still this long.
-constexpr uint32_t kResizeSettleMs = 200;
 // The longest wait for a frame's SHM completion before the shadow is
 // written anyway (the server never answered: nothing better to do).
 constexpr int kCompletionWaitMs = 200;
@@ -48,14 +45,7 @@ std::string Hex(uint64_t id) {
     return hex;
 }
 
-void ScreenFor(int w, int h, int scale, int& cx, int& cy) {
-    cx = std::max(1, w / scale);
-    cy = std::max(1, h / scale);
-}
-
 }  // namespace
-
-void X11Host::SetArguments(char** argv) { g_argv = argv; }
 
 std::unique_ptr<X11Host> X11Host::Create(const Options& options, bool saverMode, int& cx, int& cy,
                                          std::string& error) {
@@ -209,7 +199,7 @@ bool X11Host::ShowWindow() {
     std::string error;
     if (!presenter_.Init(c_, xcb_get_setup(c_), window_, depth_, visual_, sx_, sy_, error)) {
         ReportError(error);
-        ExitProcess(2);
+        ExitProcess(kExitUsage);
     }
     presenter_.SetView(view_.x, view_.y, view_.cx, view_.cy, winW_, winH_);
     if (kind_ != Kind::Foreign) xcb_map_window(c_, window_);
@@ -445,35 +435,20 @@ void X11Host::WindowResized(int w, int h) {
         presenter_.RedrawAll();
     }
     if (kind_ != Kind::Foreign) return;
-    int cx, cy;
-    const int scale = options_.scale.value_or(DefaultScale(w));
-    ScreenFor(w, h, scale, cx, cy);
-    if (cx == sx_ && cy == sy_ && scale == scale_) {
-        restartAt_ = kNoDeadline;
-        return;
-    }
-    pendingW_ = w;
-    pendingH_ = h;
-    restartAt_ = Now() + kResizeSettleMs;
+    restart_.WindowResized(w, h, options_.scale, sx_, sy_, scale_, Now());
 }
 
-// The screen's size is fixed once the scene is built, so the process starts
-// itself again, with the same arguments, on the window's new size.
 void X11Host::Restart() {
-    trace::Emit("host-restart", {{"cx", pendingW_}, {"cy", pendingH_}});
-    trace::Close();
-    std::fflush(nullptr);
-    xcb_disconnect(c_);
-    closed_ = true;
-    if (g_argv) execv("/proc/self/exe", g_argv);
-    ReportError(std::string("cannot restart for the new window size: ") + std::strerror(errno));
-    std::_Exit(0);
+    restart_.Run([this] {
+        xcb_disconnect(c_);
+        closed_ = true;
+    });
 }
 
 void X11Host::Lost() {
     closed_ = true;
     ReportError("the connection to the X display was lost");
-    Stop(kDisplayLostStatus, {{"reason", "display lost"}});
+    Stop(kExitDisplayLost, {{"reason", "display lost"}});
 }
 
 // The host ends the run: what is on the screen is shown first, so the
@@ -509,8 +484,8 @@ bool X11Host::TakeEndSession(InputEvent& ev) {
 }
 
 void X11Host::CheckEnds() {
-    if (gone_) Stop(0, {{"reason", "window gone"}});
-    if (restartAt_ != kNoDeadline && Now() >= restartAt_) Restart();
+    if (gone_) Stop(kExitOk, {{"reason", "window gone"}});
+    if (restart_.Due(Now())) Restart();
 }
 
 // The socket is read when it was last found empty a while ago: a program
@@ -564,7 +539,7 @@ bool X11Host::Wait(uint32_t deadline, InputEvent& ev) {
         const uint32_t now = Now();
         if (now >= deadline) return false;
         hold_.Retry(now);
-        uint32_t until = std::min({deadline, restartAt_, hold_.NextRetry()});
+        uint32_t until = std::min({deadline, restart_.Deadline(), hold_.NextRetry()});
         readable = until > now && SleepUntil(until);
     }
 }

@@ -21,6 +21,7 @@
 #include "platform/base/options.h"
 #include "platform/base/trace.h"
 #include "platform/hosts/outputs.h"
+#include "platform/hosts/resize_restart.h"
 #include "platform/hosts/x11/x11_desktop.h"
 #include "platform/hosts/x11/x11_keyboard.h"
 #include "platform/hosts/x11/x11_present.h"
@@ -35,8 +36,8 @@ public:
                                            std::string& error);
     ~X11Host() override;
 
-    bool Start(std::string& error);
-    void PlacePointer();
+    bool Start(std::string& error) override;
+    void PlacePointer() override;
 
     uint32_t Now() override;
     int64_t EpochSeconds() override;
@@ -45,12 +46,6 @@ public:
     void Present() override;
     void OnFrameTick() override { ++ticks_; }
     void OnExit(int status) override;
-
-    // The process's own arguments, for the restart after a resize.
-    static void SetArguments(char** argv);
-
-    // The X server's connection broke: the run's own status.
-    static constexpr int kDisplayLostStatus = 4;
 
 private:
     enum class Kind { FullScreen, Window, Foreign };
@@ -93,8 +88,7 @@ private:
     bool shown_ = false, gone_ = false, closed_ = false;
     bool countsEmitted_ = false, stopping_ = false;
     int otherErrors_ = 0;
-    uint32_t restartAt_ = kNoDeadline;
-    int pendingW_ = 0, pendingH_ = 0;
+    ResizeRestart restart_;
     uint64_t start_ = 0;
     uint32_t ticks_ = 0;
     uint32_t checkedAt_ = 0;  // when the socket was last found empty or read

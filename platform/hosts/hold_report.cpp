@@ -1,7 +1,8 @@
-#include "platform/hosts/x11/hold_report.h"
+#include "platform/hosts/hold_report.h"
 
 #include <string>
 
+#include "platform/base/exit_status.h"
 #include "platform/base/host.h"
 #include "platform/base/trace.h"
 #include "platform/hosts/outputs.h"
@@ -25,7 +26,7 @@ void HoldReport::Check(const Hold& hold) {
         ReportError("cannot hold the keyboard and the pointer (" + hold.Why() +
                     "): the password would not protect this desktop; the saver ends");
         trace::Emit("host-stop", {{"reason", "input not held"}});
-        ExitProcess(kNoHoldStatus);
+        ExitProcess(kExitNoHold);
     }
     ReportError("cannot hold the keyboard and the pointer (" + hold.Why() +
                 "); the saver runs on without them and keeps trying");

@@ -1,4 +1,7 @@
-#include "platform/hosts/module_icon.h"
+// The windows' icon: icon resource 100 of the module, decoded from its
+// RT_GROUP_ICON directory and the chosen RT_ICON image (a DIB of doubled
+// height: the colour bits, then the AND mask).
+#include "platform/hosts/icon.h"
 
 #include <cstring>
 
@@ -33,7 +36,7 @@ int PickImage(const kernel::ResourceEntry& group) {
 
 int Stride(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
-std::optional<IconImage> DecodeIconDib(const uint8_t* data, uint32_t size) {
+std::optional<ModuleIcon> DecodeIconDib(const uint8_t* data, uint32_t size) {
     if (size < sizeof(BITMAPINFOHEADER)) return std::nullopt;
     BITMAPINFOHEADER bi;
     std::memcpy(&bi, data, sizeof bi);
@@ -47,10 +50,7 @@ std::optional<IconImage> DecodeIconDib(const uint8_t* data, uint32_t size) {
     size_t andAt = xorAt + static_cast<size_t>(Stride(width, bits)) * height;
     size_t end = andAt + static_cast<size_t>(Stride(width, 1)) * height;
     if (end > size) return std::nullopt;
-    IconImage icon;
-    icon.cx = width;
-    icon.cy = height;
-    icon.argb.resize(static_cast<size_t>(width) * height);
+    ModuleIcon icon{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
     for (int y = 0; y < height; ++y) {
         int srcRow = height - 1 - y;  // DIB rows are stored bottom up
         const uint8_t* xr = data + xorAt + static_cast<size_t>(srcRow) * Stride(width, bits);
@@ -80,7 +80,7 @@ std::optional<IconImage> DecodeIconDib(const uint8_t* data, uint32_t size) {
 
 }  // namespace
 
-std::optional<IconImage> LoadModuleIcon() {
+std::optional<ModuleIcon> LoadModuleIcon() {
     const kernel::ResourceEntry* group = kernel::LookupResource(RT_GROUP_ICON, MAKEINTRESOURCE(100));
     if (!group) return std::nullopt;
     int id = PickImage(*group);

@@ -4,13 +4,10 @@
 // once and runs on.
 #pragma once
 
+#include "platform/hosts/hold.h"
 #include "platform/hosts/saver_protection.h"
-#include "platform/hosts/x11/hold.h"
 
 namespace vt::host::x11 {
-
-// The status a protected saver ends with when it cannot hold the input.
-constexpr int kNoHoldStatus = 5;
 
 class HoldReport {
 public:

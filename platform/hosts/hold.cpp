@@ -1,4 +1,4 @@
-#include "platform/hosts/x11/hold.h"
+#include "platform/hosts/hold.h"
 
 // xcb_poll_for_reply: a reply picked up without waiting for it.
 #include <xcb/xcbext.h>
