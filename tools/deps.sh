@@ -18,6 +18,8 @@ packages=(
   libxrandr-dev libxcb-xtest0-dev
   # The Wayland host, and the compositor and tools its tests drive.
   libwayland-dev libwayland-bin wayland-protocols sway grim wtype swayidle foot weston
+  # The session lock's test compositor: libwayland-server (above), a keymap.
+  xkb-data
   # The text faces, opened by path (bitmap strikes, outlines for other sizes);
   # DejaVu is the other default face the font test makes fontconfig prefer.
   xfonts-75dpi xfonts-100dpi fonts-liberation2 fonts-dejavu-core

@@ -200,7 +200,6 @@ void WaylandHost::OnOutputDone(Output& o) {
             if (v->configured) v->canvas->Resize(v->canvas->Width(), v->canvas->Height(), o.scale);
         }
     if (!shown_ || kind_ != Kind::FullScreen || (!layerShell_ && hold_ != Hold::Lock)) return;
-    if (hold_ == Hold::Lock && !locked_) return;
     AddOutputView(o);
     AssignScene();
 }

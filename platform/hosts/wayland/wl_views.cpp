@@ -91,7 +91,10 @@ void WaylandHost::Show() {
         lock_ = ext_session_lock_manager_v1_lock(lockManager_);
         ext_session_lock_v1_add_listener(lock_, &kLockListener, this);
         lockDeadline_ = Now() + kLockWaitMs;
-        // The lock surfaces come once the compositor says the session is locked.
+        // The lock surfaces at once, black until the compositor says the
+        // session is locked: a compositor may lock only once every output
+        // has its lock surface.
+        ShowSurfaces();
         return;
     }
     if (protect && inhibitManager_ && layerShell_) {
@@ -133,7 +136,6 @@ std::unique_ptr<View> WaylandHost::MakeView(Output* o) {
 void WaylandHost::AddOutputView(Output& o) {
     for (auto& v : views_)
         if (v->outputName == o.name) return;
-    if (hold_ == Hold::Lock && !locked_) return;
     auto v = MakeView(&o);
     if (hold_ == Hold::Lock) {
         v->lockSurface = ext_session_lock_v1_get_lock_surface(lock_, v->surface, o.output);
@@ -187,6 +189,7 @@ void WaylandHost::AssignScene() {
         if (scene) break;
     }
     if (!scene && !views_.empty()) scene = views_.front().get();
+    if (hold_ == Hold::Lock && !locked_) scene = nullptr;  // the scene only inside the locked session
     for (auto& v : views_) {
         if (v.get() == scene) v->canvas->ShowScreen(scale_);
         else v->canvas->ShowBlack();
