@@ -72,7 +72,7 @@ public:
     }
     // The saver's own trace so far.
     size_t TraceCount(const std::string& ev, int64_t id = -1) const {
-        std::string all = box_.ReadFile("trace.jsonl");
+        std::string all = box_.ReadTrace("trace.jsonl");
         size_t n = 0, start = 0;
         for (size_t nl; (nl = all.find('\n', start)) != std::string::npos; start = nl + 1)
             if (auto e = vt::scenario::ParseTraceLine(std::string_view(all).substr(start, nl - start)))
@@ -415,7 +415,8 @@ TEST(SaverLock, DefaultScaleKeepsTheConfiguredSize) {
 }
 
 // Ends without the password: a stop signal leaves the session locked (the
-// compositor keeps it so); the compositor's own end of the lock (`finished`
+// compositor keeps it so) and ends with 7, as every protected saver that a
+// signal ends; the compositor's own end of the lock (`finished`
 // after `locked`) ends the saver with 7, and the lock, locked once, is
 // destroyed only by unlock_and_destroy, as the protocol demands.
 TEST(SaverLock, EndsWithoutThePasswordNeverUnlock) {
@@ -425,7 +426,7 @@ TEST(SaverLock, EndsWithoutThePasswordNeverUnlock) {
         int status;
         bool unlockAndDestroy;
     } const rows[] = {
-        {"a stop signal", nullptr, kExitOk, false},
+        {"a stop signal", nullptr, kExitUnlockedOtherwise, false},
         {"`finished` after `locked`", "finished", kExitUnlockedOtherwise, true},
     };
     for (const Row& row : rows) {
