@@ -17,6 +17,7 @@
 #include "platform/base/faults.h"
 #include "platform/base/signals.h"
 #include "platform/gdi/screen.h"
+#include "platform/hosts/clock.h"
 #include "platform/hosts/fps.h"
 #include "platform/hosts/resize_restart.h"
 #include "platform/hosts/wayland/wl_protocols.h"
@@ -32,12 +33,6 @@ constexpr uint32_t kPeekReadMs = 5;
 // While a frame is in flight and the next deadline is this near, the
 // compositor's answers wait in the socket for it: one wake a frame.
 constexpr uint32_t kQuietMs = 100;
-
-uint64_t MonotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
 
 WaylandHost* Host(void* d) { return static_cast<WaylandHost*>(d); }
 

@@ -20,6 +20,7 @@
 #include "platform/base/trace.h"
 #include "platform/gdi/screen.h"
 #include "platform/base/signals.h"
+#include "platform/hosts/clock.h"
 #include "platform/hosts/fps.h"
 #include "platform/hosts/resize_restart.h"
 #include "platform/user/inspect.h"
@@ -33,12 +34,6 @@ constexpr int kCompletionWaitMs = 200;
 // A peek for input reads the socket only when it was last found empty at
 // least this long ago.
 constexpr uint32_t kPeekReadMs = 5;
-
-uint64_t MonotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
 
 std::string Hex(uint64_t id) {
     char hex[32];
