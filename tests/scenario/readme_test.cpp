@@ -168,7 +168,7 @@ TEST(Readme, TheOneTestCommandsRun) {
 // from the linking file's own folder.
 TEST(Readme, EveryRelativeLinkLeadsToAFile) {
     const char* documents[] = {"README.md", "docs/hosts.md", "docs/settings.md", "docs/xscreensaver.md",
-                               "docs/testing.md", "docs/help-files.md", "docs/wayland.md", "docs/web.md", "bench/README.md"};
+                               "docs/testing.md", "docs/help-files.md", "docs/wayland.md", "docs/web.md", "docs/damage.md", "docs/session-lock-tests.md", "bench/README.md"};
     std::regex link(R"(\]\(([^)#:]+)\))");
     size_t links = 0;
     for (const char* name : documents) {
