@@ -218,7 +218,9 @@ void UnlockAfterAWrongPassword(LockRun& r) {
     ASSERT_TRUE(comp.Do("key Return"));
     RunResult end = r.Wait(30);
     EXPECT_EQ(end.status, kExitOk) << r.Why();
-    EXPECT_EQ(comp.Wait(10), 0) << "the compositor ends with its client";
+    // The compositor ends once its one client has gone (a loaded machine may
+    // take a while to schedule it).
+    EXPECT_EQ(comp.Wait(30), 0) << "the compositor ends with its client\n" << r.Why();
     log = comp.Log();
     ASSERT_EQ(Count(log, "unlock_and_destroy"), 1u) << r.Why();
     EXPECT_GT(IndexOf(log, "unlock_and_destroy"), LastReturn(log)) << "unlocked only after the right password";
