@@ -62,11 +62,7 @@ for exe in "$vantrel" "$floor" "$framebench"; do
     [ -x "$exe" ] || { echo "$exe is not built (make build, or pass the build directory)" >&2; exit 1; }
 done
 
-# CPU time in `tick`s a second: microseconds from the scheduler's own count
-# where the kernel keeps it (exact), else utime + stime in clock ticks,
-# which the timer's tick samples (a program running half a millisecond each
-# 54 ms, as these do, is then counted to within a tick or two a run).
-if [ -r /proc/self/schedstat ]; then tick=1000000; else tick=$(getconf CLK_TCK); fi
+. "$root/bench/proc_counts.sh"
 work=$(mktemp -d)
 x_pid=""
 cleanup() {
@@ -78,20 +74,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The CPU time of a process, all its threads, in ticks (see above).  The
-# fields of stat are counted after the command name, which may hold blanks.
-cpu_ticks() {
-    if [ "$tick" = 1000000 ]; then
-        cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%d\n", n / 1000}'
-    else
-        sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
-    fi
-}
-status_field() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
-# Voluntary context switches of every thread of a process.
-wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" {n += $2} END {print n + 0}'; }
-now() { date +%s.%N; }
-calc() { awk "BEGIN {printf \"%.2f\", $1}"; }
 calc4() { awk "BEGIN {printf \"%.4f\", $1}"; }
 ms_since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.0f", 1000 * (b - a)}'; }
 median() {

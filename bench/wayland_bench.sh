@@ -35,7 +35,7 @@ frames_per_s=$(awk 'BEGIN {printf "%.2f", 1000 / 54}')  # the saver's timer
 VT_DEPS_EXTRA="sway jq" "$root/tools/deps.sh"
 [ -x "$vantrel" ] || { echo "$vantrel is not built (make build, or pass the build directory)" >&2; exit 1; }
 
-if [ -r /proc/self/schedstat ]; then tick=1000000; else tick=$(getconf CLK_TCK); fi
+. "$root/bench/proc_counts.sh"
 work=$(mktemp -d)
 chmod 755 "$work"
 runtime=$work/run
@@ -52,17 +52,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpu_ticks() {
-    if [ "$tick" = 1000000 ]; then
-        cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%d\n", n / 1000}'
-    else
-        sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
-    fi
-}
-status_field() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
-wakeups() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '$1 == "voluntary_ctxt_switches:" {n += $2} END {print n + 0}'; }
-now() { date +%s.%N; }
-calc() { awk "BEGIN {printf \"%.2f\", $1}"; }
 
 printf 'output * bg #000000 solid_color\noutput HEADLESS-1 mode 1920x1080\n' >"$work/sway.conf"
 [ ${#as_user[@]} -gt 0 ] && chown nobody:nogroup "$work/sway.conf"

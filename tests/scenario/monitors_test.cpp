@@ -25,6 +25,7 @@
 #include <sstream>
 
 #include "tests/scenario/desktop.h"
+#include "tests/scenario/headless_frames.h"
 #include "tests/scenario/shell_util.h"
 #include "tests/scenario/xscreen.h"
 
@@ -267,27 +268,6 @@ protected:
     std::optional<Running> run_;
 };
 
-// The headless host's screenshots of the saver at `cx` x `cy` with the
-// test's seed, one after each of its first `n` frames: a run repeats exactly,
-// so the display host shows one of them at any moment.
-std::vector<Image> HeadlessFrames(int cx, int cy, int n) {
-    std::string script;
-    for (int k = 1; k <= n; ++k) script += "frames 1\nscreenshot f" + std::to_string(k) + ".png\n";
-    Sandbox box;
-    RunResult r = box.Run({"--size", std::to_string(cx) + "x" + std::to_string(cy), "--seed", std::to_string(kSeed),
-                           "--frames", std::to_string(n + 1), "/s"},
-                          RunOptions().Script(script));
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<Image> frames;
-    for (int k = 1; k <= n; ++k) {
-        std::optional<Image> img = box.ReadPng("f" + std::to_string(k) + ".png");
-        if (!img || img->cx != cx || img->cy != cy) break;
-        frames.push_back(std::move(*img));
-    }
-    EXPECT_EQ(frames.size(), static_cast<size_t>(n)) << "headless screenshots missing";
-    return frames;
-}
-
 // The pixels of the primary monitor's scene that differ from `frame`
 // enlarged by `scale` at the monitor's corner.
 size_t DifferFrom(const Image& shown, const Head& at, const Image& frame, int scale) {
@@ -312,7 +292,7 @@ TEST_F(Monitors, SceneOnThePrimaryMonitorOnlyTheRestBlackTheWindowOverTheWholeSc
         if (IsSkipped()) return;
         const Head& primary = c.layout->Primary();
         const int sx = primary.cx / c.scale, sy = primary.cy / c.scale;
-        const std::vector<Image> frames = HeadlessFrames(sx, sy, kFrames);
+        const std::vector<Image> frames = HeadlessFrames(sx, sy, kFrames, kSeed);
         ASSERT_FALSE(frames.empty());
 
         StartSaver(c.scale, 20, 20);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/scenario/run.h"
+#include "tests/scenario/headless_frames.h"
 #include "tests/scenario/shell_util.h"
 #include "tests/scenario/wayland_desktop.h"
 #include "tests/support/wait.h"
@@ -33,25 +34,6 @@ constexpr int kSeed = 7;
 constexpr int kFrames = 80;
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// The headless host's screenshots after each of its first `n` frames.
-std::vector<Image> HeadlessFrames(int cx, int cy, int n) {
-    std::string script;
-    for (int k = 1; k <= n; ++k) script += "frames 1\nscreenshot f" + std::to_string(k) + ".png\n";
-    Sandbox box;
-    RunResult r = box.Run({"--size", std::to_string(cx) + "x" + std::to_string(cy), "--seed", std::to_string(kSeed),
-                           "--frames", std::to_string(n + 1), "/s"},
-                          RunOptions().Script(script));
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<Image> frames;
-    for (int k = 1; k <= n; ++k) {
-        std::optional<Image> img = box.ReadPng("f" + std::to_string(k) + ".png");
-        if (!img || img->cx != cx || img->cy != cy) break;
-        frames.push_back(std::move(*img));
-    }
-    EXPECT_EQ(frames.size(), static_cast<size_t>(n)) << "headless screenshots missing";
-    return frames;
-}
 
 // Pixels of `shown` that differ from `frame` enlarged `scale` times at its
 // corner, and lit pixels outside it.
@@ -137,7 +119,7 @@ TEST_F(WaylandHost, EveryOutputShowsTheHeadlessFrameOrBlack) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(sway_.Msg("output " + outputs[0] + " scale " + std::to_string(c.outputScale)));
         const int sx = ow / c.scale, sy = oh / c.scale;
-        const std::vector<Image> frames = HeadlessFrames(sx, sy, kFrames);
+        const std::vector<Image> frames = HeadlessFrames(sx, sy, kFrames, kSeed);
         ASSERT_FALSE(frames.empty());
         std::vector<std::string> args = {"--seed", std::to_string(kSeed)};
         args.insert(args.end(), c.scaleArgs.begin(), c.scaleArgs.end());
