@@ -120,10 +120,12 @@ public:
         }
     }
     // Sends the line, then waits until the compositor has carried it out.
+    // The line and its `sync` go in one write (atomic on a pipe), so the
+    // compositor reads them together: a key that ends the client, and with
+    // it the compositor, still gets its `sync` logged.
     bool Do(const std::string& line) {
         size_t before = Count(Log(), "sync");
-        Send(line);
-        Send("sync");
+        Send(line + "\nsync");
         return WaitFor([&](const Events& log) { return Count(log, "sync") > before; }, 10);
     }
 
