@@ -296,6 +296,16 @@ for size in 640/480 1920/1080; do
         "$(calc "$(ratio "BM_FloorCold/$size/0/1")") [$(calc "$(frame_us "BM_FrameCold/$size/0")") us]" 'x <= 2'
 done
 echo "$fails target(s) failed"
+# What no program that draws this scene can go below: the floor client (only
+# putting the changed pixels) plus the frame's own floor (two copies of the
+# bytes the scene writes, 54 ms apart) at that many frames a second.
+least() {  # least FLOOR_PROGRAM FRAME_SIZE
+    local f; f=$(frame_us "BM_FloorCold/$2/0/1")
+    awk -v t="$(med "$1" total)" -v f="$f" -v n="$frames_per_s" 'BEGIN {printf "%.3f%% (%.2fx the %s)", t + f * n / 10000, (t + f * n / 10000) / t, "'"$1"'"}'
+}
+echo "the least a program drawing this scene could cost, for the record: the floor client plus the frame's floor:"
+echo "  default scale (frame at 640x480): $(least floor 640/480)"
+[ "$scale" -gt 1 ] && echo "  --scale 1 (frame at 1920x1080): $(least floor_1x 1920/1080)"
 echo "for the record, the stock hacks at 1920x1080, and vantrel (default scale) against each in the same rounds:"
 for h in "${measured_hacks[@]}"; do
     echo "  $h: $(calc "$(med "$h" total)")%, vantrel $(calc "$(paired vantrel "$h")")x [$(paired_range vantrel "$h")]"
