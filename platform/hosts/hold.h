@@ -61,9 +61,9 @@ namespace vt::host::x11 {
 class Hold {
 public:
     struct Limits {
-        uint32_t retryMs = 20;      // between two attempts at a refused grab
-        uint32_t giveUpMs = 5000;   // a round without both grabs for this long gives up
-        uint32_t refreshMs = 1000;  // between two confirmations of grabs held
+        uint32_t retryMs = 20;          // between two attempts at a refused grab
+        uint32_t giveUpMs = 5000;       // a round without both grabs for this long gives up
+        uint32_t refreshMs = 1000;      // between two confirmations of grabs held
         uint32_t refreshSlackMs = 200;  // a confirmation this late wakes the host itself
     };
     enum class On { Window, Root };
