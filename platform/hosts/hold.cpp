@@ -3,6 +3,7 @@
 // xcb_poll_for_reply: a reply picked up without waiting for it.
 #include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vt::host::x11 {
@@ -10,8 +11,6 @@ namespace {
 
 constexpr uint32_t kNever = UINT32_MAX;
 
-// Grab replies are asked for no more often than this while one is awaited.
-constexpr uint32_t kReplyPollMs = 5;
 // Once a round has given up, the attempts go on at this slower pace.
 constexpr uint32_t kSlowRetryMs = 1000;
 
@@ -37,7 +36,7 @@ Hold::Hold(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
 
 Hold::Hold(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, uint32_t now,
            Limits limits, On on, xcb_cursor_t cursor)
-    : c_(connection), root_(root), window_(window), limits_(limits), on_(on), cursor_(cursor), next_(now) {
+    : c_(connection), root_(root), window_(window), limits_(limits), on_(on), cursor_(cursor), retryAt_(now) {
     // A root size change (a monitor added or a mode change) is seen as a
     // ConfigureNotify of the root; grabs held on the root tell their end by
     // its focus events.  The connection's own choice of root events (the
@@ -71,7 +70,6 @@ void Hold::Again() {
     if (kbdRequest_) kbdRequest_->stale = true;
     if (ptrRequest_) ptrRequest_->stale = true;
     askNow_ = true;
-    next_ = 0;
 }
 
 void Hold::OnEvent(const xcb_generic_event_t* event) {
@@ -123,9 +121,18 @@ void Hold::OnEvent(const xcb_generic_event_t* event) {
     }
 }
 
-uint32_t Hold::NextDeadline() const { return asking_ || refreshing_ ? next_ : refreshAt_; }
+uint32_t Hold::NextDeadline() const {
+    if (asking_) {
+        if (!Awaiting()) return askNow_ ? 0 : retryAt_;
+        // The answers wake the host when they come; the round's limit is
+        // kept even if they are slow.
+        return gaveUp_ || !roundStart_ ? kNever : *roundStart_ + limits_.giveUpMs;
+    }
+    if (refreshing_ || refreshAt_ == kNever) return kNever;
+    return refreshAt_ + std::min(limits_.refreshSlackMs, kNever - 1 - refreshAt_);
+}
 
-void Hold::OnDeadline(uint32_t now) {
+void Hold::Turn(uint32_t now, bool waking) {
     if (xcb_connection_has_error(c_)) {
         // Nothing can be held on a broken connection; the host sees it too.
         why_ = "the connection to the display is broken";
@@ -134,9 +141,15 @@ void Hold::OnDeadline(uint32_t now) {
         refreshAt_ = kNever;
         return;
     }
-    if (!asking_) return Refresh(now);
-    if (!roundStart_) roundStart_ = now;
     Collect();
+    if (asking_) Round(now);
+    else Refresh(now, waking);
+}
+
+// Until both grabs are held: an attempt for what is missing once the last
+// one's answers are in and the retry is due.
+void Hold::Round(uint32_t now) {
+    if (!roundStart_) roundStart_ = now;
     if (Held()) {
         asking_ = false;
         gaveUp_ = false;
@@ -145,15 +158,8 @@ void Hold::OnDeadline(uint32_t now) {
         return;
     }
     if (now - *roundStart_ >= limits_.giveUpMs) gaveUp_ = true;
-    if (kbdRequest_ || ptrRequest_) {
-        next_ = now + kReplyPollMs;  // an answer is still on its way
-        return;
-    }
-    if (askNow_ || now >= retryAt_) {
-        Ask(now);
-        return;
-    }
-    next_ = retryAt_;
+    if (Awaiting()) return;  // a stale answer, too, is waited for: its reply would stay queued
+    if (askNow_ || now >= retryAt_) Ask(now);
 }
 
 // Sends the grab requests for what is not held; the replies are collected later.
@@ -161,31 +167,24 @@ void Hold::Ask(uint32_t now) {
     Send(!keyboard_, !pointer_);
     askNow_ = false;
     retryAt_ = now + (gaveUp_ ? kSlowRetryMs : limits_.retryMs);
-    next_ = now + kReplyPollMs;
 }
 
 // Grabs believed held are asked for again: granted, nothing changes; a
-// refusal starts a new round at once.
-void Hold::Refresh(uint32_t now) {
+// refusal starts a new round at once.  A confirmation goes out at the start
+// of a turn, or on any call once it is past its slack.
+void Hold::Refresh(uint32_t now, bool waking) {
     if (!refreshing_) {
-        if (now < refreshAt_) return;
+        if (now < refreshAt_ || (!waking && now < NextDeadline())) return;
         Send(true, true);
         refreshing_ = true;
-        next_ = now + kReplyPollMs;
-        return;
-    }
-    Collect();
-    if (kbdRequest_ || ptrRequest_) {
-        next_ = now + kReplyPollMs;
-        return;
-    }
-    refreshing_ = false;
-    if (Held()) {
         refreshAt_ = now + limits_.refreshMs;
         return;
     }
+    if (Awaiting()) return;
+    refreshing_ = false;
+    if (Held()) return;
     Again();
-    next_ = now;
+    Round(now);
 }
 
 // The grab requests, owner events off: everything is reported to the grab

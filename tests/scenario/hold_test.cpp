@@ -4,7 +4,11 @@
 // back after the window is unmapped and mapped again.  Held on the root, the
 // grabs outlive whatever another client does to the window, and a grab lost
 // behind the hold's back comes back.  A rival connection checks what is
-// held: its own grab is refused while the hold has the input.
+// held: its own grab is refused while the hold has the input.  On a clock
+// moved by hand, the hold's timing: a confirmation waits for the host's
+// next wake and is a deadline of its own only past its slack, answers are
+// collected from what the host read without a timer, and refused grabs are
+// retried at their pace.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -93,15 +97,15 @@ protected:
         rival_->Map(rivalWindow_);
     }
 
-    // Runs the hold as a host would (events, then due deadlines) until
-    // `done` holds or `seconds` pass.
+    // Runs the hold as a host would (each turn: the events read, then the
+    // hold's turn) until `done` holds or `seconds` pass.
     bool Drive(Hold& hold, const std::function<bool()>& done, double seconds = 10) {
         return WaitFor([&] {
             while (xcb_generic_event_t* e = xcb_poll_for_event(saver_->c)) {
                 hold.OnEvent(e);
                 free(e);
             }
-            if (NowMs() >= hold.NextDeadline()) hold.OnDeadline(NowMs());
+            hold.OnWake(NowMs());
             return done();
         }, seconds);
     }
@@ -178,7 +182,12 @@ TEST_F(HoldTest, GivesUpAfterItsLimitAndKeepsTrying) {
     EXPECT_FALSE(hold.Held());
     EXPECT_FALSE(hold.KeyboardHeld());
     EXPECT_NE(hold.Why().find("keyboard: already grabbed"), std::string::npos) << hold.Why();
-    EXPECT_NE(hold.NextDeadline(), UINT32_MAX) << "the retries go on after giving up";
+    // The retries go on after giving up, at a slower pace: once the last
+    // attempt's answer is in (until then its arrival wakes the host), the
+    // next attempt is set about a second later.
+    ASSERT_TRUE(Drive(hold, [&] { return hold.NextDeadline() != UINT32_MAX; }, 5))
+        << "the retries stopped after giving up";
+    EXPECT_GT(hold.NextDeadline(), NowMs() + 500) << "after giving up, the retries slow down";
     // The rival lets go: the next retry takes both.
     rival_->Ungrab();
     ASSERT_TRUE(Drive(hold, [&] { return hold.Held(); })) << hold.Why();
@@ -297,6 +306,161 @@ TEST_F(HoldTest, AGrabLostBehindItsBackComesBack) {
         ASSERT_TRUE(Drive(hold, [&] { return rivalRefused() && hold.Held(); }, 5)) << "the lost grab never came back";
         ExpectHeldAgainstRival();
     }
+}
+
+// The hold on a clock the test moves by hand, with the host's part played
+// here: the host reads the connection (Read), starts turns (OnWake) and
+// waits (OnSleep).  What the hold sends in a call is counted by the
+// connection's sequence numbers.
+class HoldTimingTest : public HoldTest {
+protected:
+    static constexpr Hold::Limits kLimits{20, 5000, 1000, 200};
+    static constexpr uint32_t kStart = 10000;
+
+    // The requests `call` sent: two no-operations' sequence numbers apart.
+    unsigned SentBy(const std::function<void()>& call) {
+        unsigned before = xcb_no_operation(saver_->c).sequence;
+        call();
+        unsigned after = xcb_no_operation(saver_->c).sequence;
+        return after - before - 1;
+    }
+    // The host reads what the server sent so far and shows the events.
+    void Read(Hold& hold) {
+        saver_->xcb_aux_sync();
+        while (xcb_generic_event_t* e = xcb_poll_for_queued_event(saver_->c)) {
+            hold.OnEvent(e);
+            free(e);
+        }
+    }
+    // Turns at `now` until both grabs are held (the hold's own grab on the
+    // root may cost it one round).
+    void HoldAt(Hold& hold, uint32_t now) {
+        for (int turn = 0; turn < 10 && !hold.Held(); ++turn) {
+            hold.OnWake(now);
+            Read(hold);
+            hold.OnSleep(now);
+        }
+        ASSERT_TRUE(hold.Held()) << hold.Why();
+    }
+};
+
+// Due after refreshMs, the confirmation goes out at the host's next wake
+// (never just before a wait, whose answers would wake it once more); the
+// host's own deadline for it lies past the slack; while its answers are out
+// there is no deadline at all, and they are collected on the next turn
+// after the host read them.
+TEST_F(HoldTimingTest, AConfirmationWaitsForTheHostsNextWake) {
+    saver_->Map(window_);
+    Hold hold(saver_->c, saver_->root, window_, kStart, kLimits, Hold::On::Root);
+    HoldAt(hold, kStart);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(hold.NextDeadline(), kStart + 1000 + 200) << "a wakeup of its own only past the slack";
+    for (uint32_t at : {kStart, kStart + 500, kStart + 999}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(SentBy([&] { hold.OnWake(at); }), 0u) << "not due yet";
+        EXPECT_EQ(SentBy([&] { hold.OnSleep(at); }), 0u) << "not due yet";
+    }
+    for (uint32_t at : {kStart + 1000, kStart + 1199}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(SentBy([&] { hold.OnSleep(at); }), 0u) << "due, but the host is about to wait";
+    }
+    const uint32_t wake = kStart + 1054;
+    EXPECT_EQ(SentBy([&] { hold.OnWake(wake); }), 2u) << "the next wake asks for both again";
+    EXPECT_EQ(hold.NextDeadline(), UINT32_MAX) << "the answers' arrival wakes the host, no timer";
+    EXPECT_EQ(SentBy([&] { hold.OnWake(wake + 10); }), 0u) << "one confirmation at a time";
+    Read(hold);
+    EXPECT_EQ(SentBy([&] { hold.OnSleep(wake + 20); }), 0u);
+    EXPECT_TRUE(hold.Held()) << hold.Why();
+    EXPECT_EQ(hold.NextDeadline(), wake + 1000 + 200) << "the next one counts from this one";
+    ExpectHeldAgainstRival();
+}
+
+// No turn comes (no frame timer runs): the host wakes at the hold's
+// deadline and the confirmation goes out whichever call it makes; a grab
+// lost without an event comes back with it.
+TEST_F(HoldTimingTest, WithoutOtherWakesTheConfirmationWakesTheHostItself) {
+    struct Case {
+        const char* what;
+        bool waking;
+    };
+    const Case cases[] = {{"a wake", true}, {"a wait", false}};
+    saver_->Map(window_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hold hold(saver_->c, saver_->root, window_, kStart, kLimits, Hold::On::Root);
+        HoldAt(hold, kStart);
+        if (HasFatalFailure()) return;
+        xcb_ungrab_pointer(saver_->c, XCB_CURRENT_TIME);
+        saver_->xcb_aux_sync();
+        EXPECT_EQ(rival_->GrabPointer(rivalWindow_), XCB_GRAB_STATUS_SUCCESS) << "the pointer was not let go";
+        rival_->Ungrab();
+        const uint32_t at = hold.NextDeadline();
+        ASSERT_EQ(at, kStart + 1200);
+        EXPECT_EQ(SentBy([&] { c.waking ? hold.OnWake(at) : hold.OnSleep(at); }), 2u);
+        Read(hold);
+        hold.OnSleep(at + 1);
+        EXPECT_TRUE(hold.Held()) << hold.Why();
+        ExpectHeldAgainstRival();
+    }
+}
+
+// Whatever may have cost a grab asks for both at once, on any call, long
+// before the confirmation is due.
+TEST_F(HoldTimingTest, AnEventThatMayHaveCostAGrabAsksAtOnce) {
+    struct Case {
+        const char* what;
+        uint8_t type, mode;
+    };
+    const Case cases[] = {{"another client's grab took the focus", XCB_FOCUS_OUT, XCB_NOTIFY_MODE_GRAB},
+                          {"the focus moved as if nothing were grabbed", XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL}};
+    saver_->Map(window_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hold hold(saver_->c, saver_->root, window_, kStart, kLimits, Hold::On::Root);
+        HoldAt(hold, kStart);
+        if (HasFatalFailure()) return;
+        xcb_focus_in_event_t e{};
+        e.response_type = c.type;
+        e.event = saver_->root;
+        e.mode = c.mode;
+        e.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        hold.OnEvent(reinterpret_cast<const xcb_generic_event_t*>(&e));
+        EXPECT_FALSE(hold.Held());
+        EXPECT_LE(hold.NextDeadline(), kStart + 1) << "the host must not wait for it";
+        EXPECT_EQ(SentBy([&] { hold.OnSleep(kStart + 1); }), 2u) << "both asked for at once";
+        Read(hold);
+        hold.OnSleep(kStart + 2);
+        EXPECT_TRUE(hold.Held()) << hold.Why();
+    }
+}
+
+// A grab another client holds: the refusal is collected from what the host
+// read, and the next attempt (the missing grab only) comes retryMs after
+// the last; while an attempt's answer is out, only the round's limit is a
+// deadline.
+TEST_F(HoldTimingTest, ARefusedGrabIsRetriedAtItsPace) {
+    saver_->Map(window_);
+    ASSERT_EQ(rival_->GrabKeyboard(rivalWindow_), XCB_GRAB_STATUS_SUCCESS);
+    Hold hold(saver_->c, saver_->root, window_, kStart, kLimits, Hold::On::Root);
+    EXPECT_EQ(SentBy([&] { hold.OnWake(kStart); }), 2u);
+    EXPECT_EQ(hold.NextDeadline(), kStart + 5000) << "the answers wake the host; only the limit is kept";
+    Read(hold);
+    hold.OnSleep(kStart + 1);
+    EXPECT_TRUE(hold.PointerHeld());
+    EXPECT_FALSE(hold.KeyboardHeld());
+    EXPECT_NE(hold.Why().find("keyboard: already grabbed"), std::string::npos) << hold.Why();
+    for (uint32_t last = kStart; last < kStart + 100; last += 20) {
+        SCOPED_TRACE(last);
+        EXPECT_EQ(hold.NextDeadline(), last + 20);
+        EXPECT_EQ(SentBy([&] { hold.OnWake(last + 19); }), 0u) << "too early";
+        EXPECT_EQ(SentBy([&] { hold.OnSleep(last + 20); }), 1u) << "the keyboard alone, at its pace";
+        Read(hold);
+        hold.OnSleep(last + 20);
+        EXPECT_FALSE(hold.KeyboardHeld());
+    }
+    rival_->Ungrab();
+    HoldAt(hold, kStart + 100);
+    EXPECT_FALSE(hold.GaveUp());
 }
 
 }  // namespace

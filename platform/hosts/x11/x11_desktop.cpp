@@ -166,12 +166,13 @@ void SaverHold::Begin(uint32_t now) {
     // They are held on the root, which no client can unmap: whatever
     // happens to the window, no key reaches another client meanwhile.
     grabs_ = std::make_unique<Hold>(c_, screen_->root, window_, now, Hold::Limits{}, Hold::On::Root, cursor_);
-    Retry(now);
+    OnTurn(now, true);
 }
 
-void SaverHold::Retry(uint32_t now) {
+void SaverHold::OnTurn(uint32_t now, bool waking) {
     if (!active_ || !grabs_) return;
-    if (now >= grabs_->NextDeadline()) grabs_->OnDeadline(now);
+    if (waking) grabs_->OnWake(now);
+    else grabs_->OnSleep(now);
     report_.Check(*grabs_);
 }
 

@@ -72,11 +72,13 @@ public:
     // An event of the root's substructure or of the window; true when it
     // was one of those.
     bool OnEvent(const xcb_generic_event_t* e);
-    // The next time the grabs are tried again, or UINT32_MAX.
-    uint32_t NextRetry() const { return grabs_ ? grabs_->NextDeadline() : UINT32_MAX; }
-    // Asks again for missing grabs; a protected saver that cannot get them
-    // in time ends here (HoldReport).
-    void Retry(uint32_t now);
+    // When the host must wake for the grabs, or UINT32_MAX.
+    uint32_t NextDeadline() const { return grabs_ ? grabs_->NextDeadline() : UINT32_MAX; }
+    // The host is awake: at the start of a turn (`waking`: its wait ended or
+    // a frame is due) or before it waits.  Collects the grabs' answers read
+    // meanwhile and asks for what is missing (Hold::OnWake, OnSleep); a
+    // protected saver that cannot get them in time ends here (HoldReport).
+    void OnTurn(uint32_t now, bool waking);
     bool Grabbed() const { return grabs_ && grabs_->Held(); }
     // The end of the run: the server's saver and the grabs given back.
     void End();

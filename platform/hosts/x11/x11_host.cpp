@@ -547,22 +547,27 @@ bool X11Host::Wait(uint32_t deadline, InputEvent& ev) {
     if (options_.frames && ticks_ >= *options_.frames) Stop(0, {});
     // What came in meanwhile is in the socket: the poll below sees it at
     // once, so the queue alone is looked at first.
-    bool readable = false;
+    bool readable = false, woke = false;
     for (;;) {
         if (TakeEndSession(ev)) return true;
         CheckEnds();
         Drain(readable);
         CheckEnds();
+        // A turn starts once the wait ended or the deadline came: the
+        // hold's confirmation goes out then, and its answers come while the
+        // turn's work (a frame) is done; they are collected from what was
+        // read before the next wait, so they cost no wakeup.
+        const uint32_t now = Now();
+        hold_.OnTurn(now, woke || now >= deadline);
         if (!queue_.empty()) {
             ev = queue_.front();
             queue_.pop_front();
             return true;
         }
-        const uint32_t now = Now();
         if (now >= deadline) return false;
-        hold_.Retry(now);
-        uint32_t until = std::min({deadline, restart_.Deadline(), hold_.NextRetry()});
+        uint32_t until = std::min({deadline, restart_.Deadline(), hold_.NextDeadline()});
         readable = until > now && SleepUntil(until);
+        woke = true;
     }
 }
 
