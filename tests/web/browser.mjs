@@ -118,8 +118,15 @@ export class Browser {
   async waitFor(expression, timeoutMs = 20000) {
     const end = Date.now() + timeoutMs;
     for (;;) {
-      // A page that is loading has no body yet: not true, try again.
-      if (await this.eval(`(() => { try { return !!(${expression}); } catch (e) { return false; } })()`)) return;
+      // A page that is loading has no body yet, and one that is navigating
+      // (a reload) has no context to evaluate in: not true, try again.
+      let yes = false;
+      try {
+        yes = await this.eval(`(() => { try { return !!(${expression}); } catch (e) { return false; } })()`);
+      } catch (e) {
+        if (!/navigated or closed|context was destroyed|Cannot find context/.test(e.message)) throw e;
+      }
+      if (yes) return;
       if (Date.now() > end)
         throw new Error(`timed out waiting for ${expression}\nconsole:\n${this.console.join('\n')}`);
       await new Promise((r) => setTimeout(r, 25));

@@ -248,7 +248,9 @@ const cases = {
         await b.waitFor("document.body.dataset.state === 'ended'");
         assert.equal(await b.eval("document.getElementById('ended').hidden"), false);
         assert.equal(await b.eval("document.getElementById('ended-title').textContent"), 'The saver ended.');
-        await b.eval("document.getElementById('again').click()");
+        // The click reloads the page: it is made after this evaluation has
+        // returned, so that the reload cannot cut it short.
+        await b.eval("setTimeout(() => document.getElementById('again').click(), 0)");
         await b.waitFor("document.body.dataset.state === 'running' && Module.vt.idleTurns > 2");
       });
       console.log(`ok close: ${row.what} ends it, Start again runs it again`);
