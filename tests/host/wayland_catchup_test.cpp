@@ -117,10 +117,10 @@ protected:
                 b = pool.back().get();
             }
             if (!b) continue;  // all held: the changes wait
-            const gdi::Region damage = catchup.Touched();
             std::vector<BufferImage*> all;
             for (auto& p : pool) all.push_back(&p->image);
             catchup.Bring(b->image, all);
+            const gdi::Region& damage = catchup.Damage();
             if (Wrong(b->image, k)) ++res.wrongFrames;
             // Outside the damage, nothing differs from what was shown.
             if (!first)

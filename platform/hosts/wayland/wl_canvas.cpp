@@ -156,6 +156,9 @@ bool Canvas::Commit() {
     }
     Buffer* b = FreeBuffer();
     if (!b) return false;
+    images_.clear();
+    for (auto& o : buffers_) images_.push_back(&o->image);
+    catchup_.Bring(b->image, images_);
     wl_surface_set_buffer_scale(surface_, bufferScale_);
     wl_surface_attach(surface_, b->buffer, 0, 0);
     if (fresh_) {
@@ -163,7 +166,7 @@ bool Canvas::Commit() {
         if (counts_) ++counts_->boxes;
     } else {
         const int k = scale_;
-        for (const pixman_box32_t& box : catchup_.Touched().Boxes()) {
+        for (const pixman_box32_t& box : catchup_.Damage().Boxes()) {
             wl_surface_damage_buffer(surface_, box.x1 * k, box.y1 * k, (box.x2 - box.x1) * k, (box.y2 - box.y1) * k);
             if (counts_) {
                 ++counts_->boxes;
@@ -171,9 +174,6 @@ bool Canvas::Commit() {
             }
         }
     }
-    images_.clear();
-    for (auto& o : buffers_) images_.push_back(&o->image);
-    catchup_.Bring(b->image, images_);
     frame_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frame_, &kFrameListener, &frame_);
     wl_surface_commit(surface_);

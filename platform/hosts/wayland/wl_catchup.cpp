@@ -55,24 +55,30 @@ void Catchup::Bring(BufferImage& b, std::span<BufferImage* const> all) {
     // With nothing to catch up from, everything is read.
     if (!b.behind.Empty() && (!lastHere || last_ == &b)) b.whole = true;
     if (b.whole) {
-        Read(b, gdi::Region(Visible()));
+        Read(b, gdi::Region(Visible()), nullptr);
         b.whole = false;
-    } else if (lastHere && last_ != &b && fromLast_) {
-        // Each move reads only pixels the last buffer shows: they come from
-        // there at its offset, and the rest of what this one misses as is.
-        gdi::Region rest = b.behind;
-        for (const gdi::ScreenMove& m : pending_) rest.Subtract(m.rect);
-        CopyFrom(b, *last_, rest);
-        for (const gdi::ScreenMove& m : pending_) Move(b, *last_, m);
-        Read(b, read_);
+        damage_ = touched_;
     } else {
-        if (!b.behind.Empty()) CopyFrom(b, *last_, b.behind);
-        for (const gdi::ScreenMove& m : pending_) Move(b, b, m);
-        Read(b, read_);
+        if (lastHere && last_ != &b && fromLast_) {
+            // Each move reads only pixels the last buffer shows: they come
+            // from there at its offset, and the rest of what this one misses
+            // as is.
+            gdi::Region rest = b.behind;
+            for (const gdi::ScreenMove& m : pending_) rest.Subtract(m.rect);
+            CopyFrom(b, *last_, rest);
+            for (const gdi::ScreenMove& m : pending_) Move(b, *last_, m);
+        } else {
+            if (!b.behind.Empty()) CopyFrom(b, *last_, b.behind);
+            for (const gdi::ScreenMove& m : pending_) Move(b, b, m);
+        }
+        // Now the buffer is the last one moved: what differs from it is new.
+        damage_.Clear();
+        for (const gdi::ScreenMove& m : pending_) damage_.Union(m.rect);
+        Read(b, read_, &damage_);
     }
     b.behind.Clear();
     for (BufferImage* o : all)
-        if (o != &b && !o->whole) o->behind.Union(touched_);
+        if (o != &b && !o->whole) o->behind.Union(damage_);
     last_ = &b;
     pending_.clear();
     fromLast_ = true;
@@ -80,29 +86,49 @@ void Catchup::Bring(BufferImage& b, std::span<BufferImage* const> all) {
     touched_.Clear();
 }
 
-// Writes `area` (screen coordinates) of the screen into the buffer, enlarged.
-void Catchup::Read(BufferImage& b, const gdi::Region& area) {
+// Writes `area` (screen coordinates) of the screen into the buffer,
+// enlarged.  With `changed`, only what differs from the buffer is written
+// (a row from its first to its last differing pixel), and the rectangles
+// around rows in a row that differ are added to `changed`.
+void Catchup::Read(BufferImage& b, const gdi::Region& area, gdi::Region* changed) {
     const int k = k_;
     const gdi::IntRect v = Visible();
+    rects_.clear();
     for (const pixman_box32_t& box : area.Boxes()) {
         const int l = std::max(v.left, box.x1), t = std::max(v.top, box.y1);
         const int r = std::min(v.right, box.x2), bot = std::min(v.bottom, box.y2);
         if (l >= r || t >= bot) continue;
-        if (counts_) counts_->sentPixels += static_cast<uint64_t>(r - l) * (bot - t) * k * k;
-        if (k == 1) {
-            gdi::ReadScreenRgb(gdi::IntRect{l, t, r, bot}, b.pixels + static_cast<size_t>(t) * b.w + l, b.w);
-            continue;
-        }
         row_.resize(static_cast<size_t>(r - l));
+        gdi::IntRect run{};  // rows that differ, one after another
         for (int y = t; y < bot; ++y) {
             gdi::ReadScreenRgb(gdi::IntRect{l, y, r, y + 1}, row_.data(), r - l);
             uint32_t* out = b.pixels + static_cast<size_t>(y) * k * b.w + static_cast<size_t>(l) * k;
-            for (int x = 0; x < r - l; ++x)
+            int x0 = 0, x1 = r - l;
+            if (changed) {
+                while (x0 < x1 && out[static_cast<size_t>(x0) * k] == row_[static_cast<size_t>(x0)]) ++x0;
+                while (x1 > x0 && out[static_cast<size_t>(x1 - 1) * k] == row_[static_cast<size_t>(x1 - 1)]) --x1;
+                if (x0 == x1) {
+                    if (!run.Empty()) rects_.push_back(run);
+                    run = {};
+                    continue;
+                }
+                if (run.Empty()) run = {l + x0, y, l + x1, y + 1};
+                run = {std::min(run.left, l + x0), run.top, std::max(run.right, l + x1), y + 1};
+            }
+            if (counts_) counts_->sentPixels += static_cast<uint64_t>(x1 - x0) * k * k;
+            if (k == 1) {
+                std::memcpy(out + x0, row_.data() + x0, static_cast<size_t>(x1 - x0) * 4);
+                continue;
+            }
+            for (int x = x0; x < x1; ++x)
                 for (int i = 0; i < k; ++i) out[x * k + i] = row_[static_cast<size_t>(x)];
             for (int i = 1; i < k; ++i)
-                std::memcpy(out + static_cast<size_t>(i) * b.w, out, static_cast<size_t>(r - l) * k * 4);
+                std::memcpy(out + static_cast<size_t>(i) * b.w + static_cast<size_t>(x0) * k,
+                            out + static_cast<size_t>(x0) * k, static_cast<size_t>(x1 - x0) * k * 4);
         }
+        if (!run.Empty()) rects_.push_back(run);
     }
+    if (changed) changed->UnionRects(rects_);
 }
 
 // The buffer's pixels of `area` (screen coordinates) from another buffer of

@@ -7,7 +7,8 @@
 // for the next commit first copies from the buffer committed last what it
 // misses of that one, then makes the moves within itself (rows in the order
 // that reads each before it is written) and reads only the rest from the
-// screen, enlarged a whole number of times.  Where no move reads what an
+// screen, enlarged a whole number of times, where it differs from what the
+// buffer holds: that, with the moved rectangles, is the damage.  Where no move reads what an
 // earlier one wrote (the moves of one present), the moved pixels come
 // straight from the buffer committed last, at their offset, instead of
 // being copied and then moved.
@@ -56,18 +57,21 @@ public:
     void Reset(int w, int h, int scale, bool moves);
     // What a present took from the screen.
     void Add(const gdi::ScreenDamage& damage);
+    // Whether anything may differ from the buffer brought up to date last.
     bool Empty() const { return touched_.Empty(); }
-    // Screen pixels that may differ from the buffer brought up to date last:
-    // the moves' rectangles and the changed region, the boxes to damage.
-    const gdi::Region& Touched() const { return touched_; }
     // Brings `b`, one of `all` (the surface's buffers), up to the screen,
     // and starts the next commit's changes; the others fall behind by what
     // changed.
     void Bring(BufferImage& b, std::span<BufferImage* const> all);
+    // Screen pixels where the buffer just brought up to date may differ from
+    // the one before: the moves' rectangles and what really changed of the
+    // rest (compared with the buffer as the moves left it), the boxes to
+    // damage.
+    const gdi::Region& Damage() const { return damage_; }
 
 private:
     gdi::IntRect Visible() const;
-    void Read(BufferImage& b, const gdi::Region& area);
+    void Read(BufferImage& b, const gdi::Region& area, gdi::Region* changed);
     void CopyFrom(BufferImage& b, const BufferImage& from, const gdi::Region& area);
     void Move(BufferImage& b, const BufferImage& from, const gdi::ScreenMove& m);
 
@@ -77,7 +81,9 @@ private:
     std::vector<gdi::ScreenMove> pending_;  // clipped to what the buffers show, in order
     bool fromLast_ = true;                  // no move reads an earlier one's rectangle
     gdi::Region read_;                      // to read from the screen after the moves
-    gdi::Region touched_;
+    gdi::Region touched_;                   // the moves' rectangles and the changed region
+    gdi::Region damage_;
+    std::vector<gdi::IntRect> rects_;
     const BufferImage* last_ = nullptr;
     std::vector<uint32_t> row_;
 };
