@@ -4,6 +4,34 @@
 #include <cstring>
 
 namespace vt::host::wl {
+namespace {
+
+// Reads from the screen a few rows at a time: each read maps the palette
+// anew.
+constexpr int kReadPixels = 16384;
+
+// The first x in [x0, x1) where `buf` (every k-th pixel) and `scr` differ,
+// or x1; and the end of the last difference, or x0.
+int FirstDiff(const uint32_t* buf, int k, const uint32_t* scr, int x0, int x1) {
+    for (; x0 + 8 <= x1; x0 += 8) {
+        uint32_t d = 0;
+        for (int i = 0; i < 8; ++i) d |= buf[static_cast<size_t>(x0 + i) * k] ^ scr[x0 + i];
+        if (d) break;
+    }
+    while (x0 < x1 && buf[static_cast<size_t>(x0) * k] == scr[x0]) ++x0;
+    return x0;
+}
+int LastDiffEnd(const uint32_t* buf, int k, const uint32_t* scr, int x0, int x1) {
+    for (; x1 - 8 >= x0; x1 -= 8) {
+        uint32_t d = 0;
+        for (int i = 1; i <= 8; ++i) d |= buf[static_cast<size_t>(x1 - i) * k] ^ scr[x1 - i];
+        if (d) break;
+    }
+    while (x1 > x0 && buf[static_cast<size_t>(x1 - 1) * k] == scr[x1 - 1]) --x1;
+    return x1;
+}
+
+}  // namespace
 
 void Catchup::Reset(int w, int h, int scale, bool moves) {
     w_ = w;
@@ -98,33 +126,44 @@ void Catchup::Read(BufferImage& b, const gdi::Region& area, gdi::Region* changed
         const int l = std::max(v.left, box.x1), t = std::max(v.top, box.y1);
         const int r = std::min(v.right, box.x2), bot = std::min(v.bottom, box.y2);
         if (l >= r || t >= bot) continue;
-        row_.resize(static_cast<size_t>(r - l));
+        const int w = r - l;
+        if (!changed && k == 1) {
+            gdi::ReadScreenRgb(gdi::IntRect{l, t, r, bot}, b.pixels + static_cast<size_t>(t) * b.w + l, b.w);
+            if (counts_) counts_->sentPixels += static_cast<uint64_t>(w) * (bot - t);
+            continue;
+        }
+        const int rows = std::max(1, kReadPixels / w);
         gdi::IntRect run{};  // rows that differ, one after another
-        for (int y = t; y < bot; ++y) {
-            gdi::ReadScreenRgb(gdi::IntRect{l, y, r, y + 1}, row_.data(), r - l);
-            uint32_t* out = b.pixels + static_cast<size_t>(y) * k * b.w + static_cast<size_t>(l) * k;
-            int x0 = 0, x1 = r - l;
-            if (changed) {
-                while (x0 < x1 && out[static_cast<size_t>(x0) * k] == row_[static_cast<size_t>(x0)]) ++x0;
-                while (x1 > x0 && out[static_cast<size_t>(x1 - 1) * k] == row_[static_cast<size_t>(x1 - 1)]) --x1;
-                if (x0 == x1) {
-                    if (!run.Empty()) rects_.push_back(run);
-                    run = {};
+        for (int y0 = t; y0 < bot; y0 += rows) {
+            const int y1 = std::min(bot, y0 + rows);
+            if (rows_.size() < static_cast<size_t>(w) * (y1 - y0)) rows_.resize(static_cast<size_t>(w) * (y1 - y0));
+            gdi::ReadScreenRgb(gdi::IntRect{l, y0, r, y1}, rows_.data(), w);
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t* in = rows_.data() + static_cast<size_t>(y - y0) * w;
+                uint32_t* out = b.pixels + static_cast<size_t>(y) * k * b.w + static_cast<size_t>(l) * k;
+                int x0 = 0, x1 = w;
+                if (changed) {
+                    x0 = FirstDiff(out, k, in, 0, w);
+                    if (x0 == w) {
+                        if (!run.Empty()) rects_.push_back(run);
+                        run = {};
+                        continue;
+                    }
+                    x1 = LastDiffEnd(out, k, in, x0, w);
+                    if (run.Empty()) run = {l + x0, y, l + x1, y + 1};
+                    run = {std::min(run.left, l + x0), run.top, std::max(run.right, l + x1), y + 1};
+                }
+                if (counts_) counts_->sentPixels += static_cast<uint64_t>(x1 - x0) * k * k;
+                if (k == 1) {
+                    std::memcpy(out + x0, in + x0, static_cast<size_t>(x1 - x0) * 4);
                     continue;
                 }
-                if (run.Empty()) run = {l + x0, y, l + x1, y + 1};
-                run = {std::min(run.left, l + x0), run.top, std::max(run.right, l + x1), y + 1};
+                for (int x = x0; x < x1; ++x)
+                    for (int i = 0; i < k; ++i) out[x * k + i] = in[x];
+                for (int i = 1; i < k; ++i)
+                    std::memcpy(out + static_cast<size_t>(i) * b.w + static_cast<size_t>(x0) * k,
+                                out + static_cast<size_t>(x0) * k, static_cast<size_t>(x1 - x0) * k * 4);
             }
-            if (counts_) counts_->sentPixels += static_cast<uint64_t>(x1 - x0) * k * k;
-            if (k == 1) {
-                std::memcpy(out + x0, row_.data() + x0, static_cast<size_t>(x1 - x0) * 4);
-                continue;
-            }
-            for (int x = x0; x < x1; ++x)
-                for (int i = 0; i < k; ++i) out[x * k + i] = row_[static_cast<size_t>(x)];
-            for (int i = 1; i < k; ++i)
-                std::memcpy(out + static_cast<size_t>(i) * b.w + static_cast<size_t>(x0) * k,
-                            out + static_cast<size_t>(x0) * k, static_cast<size_t>(x1 - x0) * k * 4);
         }
         if (!run.Empty()) rects_.push_back(run);
     }

@@ -85,7 +85,7 @@ private:
     gdi::Region damage_;
     std::vector<gdi::IntRect> rects_;
     const BufferImage* last_ = nullptr;
-    std::vector<uint32_t> row_;
+    std::vector<uint32_t> rows_;  // screen rows being read
 };
 
 }  // namespace vt::host::wl
