@@ -84,8 +84,8 @@ void Catchup::Bring(BufferImage& b, std::span<BufferImage* const> all) {
     if (!b.behind.Empty() && (!lastHere || last_ == &b)) b.whole = true;
     if (b.whole) {
         Read(b, gdi::Region(Visible()), nullptr);
+        differs_ = touched_;
         b.whole = false;
-        damage_ = touched_;
     } else {
         if (lastHere && last_ != &b && fromLast_) {
             // Each move reads only pixels the last buffer shows: they come
@@ -100,13 +100,14 @@ void Catchup::Bring(BufferImage& b, std::span<BufferImage* const> all) {
             for (const gdi::ScreenMove& m : pending_) Move(b, b, m);
         }
         // Now the buffer is the last one moved: what differs from it is new.
-        damage_.Clear();
-        for (const gdi::ScreenMove& m : pending_) damage_.Union(m.rect);
-        Read(b, read_, &damage_);
+        differs_.Clear();
+        for (const gdi::ScreenMove& m : pending_) differs_.Union(m.rect);
+        Read(b, read_, &differs_);
     }
     b.behind.Clear();
     for (BufferImage* o : all)
-        if (o != &b && !o->whole) o->behind.Union(damage_);
+        if (o != &b && !o->whole) o->behind.Union(differs_);
+    damage_ = touched_;
     last_ = &b;
     pending_.clear();
     fromLast_ = true;
@@ -116,8 +117,8 @@ void Catchup::Bring(BufferImage& b, std::span<BufferImage* const> all) {
 
 // Writes `area` (screen coordinates) of the screen into the buffer,
 // enlarged.  With `changed`, only what differs from the buffer is written
-// (a row from its first to its last differing pixel), and the rectangles
-// around rows in a row that differ are added to `changed`.
+// (a row from its first to its last differing pixel), and the rectangle
+// around what differs in each box of `area` is added to `changed`.
 void Catchup::Read(BufferImage& b, const gdi::Region& area, gdi::Region* changed) {
     const int k = k_;
     const gdi::IntRect v = Visible();
@@ -133,7 +134,7 @@ void Catchup::Read(BufferImage& b, const gdi::Region& area, gdi::Region* changed
             continue;
         }
         const int rows = std::max(1, kReadPixels / w);
-        gdi::IntRect run{};  // rows that differ, one after another
+        gdi::IntRect diff{};  // around what differs in the box
         for (int y0 = t; y0 < bot; y0 += rows) {
             const int y1 = std::min(bot, y0 + rows);
             if (rows_.size() < static_cast<size_t>(w) * (y1 - y0)) rows_.resize(static_cast<size_t>(w) * (y1 - y0));
@@ -144,14 +145,10 @@ void Catchup::Read(BufferImage& b, const gdi::Region& area, gdi::Region* changed
                 int x0 = 0, x1 = w;
                 if (changed) {
                     x0 = FirstDiff(out, k, in, 0, w);
-                    if (x0 == w) {
-                        if (!run.Empty()) rects_.push_back(run);
-                        run = {};
-                        continue;
-                    }
+                    if (x0 == w) continue;
                     x1 = LastDiffEnd(out, k, in, x0, w);
-                    if (run.Empty()) run = {l + x0, y, l + x1, y + 1};
-                    run = {std::min(run.left, l + x0), run.top, std::max(run.right, l + x1), y + 1};
+                    if (diff.Empty()) diff = {l + x0, y, l + x1, y + 1};
+                    diff = {std::min(diff.left, l + x0), diff.top, std::max(diff.right, l + x1), y + 1};
                 }
                 if (counts_) counts_->sentPixels += static_cast<uint64_t>(x1 - x0) * k * k;
                 if (k == 1) {
@@ -165,7 +162,7 @@ void Catchup::Read(BufferImage& b, const gdi::Region& area, gdi::Region* changed
                                 out + static_cast<size_t>(x0) * k, static_cast<size_t>(x1 - x0) * k * 4);
             }
         }
-        if (!run.Empty()) rects_.push_back(run);
+        if (!diff.Empty()) rects_.push_back(diff);
     }
     if (changed) changed->UnionRects(rects_);
 }

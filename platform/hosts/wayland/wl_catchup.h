@@ -8,7 +8,8 @@
 // misses of that one, then makes the moves within itself (rows in the order
 // that reads each before it is written) and reads only the rest from the
 // screen, enlarged a whole number of times, where it differs from what the
-// buffer holds: that, with the moved rectangles, is the damage.  Where no move reads what an
+// buffer holds: the other buffers fall behind by that and the moved
+// rectangles only.  Where no move reads what an
 // earlier one wrote (the moves of one present), the moved pixels come
 // straight from the buffer committed last, at their offset, instead of
 // being copied and then moved.
@@ -64,9 +65,9 @@ public:
     // changed.
     void Bring(BufferImage& b, std::span<BufferImage* const> all);
     // Screen pixels where the buffer just brought up to date may differ from
-    // the one before: the moves' rectangles and what really changed of the
-    // rest (compared with the buffer as the moves left it), the boxes to
-    // damage.
+    // the one before, the boxes to damage: the moves' rectangles and the
+    // changed region as the GDI gave them.  (Damage cut down to what really
+    // differs costs a compositor more: more and smaller boxes.)
     const gdi::Region& Damage() const { return damage_; }
 
 private:
@@ -83,6 +84,7 @@ private:
     gdi::Region read_;                      // to read from the screen after the moves
     gdi::Region touched_;                   // the moves' rectangles and the changed region
     gdi::Region damage_;
+    gdi::Region differs_;  // where the buffer brought up to date really differs from the one before
     std::vector<gdi::IntRect> rects_;
     const BufferImage* last_ = nullptr;
     std::vector<uint32_t> rows_;  // screen rows being read
