@@ -7,12 +7,11 @@
 // for the next commit first copies from the buffer committed last what it
 // misses of that one, then makes the moves within itself (rows in the order
 // that reads each before it is written) and reads only the rest from the
-// screen, enlarged a whole number of times, where it differs from what the
-// buffer holds: the other buffers fall behind by that and the moved
-// rectangles only.  Where no move reads what an
-// earlier one wrote (the moves of one present), the moved pixels come
-// straight from the buffer committed last, at their offset, instead of
-// being copied and then moved.
+// screen, enlarged a whole number of times, writing only what differs from
+// what the buffer holds: the other buffers fall behind by that and the moved
+// rectangles only.  Where no move reads what an earlier one wrote (the
+// moves of one present), the moved pixels come straight from the buffer
+// committed last, at their offset, instead of being copied and then moved.
 //
 // The screen must hold what it held at the last Add when Bring reads it: a
 // buffer is brought up to date only between the present that took the
