@@ -11,6 +11,8 @@
 #  - damage: the boxes the host sends the compositor (counted in its trace's
 #    host-pixels) cover on average under half the screen a commit, i.e.
 #    only what changed, never the whole buffer each frame.
+# For the record, the buffer pixels a commit: read from the screen (and
+# enlarged), moved within the buffer, copied from the buffer shown before.
 # sway refuses to run as root: as root it runs as the user nobody (setpriv)
 # in a folder that user owns; the saver itself runs as the caller.
 #
@@ -77,7 +79,7 @@ names=(wayland wayland_1x)
 declare -A args
 args[wayland]="/s"
 args[wayland_1x]="--scale 1 /s"
-declare -A own_t c_t secs_t wake_t hwm damaged commits boxes area
+declare -A own_t c_t secs_t wake_t hwm damaged commits boxes area sent moved copied
 measure() {
     local name=$1 pid
     # shellcheck disable=SC2086  # the arguments are split on purpose
@@ -99,11 +101,15 @@ measure() {
     secs_t[$name]=$(calc "${secs_t[$name]:-0} + $s")
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    read -r d c b < <(jq -r 'select(.ev == "host-pixels") | "\(.damaged) \(.commits) \(.boxes)"' "$work/$name.jsonl")
+    read -r d c b se mo co < <(jq -r 'select(.ev == "host-pixels") |
+        "\(.damaged) \(.commits) \(.boxes) \(.sent) \(.moved // 0) \(.copied // 0)"' "$work/$name.jsonl")
     read -r cx cy < <(jq -r 'select(.ev == "window") | "\(.cx) \(.cy)"' "$work/$name.jsonl" | head -n 1)
     damaged[$name]=$(( ${damaged[$name]:-0} + d ))
     commits[$name]=$(( ${commits[$name]:-0} + c ))
     boxes[$name]=$(( ${boxes[$name]:-0} + b ))
+    sent[$name]=$(( ${sent[$name]:-0} + se ))
+    moved[$name]=$(( ${moved[$name]:-0} + mo ))
+    copied[$name]=$(( ${copied[$name]:-0} + co ))
     area[$name]=$(( cx * cy ))
 }
 
@@ -127,6 +133,13 @@ for n in "${names[@]}"; do
         "$(calc "$w / $frames_per_s")" "${hwm[$n]}" "$share" "$(calc "${boxes[$n]} / ${commits[$n]}")"
 done
 echo "(per frame: against the saver's $frames_per_s frames a second; damage/commit: the share of the screen damaged)"
+echo
+printf "%-12s %14s %14s %14s\n" program "read/commit" "moved/commit" "copied/commit"
+for n in "${names[@]}"; do
+    printf "%-12s %14s %14s %14s\n" "$n" "$(calc "${sent[$n]} / ${commits[$n]}")" "$(calc "${moved[$n]} / ${commits[$n]}")" \
+        "$(calc "${copied[$n]} / ${commits[$n]}")"
+done
+echo "(buffer pixels a commit: read from the screen and enlarged, moved within the buffer, copied from the last buffer)"
 echo
 for n in "${names[@]}"; do
     w=$(calc "${wake_t[$n]} / ${secs_t[$n]} / $frames_per_s")

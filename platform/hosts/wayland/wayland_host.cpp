@@ -89,6 +89,7 @@ std::unique_ptr<WaylandHost> WaylandHost::Create(const Options& options, bool sa
     host->display_ = display;
     host->start_ = MonotonicMs();
     host->saverMode_ = saverMode;
+    host->moves_ = std::getenv("VANTREL_WAYLAND_NO_MOVES") == nullptr;
     fcntl(wl_display_get_fd(display), F_SETFD, FD_CLOEXEC);
     host->registry_ = wl_display_get_registry(display);
     wl_registry_add_listener(host->registry_, &kRegistry, host.get());
@@ -216,9 +217,9 @@ int64_t WaylandHost::EpochSeconds() { return static_cast<int64_t>(std::time(null
 
 void WaylandHost::Present() {
     if (closed_) return;
-    gdi::Region damage = gdi::TakeScreenDamage();
+    gdi::ScreenDamage damage = gdi::TakeScreenChanges();
     if (!shown_) Show();
-    FpsOverlayScope overlay(Now(), damage);
+    FpsOverlayScope overlay(Now(), damage.changed);
     if (!damage.Empty()) {
         files_.Record(Now(), damage);
         for (auto& v : views_) v->canvas->AddDamage(damage);
@@ -228,7 +229,9 @@ void WaylandHost::Present() {
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) Lost();
 }
 
-// Every surface whose last frame is done gets what changed since.
+// Every surface whose last frame is done gets what changed since.  Only
+// while the screen holds what the last present took: in the present, or
+// waiting after it, never in a peek while the program draws.
 void WaylandHost::CommitReady() {
     for (auto& v : views_)
         if (v->configured && !v->closed) v->canvas->Commit();
@@ -308,8 +311,9 @@ bool WaylandHost::TakeEndSession(InputEvent& ev) {
     return true;
 }
 
-// After a dispatch: its result (-1: the connection broke), then what came.
-bool WaylandHost::Dispatched(int result) {
+// After a dispatch: its result (-1: the connection broke), then what came;
+// with `commit`, the surfaces that can take their next frame get it.
+bool WaylandHost::Dispatched(int result, bool commit) {
     if (result < 0 || wl_display_get_error(display_)) Lost();
     for (auto it = views_.begin(); it != views_.end();)
         if ((*it)->closed) {
@@ -320,21 +324,22 @@ bool WaylandHost::Dispatched(int result) {
             ++it;
         }
     Translate();
-    CommitReady();
+    if (commit) CommitReady();
     return true;
 }
 
-// Reads what the socket holds now, without waiting.
+// Reads what the socket holds now, without waiting: input for a peek,
+// while the program may be drawing, so nothing is committed.
 void WaylandHost::ReadNow() {
     checkedAt_ = Now();
-    while (wl_display_prepare_read(display_) != 0) Dispatched(wl_display_dispatch_pending(display_));
+    while (wl_display_prepare_read(display_) != 0) Dispatched(wl_display_dispatch_pending(display_), false);
     pollfd p{wl_display_get_fd(display_), POLLIN, 0};
     if (poll(&p, 1, 0) > 0) {
         if (wl_display_read_events(display_) < 0) Lost();
     } else {
         wl_display_cancel_read(display_);
     }
-    Dispatched(wl_display_dispatch_pending(display_));
+    Dispatched(wl_display_dispatch_pending(display_), false);
 }
 
 // One poll: the display (unless a frame is in flight and `until` is near),
@@ -435,6 +440,9 @@ void WaylandHost::EmitCounts() {
     countsEmitted_ = true;
     trace::Emit("host-pixels", {{"damaged", static_cast<int64_t>(counts_.damagedPixels)},
                                 {"sent", static_cast<int64_t>(counts_.sentPixels)},
+                                {"moved", static_cast<int64_t>(counts_.movedPixels)},
+                                {"copied", static_cast<int64_t>(counts_.copiedPixels)},
+                                {"moves", static_cast<int64_t>(counts_.moves)},
                                 {"boxes", static_cast<int64_t>(counts_.boxes)},
                                 {"commits", static_cast<int64_t>(counts_.commits)},
                                 {"buffers", static_cast<int64_t>(counts_.buffers)},

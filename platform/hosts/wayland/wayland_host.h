@@ -100,7 +100,7 @@ private:
     bool TakeEndSession(InputEvent& ev);
     void Sleep(uint32_t until);
     void ReadNow();
-    bool Dispatched(int result);
+    bool Dispatched(int result, bool commit = true);
     void CheckEnds();
     void Fail(int status, const char* reason, const std::string& message);
     [[noreturn]] void Lost();
@@ -128,6 +128,7 @@ private:
     std::vector<std::unique_ptr<Output>> outputs_;
     std::vector<std::unique_ptr<View>> views_;
     wl::CanvasCounts counts_;
+    bool moves_ = true;  // the screen's moves made in the buffers (VANTREL_WAYLAND_NO_MOVES=1: read as changed)
 
     int scale_ = 1;
     int sx_ = 0, sy_ = 0;

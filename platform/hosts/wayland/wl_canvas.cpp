@@ -14,16 +14,13 @@ namespace vt::host::wl {
 
 struct Canvas::Buffer {
     wl_buffer* buffer = nullptr;
-    uint32_t* pixels = nullptr;
     size_t bytes = 0;
-    int w = 0, h = 0;
     bool busy = false;
-    bool whole = true;      // never filled: everything is written
-    gdi::Region pending;    // screen coordinates changed since it was filled
+    BufferImage image;
 
     ~Buffer() {
         if (buffer) wl_buffer_destroy(buffer);
-        if (pixels) munmap(pixels, bytes);
+        if (image.pixels) munmap(image.pixels, bytes);
     }
 };
 
@@ -41,8 +38,8 @@ const wl_callback_listener kFrameListener = {.done = FrameDone};
 
 }  // namespace
 
-Canvas::Canvas(wl_shm* shm, wl_surface* surface, CanvasCounts* counts)
-    : shm_(shm), surface_(surface), counts_(counts) {}
+Canvas::Canvas(wl_shm* shm, wl_surface* surface, CanvasCounts* counts, bool moves)
+    : shm_(shm), surface_(surface), counts_(counts), moves_(moves), catchup_(counts) {}
 
 Canvas::~Canvas() {
     if (frame_) wl_callback_destroy(frame_);
@@ -56,6 +53,7 @@ void Canvas::DropBuffers() {
         if (b->busy) retired_.push_back(std::move(b));
     buffers_.clear();
     ForgetRetired();
+    catchup_.Reset(pw_, ph_, scale_, moves_);
 }
 
 void Canvas::ForgetRetired() {
@@ -93,16 +91,15 @@ void Canvas::ShowBlack() {
     DropBuffers();
 }
 
-void Canvas::AddDamage(const gdi::Region& damage) {
+void Canvas::AddDamage(const gdi::ScreenDamage& damage) {
     if (!screen_ || damage.Empty()) return;
-    commitDamage_.Union(damage);
-    for (auto& b : buffers_) b->pending.Union(damage);
+    catchup_.Add(damage);
 }
 
 std::unique_ptr<Canvas::Buffer> Canvas::MakeBuffer(int w, int h) {
     auto b = std::make_unique<Buffer>();
-    b->w = w;
-    b->h = h;
+    b->image.w = w;
+    b->image.h = h;
     b->bytes = static_cast<size_t>(w) * h * 4;
     int fd = memfd_create("vantrel-wayland", MFD_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -115,7 +112,7 @@ std::unique_ptr<Canvas::Buffer> Canvas::MakeBuffer(int w, int h) {
         close(fd);
         return nullptr;
     }
-    b->pixels = static_cast<uint32_t*>(p);  // zero: black
+    b->image.pixels = static_cast<uint32_t*>(p);  // zero: black
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(b->bytes));
     b->buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
@@ -133,32 +130,6 @@ Canvas::Buffer* Canvas::FreeBuffer() {
     if (!b) return nullptr;
     buffers_.push_back(std::move(b));
     return buffers_.back().get();
-}
-
-// Writes `area` (screen coordinates) of the screen into the buffer,
-// enlarged; the part of the screen that does not fit stays out.
-void Canvas::Fill(Buffer& b, const gdi::Region& area) {
-    const int k = scale_;
-    const int sw = std::min(gdi::ScreenWidth(), b.w / k), sh = std::min(gdi::ScreenHeight(), b.h / k);
-    for (const pixman_box32_t& box : area.Boxes()) {
-        const int l = std::max(0, box.x1), t = std::max(0, box.y1);
-        const int r = std::min(sw, box.x2), bot = std::min(sh, box.y2);
-        if (l >= r || t >= bot) continue;
-        if (counts_) counts_->sentPixels += static_cast<uint64_t>(r - l) * (bot - t) * k * k;
-        if (k == 1) {
-            gdi::ReadScreenRgb(gdi::IntRect{l, t, r, bot}, b.pixels + static_cast<size_t>(t) * b.w + l, b.w);
-            continue;
-        }
-        row_.resize(static_cast<size_t>(r - l));
-        for (int y = t; y < bot; ++y) {
-            gdi::ReadScreenRgb(gdi::IntRect{l, y, r, y + 1}, row_.data(), r - l);
-            uint32_t* out = b.pixels + static_cast<size_t>(y) * k * b.w + static_cast<size_t>(l) * k;
-            for (int x = 0; x < r - l; ++x)
-                for (int i = 0; i < k; ++i) out[x * k + i] = row_[static_cast<size_t>(x)];
-            for (int i = 1; i < k; ++i)
-                std::memcpy(out + static_cast<size_t>(i) * b.w, out, static_cast<size_t>(r - l) * k * 4);
-        }
-    }
 }
 
 // A buffer of the surface's size that is never written: black, and none of
@@ -185,14 +156,9 @@ bool Canvas::Commit() {
     }
     Buffer* b = FreeBuffer();
     if (!b) return false;
-    const gdi::IntRect all{0, 0, gdi::ScreenWidth(), gdi::ScreenHeight()};
-    if (b->whole) {
-        Fill(*b, gdi::Region(all));
-        b->whole = false;
-    } else {
-        Fill(*b, b->pending);
-    }
-    b->pending.Clear();
+    images_.clear();
+    for (auto& o : buffers_) images_.push_back(&o->image);
+    catchup_.Bring(b->image, images_);
     wl_surface_set_buffer_scale(surface_, bufferScale_);
     wl_surface_attach(surface_, b->buffer, 0, 0);
     if (fresh_) {
@@ -200,7 +166,7 @@ bool Canvas::Commit() {
         if (counts_) ++counts_->boxes;
     } else {
         const int k = scale_;
-        for (const pixman_box32_t& box : commitDamage_.Boxes()) {
+        for (const pixman_box32_t& box : catchup_.Damage().Boxes()) {
             wl_surface_damage_buffer(surface_, box.x1 * k, box.y1 * k, (box.x2 - box.x1) * k, (box.y2 - box.y1) * k);
             if (counts_) {
                 ++counts_->boxes;
@@ -213,7 +179,6 @@ bool Canvas::Commit() {
     wl_surface_commit(surface_);
     b->busy = true;
     fresh_ = false;
-    commitDamage_.Clear();
     if (counts_) ++counts_->commits;
     return true;
 }

@@ -1,10 +1,11 @@
 // A Wayland surface's pixels in wl_shm buffers (XRGB8888).  A buffer the
 // compositor still holds is never written: it is used again only after its
-// release, and a third is made while two are held.  Each buffer remembers
-// what changed on the screen since it was last filled, so only that is
-// written into it; the compositor is told only the boxes that changed since
-// the last commit (damage_buffer).  At most one frame is in flight: the next
-// commit waits for the last one's frame callback.
+// release, and a third is made while two are held.  A buffer taken again
+// catches up with the one committed last and makes the screen's moves in
+// itself (wl_catchup.h), so only what is new is read from the screen; the
+// compositor is told only the boxes that moved or changed since the last
+// commit (damage_buffer).  At most one frame is in flight: the next commit
+// waits for the last one's frame callback.
 //
 // The screen is shown at the buffer's top-left corner enlarged a whole
 // number of times by our own copy, pixel for pixel (a compositor's scaling
@@ -17,7 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gdi/region.h"
+#include "platform/gdi/screen.h"
+#include "platform/hosts/wayland/wl_catchup.h"
 
 struct wl_buffer;
 struct wl_callback;
@@ -26,17 +28,10 @@ struct wl_surface;
 
 namespace vt::host::wl {
 
-struct CanvasCounts {
-    uint64_t damagedPixels = 0;  // screen pixels in the boxes presented
-    uint64_t sentPixels = 0;     // buffer pixels written
-    uint64_t boxes = 0;          // damage_buffer boxes sent
-    uint64_t commits = 0;
-    uint64_t buffers = 0;        // buffers made
-};
-
 class Canvas {
 public:
-    Canvas(wl_shm* shm, wl_surface* surface, CanvasCounts* counts);
+    // Without `moves`, the screen's moves are read from it as changed.
+    Canvas(wl_shm* shm, wl_surface* surface, CanvasCounts* counts, bool moves = true);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -49,12 +44,13 @@ public:
     void ShowBlack();
     bool ShowsScreen() const { return screen_; }
 
-    // The screen changed in `damage` (screen coordinates).
-    void AddDamage(const gdi::Region& damage);
+    // What a present took from the screen.
+    void AddDamage(const gdi::ScreenDamage& damage);
     // Whether something waits to be committed.
-    bool Pending() const { return sized_ && (fresh_ || !commitDamage_.Empty()); }
+    bool Pending() const { return sized_ && (fresh_ || !catchup_.Empty()); }
     // Commits what waits if the last frame is done and a buffer is free;
-    // false when it has to wait.
+    // false when it has to wait.  The screen must hold what the last present
+    // took (see wl_catchup.h).
     bool Commit();
     // A frame committed whose callback has not come yet.
     bool InFlight() const { return frame_ != nullptr; }
@@ -68,7 +64,6 @@ private:
     struct Buffer;
     Buffer* FreeBuffer();
     std::unique_ptr<Buffer> MakeBuffer(int w, int h);
-    void Fill(Buffer& b, const gdi::Region& area);
     void CommitBlack();
     void DropBuffers();
     void ForgetRetired();
@@ -81,9 +76,10 @@ private:
     wl_callback* frame_ = nullptr;
     int w_ = 0, h_ = 0, bufferScale_ = 1, pw_ = 0, ph_ = 0;  // logical, scale, pixels
     int scale_ = 1;
+    bool moves_ = true;
     bool screen_ = false, sized_ = false, fresh_ = true;
-    gdi::Region commitDamage_;  // screen coordinates, since the last commit
-    std::vector<uint32_t> row_;
+    Catchup catchup_;
+    std::vector<BufferImage*> images_;  // the buffers', for Bring
 };
 
 }  // namespace vt::host::wl

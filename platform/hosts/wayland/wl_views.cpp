@@ -128,7 +128,7 @@ std::unique_ptr<View> WaylandHost::MakeView(Output* o) {
     v->outputName = o ? o->name : 0;
     v->bufferScale = o ? o->scale : 1;
     v->surface = wl_compositor_create_surface(compositor_);
-    v->canvas = std::make_unique<wl::Canvas>(shm_, v->surface, &counts_);
+    v->canvas = std::make_unique<wl::Canvas>(shm_, v->surface, &counts_, moves_);
     return v;
 }
 
