@@ -150,8 +150,12 @@ void ComposeRows(Mirror& c, const Mirror& h, int offX, int offY, int y0, int y1,
 
 void FindMoved(const Surface& dst, const Surface& src, int offX, int offY, const IntRect* wrote, size_t n,
                std::vector<MovedPart>& out) {
-    Spans spans, prev, inH, inC;
-    std::vector<size_t> open, openRest;
+    // Scratch kept between calls: a screen copy runs this for every
+    // rectangle it wrote, every frame.
+    static Spans spans, prev, inH, inC;
+    static std::vector<size_t> open, openRest;
+    open.clear();
+    openRest.clear();
     for (const Mirror& h : TheMirrors().list) {
         // What the source holds of a third surface, and what the screen held of it.
         if (h.dst != src.id || h.src == dst.id || h.knownTop == h.knownBottom) continue;
