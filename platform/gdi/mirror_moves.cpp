@@ -59,11 +59,12 @@ void KnownRuns(const Mirror& m, int y, int shift, int x0, int x1, Spans& out) {
 // Whether rows y and y - 1 of `m` know the same chunks (both within the
 // destination).
 inline bool SameBits(const Mirror& m, int y, int above) {
-    if (y < 0 || above < 0 || y >= m.cy || above >= m.cy) return false;
+    if (unsigned(y) >= unsigned(m.cy) || unsigned(above) >= unsigned(m.cy)) return false;
     const bool inY = y >= m.knownTop && y < m.knownBottom, inAbove = above >= m.knownTop && above < m.knownBottom;
     if (!inY || !inAbove) return inY == inAbove;
     const uint64_t* a = m.known.data() + size_t(y) * m.words;
     const uint64_t* b = m.known.data() + size_t(above) * m.words;
+    if (m.words == 1) return *a == *b;  // the usual surface, within 2048 pixels
     for (size_t i = 0; i < m.words; ++i)
         if (a[i] != b[i]) return false;
     return true;
