@@ -63,6 +63,7 @@ bool ParseOne(std::string_view item, std::string* error, bool onlyProgramCalls) 
         return false;
     }
     Rules()[std::string(name)].failAt.insert(n);
+    detail::anyRules = true;
     return true;
 }
 
@@ -89,7 +90,12 @@ bool Configure(std::string_view list, std::string* error, bool onlyProgramCalls)
     return true;
 }
 
-void Reset() { Rules().clear(); }
+bool detail::anyRules = false;
+
+void Reset() {
+    Rules().clear();
+    detail::anyRules = false;
+}
 
 namespace {
 int g_platformDepth = 0;
@@ -114,7 +120,7 @@ bool InPlatformScope() { return g_platformDepth > 0; }
 unsigned CurrentProgramTurn() { return g_turn; }
 void SetProgramTurnEndHook(void (*hook)()) { g_turnEndHook = hook; }
 
-bool Hit(std::string_view call) {
+bool detail::HitRule(std::string_view call) {
     auto& rules = Rules();
     if (rules.empty() || g_platformDepth > 0) return false;
     auto it = rules.find(call);

@@ -19,8 +19,13 @@ bool IsProgramCall(std::string_view name);
 std::vector<std::string_view> ProgramCalls();
 void Reset();
 // Counts one call of `call`; true when this is a call that must fail (and
-// then a "fault" event is traced).
-bool Hit(std::string_view call);
+// then a "fault" event is traced).  Without any rule, as in every normal
+// run, it costs a test of one flag at each Win16 call.
+namespace detail {
+extern bool anyRules;
+bool HitRule(std::string_view call);
+}  // namespace detail
+inline bool Hit(std::string_view call) { return detail::anyRules && detail::HitRule(call); }
 
 // While a PlatformScope lives, Win16 calls are the platform's own (a system
 // control's window procedure drawing itself) and are neither counted nor

@@ -556,6 +556,7 @@ bool BitBltInner(DC& dst, int x, int y, int cx, int cy, DC* src, int sx, int sy,
     Normalise(y, cy);
     IntRect rc{x + dst.originX, y + dst.originY, x + dst.originX + cx, y + dst.originY + cy};
     if (!RopUsesSource(rop3)) return BltCore(dst, rc, nullptr, rop3);
+    if (!src) return false;  // tested above; said again for the compiler's flow analysis
     SourceRef ref;
     ref.surface = src->Target();
     ref.dc = src;

@@ -59,11 +59,12 @@ void KnownRuns(const Mirror& m, int y, int shift, int x0, int x1, Spans& out) {
 // Whether rows y and y - 1 of `m` know the same chunks (both within the
 // destination).
 inline bool SameBits(const Mirror& m, int y, int above) {
-    if (y < 0 || above < 0 || y >= m.cy || above >= m.cy) return false;
+    if (unsigned(y) >= unsigned(m.cy) || unsigned(above) >= unsigned(m.cy)) return false;
     const bool inY = y >= m.knownTop && y < m.knownBottom, inAbove = above >= m.knownTop && above < m.knownBottom;
     if (!inY || !inAbove) return inY == inAbove;
     const uint64_t* a = m.known.data() + size_t(y) * m.words;
     const uint64_t* b = m.known.data() + size_t(above) * m.words;
+    if (m.words == 1) return *a == *b;  // the usual surface, within 2048 pixels
     for (size_t i = 0; i < m.words; ++i)
         if (a[i] != b[i]) return false;
     return true;
@@ -150,8 +151,12 @@ void ComposeRows(Mirror& c, const Mirror& h, int offX, int offY, int y0, int y1,
 
 void FindMoved(const Surface& dst, const Surface& src, int offX, int offY, const IntRect* wrote, size_t n,
                std::vector<MovedPart>& out) {
-    Spans spans, prev, inH, inC;
-    std::vector<size_t> open, openRest;
+    // Scratch kept between calls: a screen copy runs this for every
+    // rectangle it wrote, every frame.
+    static Spans spans, prev, inH, inC;
+    static std::vector<size_t> open, openRest;
+    open.clear();
+    openRest.clear();
     for (const Mirror& h : TheMirrors().list) {
         // What the source holds of a third surface, and what the screen held of it.
         if (h.dst != src.id || h.src == dst.id || h.knownTop == h.knownBottom) continue;

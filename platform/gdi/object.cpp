@@ -19,16 +19,17 @@ struct Slot {
 };
 
 struct Table {
-    std::vector<Slot> slots = std::vector<Slot>(kSlots);
+    Slot slots[kSlots];
     unsigned next = 1;   // allocation cursor: slots are reused round robin
     size_t used = 0;
     size_t live = 0;     // non-stock objects
 };
 
-Table& TheTable() {
-    static Table t;
-    return t;
-}
+// Initialised before anything runs, so that a handle's lookup, at every
+// Win16 call, needs no test of whether the table exists yet.
+constinit Table theTable;
+
+Table& TheTable() { return theTable; }
 
 HGDIOBJ MakeHandle(unsigned slot, uint8_t gen) { return HGDIOBJ((unsigned(gen & 0xF) << kSlotBits) | slot); }
 

@@ -110,7 +110,56 @@ std::vector<pixman_box32_t>& BandScratch() {
     return boxes;
 }
 
+// Of y-x banded `in`, the part within `rc`, banded alike in `out`: every
+// box cut to the rectangle, and a band whose boxes are then the same as
+// those of the band just above it, touching it, joined to it.  One pass,
+// where a general intersection would merge two regions band by band.
+void ClipBands(std::span<const pixman_box32_t> in, const IntRect& rc, std::vector<pixman_box32_t>& out) {
+    out.clear();
+    size_t prevBegin = 0, prevEnd = 0;  // the last band emitted, in `out`
+    for (size_t i = 0; i < in.size();) {
+        size_t j = i;
+        while (j < in.size() && in[j].y1 == in[i].y1) ++j;
+        const int y1 = std::max(in[i].y1, rc.top), y2 = std::min(in[i].y2, rc.bottom);
+        if (y1 < y2) {
+            const size_t begin = out.size();
+            for (size_t k = i; k < j; ++k) {
+                const int x1 = std::max(in[k].x1, rc.left), x2 = std::min(in[k].x2, rc.right);
+                if (x1 < x2) out.push_back({x1, y1, x2, y2});
+            }
+            const size_t m = out.size() - begin;
+            bool same = m && prevEnd > prevBegin && out[prevBegin].y2 == y1 && prevEnd - prevBegin == m;
+            for (size_t k = 0; same && k < m; ++k)
+                same = out[prevBegin + k].x1 == out[begin + k].x1 && out[prevBegin + k].x2 == out[begin + k].x2;
+            if (same) {
+                out.resize(begin);
+                for (size_t k = prevBegin; k < prevEnd; ++k) out[k].y2 = y2;
+            } else if (m) {
+                prevBegin = begin;
+                prevEnd = out.size();
+            }
+        }
+        i = j;
+    }
+}
+
 }  // namespace
+
+void Region::ClipTo(const IntRect& rc) {
+    std::vector<pixman_box32_t>& clipped = BandScratch();
+    ClipBands(Boxes(), rc, clipped);
+    pixman_region32_fini(&r_);
+    if (clipped.empty()) {
+        pixman_region32_init(&r_);
+        return;
+    }
+    if (clipped.size() == 1) {
+        const pixman_box32_t& b = clipped.front();
+        pixman_region32_init_rect(&r_, b.x1, b.y1, unsigned(b.x2 - b.x1), unsigned(b.y2 - b.y1));
+        return;
+    }
+    if (!AdoptBoxes(r_, clipped)) pixman_region32_init_rects(&r_, clipped.data(), int(clipped.size()));
+}
 
 void Region::SetBoxes(const std::vector<pixman_box32_t>& boxes) {
     pixman_region32_fini(&r_);

@@ -117,12 +117,10 @@ public:
         // The common cases, a rectangle holding the whole region or a region
         // of one rectangle, need no region operation.
         if (Empty() || rc.Contains(Bounds())) return;
-        if (Count() == 1) {
+        if (Count() == 1)
             Set(IntersectRects(Bounds(), rc));
-        } else {
-            const Region r(rc);
-            pixman_region32_intersect(&r_, &r_, &r.r_);
-        }
+        else
+            ClipTo(rc);
     }
     void Subtract(const Region& o) { pixman_region32_subtract(&r_, &r_, &o.r_); }
     void Subtract(const IntRect& rc) { Subtract(Region(rc)); }
@@ -170,6 +168,9 @@ public:
 private:
     // Becomes the union of `boxes` (none empty; region.cpp).
     void SetBoxes(const std::vector<pixman_box32_t>& boxes);
+    // Becomes its part within `rc`, for a region of several rectangles that
+    // `rc` does not hold (region.cpp).
+    void ClipTo(const IntRect& rc);
     static std::vector<pixman_box32_t>& BoxScratch() {
         static std::vector<pixman_box32_t> boxes;
         return boxes;

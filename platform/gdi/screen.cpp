@@ -47,13 +47,16 @@ void DamageScreenMoved(const std::vector<IntRect>& wrote, const std::vector<Move
     // move touches, and of each move's rectangle the rest; when one written
     // rectangle has parts of two moves, the region of all that was written
     // less what the moves make.
-    std::vector<bool> parted(wrote.size(), false);
+    // Scratch kept between calls, as this runs at every screen copy.
+    static std::vector<uint8_t> parted;
+    static std::vector<IntRect> rects;
+    parted.assign(wrote.size(), 0);
+    rects.clear();
     bool twice = false;
     for (const MovedPart& part : moved) {
         twice = twice || parted[part.wrote];
-        parted[part.wrote] = true;
+        parted[part.wrote] = 1;
     }
-    std::vector<IntRect> rects;
     if (!twice)
         for (size_t i = 0; i < wrote.size(); ++i)
             if (!parted[i]) rects.push_back(wrote[i]);

@@ -5,6 +5,7 @@
 // and a DC's clip, which is the selected clip itself when the surface and
 // the visible region hold it, against the intersection made in full.
 #include <random>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/region.h"
@@ -74,6 +75,45 @@ TEST(RegionRectangles, UnionAndIntersectAgreeWithPixman) {
         got.Union(IntRect{0, 0, 4, 4});
         pixman_region32_union_rect(want.Raw(), want.Raw(), 0, 0, 4, 4);
         ASSERT_TRUE(SameBoxes(got, want)) << "after the intersection, seed " << seed;
+    }
+}
+
+// A region of many boxes cut by a rectangle: bands that the cut leaves
+// alike must join, bands it empties must go, as in pixman's intersection.
+TEST(RegionRectangles, ManyBoxesCutByARectangleAgreeWithPixman) {
+    struct Case {
+        const char* name;
+        std::vector<IntRect> rects;
+        IntRect cut;
+    };
+    const Case cases[] = {
+        {"bands alike after the cut join", {{0, 0, 10, 5}, {20, 0, 30, 5}, {0, 5, 10, 10}, {20, 5, 40, 10}}, {-5, -5, 25, 20}},
+        {"a band cut away between two", {{0, 0, 10, 5}, {30, 5, 40, 8}, {0, 8, 10, 12}}, {0, 0, 20, 20}},
+        {"the cut meets no box", {{0, 0, 10, 5}, {30, 5, 40, 8}}, {12, 0, 28, 20}},
+        {"the cut holds some boxes whole", {{0, 0, 10, 5}, {20, 2, 30, 9}, {5, 7, 25, 12}}, {-1, 1, 31, 11}},
+    };
+    for (const Case& c : cases) {
+        const Region start = Region::FromRects(c.rects);
+        Region got = start, want = start;
+        got.Intersect(c.cut);
+        Region r(c.cut);
+        pixman_region32_intersect(want.Raw(), want.Raw(), r.Raw());
+        EXPECT_TRUE(SameBoxes(got, want)) << c.name;
+    }
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<IntRect> rects(2 + rng() % 40);
+        for (IntRect& rc : rects) rc = RandomRect(rng);
+        const Region start = Region::FromRects(rects);
+        const IntRect cut = RandomRect(rng);
+        Region got = start, want = start;
+        got.Intersect(cut);
+        Region r(cut);
+        pixman_region32_intersect(want.Raw(), want.Raw(), r.Raw());
+        ASSERT_TRUE(SameBoxes(got, want)) << "seed " << seed;
+        got.Union(IntRect{0, 0, 4, 4});
+        pixman_region32_union_rect(want.Raw(), want.Raw(), 0, 0, 4, 4);
+        ASSERT_TRUE(SameBoxes(got, want)) << "after the cut, seed " << seed;
     }
 }
 
