@@ -146,6 +146,17 @@ void ReadScreenRgb(const IntRect& rc, uint32_t* dst, int dstStride) {
     if (!s || !dst) return;
     IntRect r{std::max(rc.left, 0), std::max(rc.top, 0), std::min(rc.right, s->cx), std::min(rc.bottom, s->cy)};
     if (r.Empty()) return;
+    const int n = r.right - r.left;
+    auto out = [&](int y) { return dst + size_t(y - rc.top) * size_t(dstStride) + (r.left - rc.left); };
+    if (s->format == Format::Rgb32) {
+        // Hosts read a few rows at a time: nothing is made per call.
+        for (int y = r.top; y < r.bottom; ++y) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(s->Row(y)) + r.left;
+            uint32_t* o = out(y);
+            for (int i = 0; i < n; ++i) o[i] = in[i] & 0x00FFFFFF;
+        }
+        return;
+    }
     const SystemPalette& sp = TheSystemPalette();
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
@@ -153,15 +164,9 @@ void ReadScreenRgb(const IntRect& rc, uint32_t* dst, int dstStride) {
         lut[i] = (uint32_t(e.peRed) << 16) | (uint32_t(e.peGreen) << 8) | e.peBlue;
     }
     for (int y = r.top; y < r.bottom; ++y) {
-        uint32_t* out = dst + size_t(y - rc.top) * size_t(dstStride) + (r.left - rc.left);
-        int n = r.right - r.left;
-        if (s->format == Format::Rgb32) {
-            const uint32_t* in = reinterpret_cast<const uint32_t*>(s->Row(y)) + r.left;
-            for (int i = 0; i < n; ++i) out[i] = in[i] & 0x00FFFFFF;
-        } else {
-            const uint8_t* in = s->Row(y) + r.left;
-            for (int i = 0; i < n; ++i) out[i] = lut[in[i]];
-        }
+        const uint8_t* in = s->Row(y) + r.left;
+        uint32_t* o = out(y);
+        for (int i = 0; i < n; ++i) o[i] = lut[in[i]];
     }
 }
 
