@@ -109,7 +109,8 @@ private:
     Pixels Shadow() const { return Pixels{shadow_, screen_.empty() ? nullptr : screen_.data(), sx_, sy_}; }
     void DiffBox(const Box& b);
     void Put(xcb_drawable_t target, const Box& r, bool notify);
-    void PutEnlarged(const Box& r, bool staged, bool notify);
+    void PutStaged(const std::vector<Box>& boxes);
+    void PutEnlarged(const Box& r);
     void Enlarge(const Box& r, int y0, int rows, uint32_t* out) const;
     void Composite(const Box& screenBox);
     void FillBlack(const Box& area);
@@ -144,7 +145,8 @@ private:
     int k_ = 1;
     xcb_shm_seg_t stageSeg_ = 0;
     uint32_t* stage_ = nullptr;
-    size_t stageCap_ = 0, stageUsed_ = 0;  // in pixels
+    size_t stageCap_ = 0;  // in pixels
+    std::vector<size_t> offsets_;  // of the boxes staged, in pixels
     bool stageFailed_ = false;
 
     // RENDER, for a view of another size than the screen.
