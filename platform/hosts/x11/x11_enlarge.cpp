@@ -16,6 +16,10 @@ namespace {
 // source pixels (8c + i) / k.  Up to this scale by permutation.
 constexpr int kMaxVectorScale = 16;
 
+// A row is enlarged a piece at a time into this buffer (in the first-level
+// cache), each piece then streamed to the k rows it makes.
+constexpr int kPiecePixels = 1024;
+
 __attribute__((target("avx2"))) void StagedAvx2(const uint32_t* src, size_t srcStride, int n, int rows, int k,
                                                uint32_t* out, size_t outStride) {
     __m256i pick[kMaxVectorScale];
@@ -24,21 +28,28 @@ __attribute__((target("avx2"))) void StagedAvx2(const uint32_t* src, size_t srcS
         for (int i = 0; i < 8; ++i) i8[i] = (8 * c + i) / k;
         pick[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(i8));
     }
+    alignas(32) uint32_t piece[kPiecePixels];
     const size_t vectors = outStride / 8;  // a whole number of cache lines
     const int whole = n / 8;               // groups read in place
-    for (int y = 0; y < rows; ++y, src += srcStride) {
+    const size_t perPiece = static_cast<size_t>(std::max(1, kPiecePixels / (8 * k))) * k;  // vectors
+    for (int y = 0; y < rows; ++y, src += srcStride, out += outStride * k) {
         // The last group's pixels past the box are never read.
         alignas(32) uint32_t tail[8] = {};
-        if (n % 8) std::memcpy(tail, src + 8 * whole, static_cast<size_t>(n % 8) * 4);
+        for (int i = 0; i < n % 8; ++i) tail[i] = src[8 * whole + i];
         const __m256i last = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
-        for (int r = 0; r < k; ++r, out += outStride) {
-            auto* d = reinterpret_cast<__m256i*>(out);
-            size_t j = 0;
-            for (int g = 0; j < vectors; ++g) {
+        for (size_t j0 = 0; j0 < vectors; j0 += perPiece) {
+            const size_t jn = std::min(vectors - j0, perPiece);
+            const int g0 = static_cast<int>(j0 / k), groups = static_cast<int>((jn + k - 1) / k);
+            auto* p = reinterpret_cast<__m256i*>(piece);
+            for (int g = g0; g < g0 + groups; ++g) {
                 const __m256i v =
                     g < whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * g)) : last;
-                for (int c = 0; c < k && j < vectors; ++c, ++j)
-                    _mm256_stream_si256(d + j, _mm256_permutevar8x32_epi32(v, pick[c]));
+                for (int c = 0; c < k; ++c) _mm256_store_si256(p++, _mm256_permutevar8x32_epi32(v, pick[c]));
+            }
+            for (int r = 0; r < k; ++r) {
+                auto* d = reinterpret_cast<__m256i*>(out + r * outStride) + j0;
+                for (size_t j = 0; j < jn; ++j)
+                    _mm256_stream_si256(d + j, _mm256_load_si256(reinterpret_cast<const __m256i*>(piece) + j));
             }
         }
     }

@@ -21,7 +21,7 @@ constexpr int kMergeGap = 32;
 // unchanged pixels: a request of its own costs about as much as they do.
 constexpr int64_t kMergeWaste = 64;
 // Rows are compared this many pixels at a time.
-constexpr int kBlock = 16;
+constexpr int kBlock = 8;
 // The staging segment of an enlarged view holds as many pixels as the view
 // (up to this many): only the pages the largest present writes are ever
 // touched, and so resident.
@@ -64,35 +64,33 @@ inline bool SameRun(const uint32_t* a, const uint32_t* b, int n) {
     return differ == 0;
 }
 
-// The first of the n pixels at a and b that differ (n when none does): one
-// pass, blocks of kBlock while they are equal, then pixel by pixel.
-VT_PIXEL_LOOP int FirstDiff(const uint32_t* a, const uint32_t* b, int n) {
-    int x = 0;
-    while (x + 2 * kBlock <= n && SameRun(a + x, b + x, 2 * kBlock)) x += 2 * kBlock;
-    while (x + kBlock <= n && SameRun(a + x, b + x, kBlock)) x += kBlock;
-    while (x < n && a[x] == b[x]) ++x;
-    return x;
-}
-
-// Where a span that starts with the differing pixel `start` ends: it runs
-// on, a block at a time, until kMergeGap pixels in a row are unchanged, and
-// is then trimmed to its last changed pixel.  `next` is where the scan
-// stopped: the pixels from the end to there are all unchanged.
-VT_PIXEL_LOOP int SpanEnd(const uint32_t* old, const uint32_t* now, int start, int w, int& next) {
-    int end = start + 1, equal = 0, k = start + 1;
-    while (k < w && equal < kMergeGap) {
-        const int n = std::min(kBlock, w - k);
-        if (n == kBlock ? SameRun(old + k, now + k, kBlock) : SameRun(old + k, now + k, n)) {
-            equal += n;
-        } else {
-            equal = 0;
-            end = k + n;
+// The spans of the n pixels at `now` that differ from those at `old`, each
+// from a differing pixel to just after the last: fewer than kMergeGap equal
+// pixels between two changed ones leave them in one span.  Each span is
+// copied into `old` and written to `out` (room for n / kMergeGap + 1); their
+// number is returned.  One pass a row: equal runs are skipped a block at a
+// time, and a span grows a block at a time until kMergeGap equal pixels.
+VT_PIXEL_LOOP int DiffRow(uint32_t* old, const uint32_t* now, int n, Span* out) {
+    int count = 0, x = 0;
+    for (;;) {
+        while (x + 4 * kBlock <= n && SameRun(old + x, now + x, 4 * kBlock)) x += 4 * kBlock;
+        while (x + kBlock <= n && SameRun(old + x, now + x, kBlock)) x += kBlock;
+        while (x < n && old[x] == now[x]) ++x;
+        if (x >= n) return count;
+        const int start = x;
+        int end = x + 1, k = x + 1;
+        while (k < n && k - end < kMergeGap) {
+            const int m = std::min(kBlock, n - k);
+            if (m == kBlock ? !SameRun(old + k, now + k, kBlock) : !SameRun(old + k, now + k, m)) {
+                end = k + m;
+                while (old[end - 1] == now[end - 1]) --end;
+            }
+            k += m;
         }
-        k += n;
+        std::memcpy(old + start, now + start, static_cast<size_t>(end - start) * 4);
+        out[count++] = Span{start, end};
+        x = k;
     }
-    while (end > start + 1 && old[end - 1] == now[end - 1]) --end;
-    next = k;
-    return end;
 }
 
 // Fewer, larger boxes: two become their bounding box when that adds at
@@ -198,6 +196,7 @@ bool Presenter::Init(xcb_connection_t* main, const xcb_setup_t* setup, xcb_windo
     xcb_create_gc(c, copyGc_, window, XCB_GC_GRAPHICS_EXPOSURES, &exposures);
     movesOff_ = std::getenv("VANTREL_X11_NO_MOVES") != nullptr;
     row_.resize(static_cast<size_t>(sx));
+    spans_.resize(static_cast<size_t>(sx) / kMergeGap + 2);
     // The screen's pixels live here, where the comparison reads them in
     // place (true colour; the palette device is read out row by row).
     screen_.assign(static_cast<size_t>(sx) * sy, 0);
@@ -469,16 +468,9 @@ void Presenter::DiffBox(const Box& b) {
         }
         uint32_t* old = Row(y) + b.x0;
         size_t o = 0;
-        int x = 0;
-        // Most rows of a damaged rectangle are unchanged, or change in a
-        // few places: equal runs are skipped a block at a time.
-        while (x < w) {
-            x += FirstDiff(old + x, now + x, w - x);
-            if (x == w) break;
-            int next = 0;
-            const int start = x, end = SpanEnd(old, now, x, w, next);
-            std::memcpy(old + start, now + start, static_cast<size_t>(end - start) * 4);
-            x = next;
+        const int spans = DiffRow(old, now, w, spans_.data());
+        for (int i = 0; i < spans; ++i) {
+            const int start = spans_[i].start, end = spans_[i].end;
             const int a = b.x0 + start, e = b.x0 + end;
             while (o < open_.size() && open_[o].x1 + kMergeGap < a) done_.push_back(open_[o++]);
             // A span about as wide as the rectangle above it grows it by a
