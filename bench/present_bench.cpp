@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gdi/screen.h"
 #include "platform/hosts/x11/x11_present.h"
@@ -145,19 +147,33 @@ void Run(benchmark::State& st, bool cold) {
     Presenter& p = rig.P();
     const uint64_t sent0 = p.SentPixels(), puts0 = p.Requests(), moves0 = p.Moves(), damaged0 = p.DamagePixels();
     const uint64_t server0 = ServerNs();
+    uint64_t changedPx = 0, changedBoxes = 0, changedRows = 0;
+    std::vector<double> times;
     for (auto _ : st) {
         if (cold) std::this_thread::sleep_for(kFrameInterval);
         AnimateScene();
         const vt::gdi::ScreenDamage damage = vt::gdi::TakeScreenChanges();
+        changedPx += static_cast<uint64_t>(damage.changed.Area());
+        changedBoxes += damage.changed.Count();
+        for (const pixman_box32_t& b : damage.changed.Boxes()) changedRows += static_cast<uint64_t>(b.y2 - b.y1);
         const auto t0 = Clock::now();
         if (!damage.Empty()) p.Present(damage);
-        st.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+        st.SetIterationTime(took);
+        times.push_back(took);
         rig.Settle();
     }
     const double frames = static_cast<double>(st.iterations());
+    // The median frame, which a busy machine's slow frames move less than the mean.
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    if (!times.empty()) st.counters["median_us"] = times[times.size() / 2] * 1e6;
     // What the server spent a frame on the requests (and on waking for them).
     st.counters["server_us"] = static_cast<double>(ServerNs() - server0) / 1e3 / frames;
     st.counters["damaged_px"] = static_cast<double>(p.DamagePixels() - damaged0) / frames;
+    // What the GDI said may have changed beside its moves: what is compared.
+    st.counters["changed_px"] = static_cast<double>(changedPx) / frames;
+    st.counters["changed_rows"] = static_cast<double>(changedRows) / frames;
+    st.counters["changed_boxes"] = static_cast<double>(changedBoxes) / frames;
     st.counters["sent_px"] = static_cast<double>(p.SentPixels() - sent0) / frames;
     st.counters["puts"] = static_cast<double>(p.Requests() - puts0) / frames;
     st.counters["moves"] = static_cast<double>(p.Moves() - moves0) / frames;

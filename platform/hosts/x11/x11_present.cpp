@@ -8,11 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/gdi/screen.h"
+#include "platform/hosts/x11/x11_enlarge.h"
 
 namespace vt::host::x11 {
 namespace {
@@ -20,8 +17,11 @@ namespace {
 // Unchanged pixels between two changed ones on a row are sent with them
 // when fewer than this: a request of its own costs more than they do.
 constexpr int kMergeGap = 32;
+// Two boxes to send are sent as one when that adds at most this many
+// unchanged pixels: a request of its own costs about as much as they do.
+constexpr int64_t kMergeWaste = 64;
 // Rows are compared this many pixels at a time.
-constexpr int kBlock = 16;
+constexpr int kBlock = 8;
 // The staging segment of an enlarged view holds as many pixels as the view
 // (up to this many): only the pages the largest present writes are ever
 // touched, and so resident.
@@ -64,35 +64,69 @@ inline bool SameRun(const uint32_t* a, const uint32_t* b, int n) {
     return differ == 0;
 }
 
-// The first of the n pixels at a and b that differ (n when none does): one
-// pass, blocks of kBlock while they are equal, then pixel by pixel.
-VT_PIXEL_LOOP int FirstDiff(const uint32_t* a, const uint32_t* b, int n) {
-    int x = 0;
-    while (x + 2 * kBlock <= n && SameRun(a + x, b + x, 2 * kBlock)) x += 2 * kBlock;
-    while (x + kBlock <= n && SameRun(a + x, b + x, kBlock)) x += kBlock;
-    while (x < n && a[x] == b[x]) ++x;
-    return x;
+// The spans of the n pixels at `now` that differ from those at `old`, each
+// from a differing pixel to just after the last: fewer than kMergeGap equal
+// pixels between two changed ones leave them in one span.  Each span is
+// copied into `old` and written to `out` (room for n / kMergeGap + 1); their
+// number is returned.  One pass a row: equal runs are skipped a block at a
+// time, and a span grows a block at a time until kMergeGap equal pixels.
+VT_PIXEL_LOOP int DiffRow(uint32_t* old, const uint32_t* now, int n, Span* out) {
+    int count = 0, x = 0;
+    for (;;) {
+        while (x + 4 * kBlock <= n && SameRun(old + x, now + x, 4 * kBlock)) x += 4 * kBlock;
+        while (x + kBlock <= n && SameRun(old + x, now + x, kBlock)) x += kBlock;
+        while (x < n && old[x] == now[x]) ++x;
+        if (x >= n) return count;
+        const int start = x;
+        int end = x + 1, k = x + 1;
+        while (k < n && k - end < kMergeGap) {
+            const int m = std::min(kBlock, n - k);
+            if (m == kBlock ? !SameRun(old + k, now + k, kBlock) : !SameRun(old + k, now + k, m)) {
+                end = k + m;
+                while (old[end - 1] == now[end - 1]) --end;
+            }
+            k += m;
+        }
+        std::memcpy(old + start, now + start, static_cast<size_t>(end - start) * 4);
+        out[count++] = Span{start, end};
+        x = k;
+    }
 }
 
-// Where a span that starts with the differing pixel `start` ends: it runs
-// on, a block at a time, until kMergeGap pixels in a row are unchanged, and
-// is then trimmed to its last changed pixel.  `next` is where the scan
-// stopped: the pixels from the end to there are all unchanged.
-VT_PIXEL_LOOP int SpanEnd(const uint32_t* old, const uint32_t* now, int start, int w, int& next) {
-    int end = start + 1, equal = 0, k = start + 1;
-    while (k < w && equal < kMergeGap) {
-        const int n = std::min(kBlock, w - k);
-        if (n == kBlock ? SameRun(old + k, now + k, kBlock) : SameRun(old + k, now + k, n)) {
-            equal += n;
-        } else {
-            equal = 0;
-            end = k + n;
+// Fewer, larger boxes: two become their bounding box when that adds at
+// most `waste` pixels that did not change, since each box is a request.
+// The pixels added are the shadow's, which the window already shows.
+void MergeBoxes(std::vector<Box>& boxes, std::vector<Box>& out, int64_t waste) {
+    auto area = [](const Box& b) { return int64_t{b.x1 - b.x0} * (b.y1 - b.y0); };
+    for (bool again = waste > 0 && boxes.size() > 1; again;) {
+        again = false;
+        out.clear();
+        for (const Box& r : boxes) {
+            bool merged = false;
+            for (Box& o : out) {
+                const Box u{std::min(o.x0, r.x0), std::min(o.y0, r.y0), std::max(o.x1, r.x1), std::max(o.y1, r.y1)};
+                if (area(u) - area(o) - area(r) <= waste) {
+                    o = u;
+                    merged = again = true;
+                    break;
+                }
+            }
+            if (!merged) out.push_back(r);
         }
-        k += n;
+        boxes.swap(out);
     }
-    while (end > start + 1 && old[end - 1] == now[end - 1]) --end;
-    next = k;
-    return end;
+}
+
+// Rows asked for ahead of their comparison, and the widest row asked for:
+// the processor's own prefetching takes over on longer rows.
+constexpr int kFetchRows = 3;
+constexpr int kFetchPixels = 256;
+
+inline void FetchRow(const uint32_t* p, int n) {
+    const char* a = reinterpret_cast<const char*>(p);
+    const char* end = reinterpret_cast<const char*>(p + n);
+    for (a = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(a) & ~uintptr_t{63}); a < end; a += 64)
+        __builtin_prefetch(a);
 }
 
 }  // namespace
@@ -162,6 +196,7 @@ bool Presenter::Init(xcb_connection_t* main, const xcb_setup_t* setup, xcb_windo
     xcb_create_gc(c, copyGc_, window, XCB_GC_GRAPHICS_EXPOSURES, &exposures);
     movesOff_ = std::getenv("VANTREL_X11_NO_MOVES") != nullptr;
     row_.resize(static_cast<size_t>(sx));
+    spans_.resize(static_cast<size_t>(sx) / kMergeGap + 2);
     // The screen's pixels live here, where the comparison reads them in
     // place (true colour; the palette device is read out row by row).
     screen_.assign(static_cast<size_t>(sx) * sy, 0);
@@ -215,7 +250,8 @@ bool Presenter::InitRender() {
 // The staging segment, made when an enlarged view first needs it.
 bool Presenter::InitStaging() {
     if (stageSeg_ || stageFailed_ || !shmSeg_) return stageSeg_ != 0;
-    stageCap_ = std::min(kStagePixels, static_cast<size_t>(vw_) * vh_);
+    // As many pixels as the view, and each row's padding to whole lines.
+    stageCap_ = std::min(kStagePixels, (static_cast<size_t>(vw_) + kLinePixels) * vh_ + kLinePixels);
     void* addr = nullptr;
     stageSeg_ = AttachSegment(c_, stageCap_ * 4, addr);
     stageFailed_ = !stageSeg_;
@@ -267,88 +303,51 @@ Presenter::~Presenter() {
     if (own_) xcb_disconnect(own_);
 }
 
-namespace {
-
-// One row of `n` pixels, each repeated K times, written to each of the K
-// rows at `out` (`w` pixels apart) at once: the enlarged row is never read
-// back to copy it down.  Four pixels at a time for the common scales.
-template <int K>
-void RepeatRow(const uint32_t* src, int n, uint32_t* out, size_t w) {
-    int x = 0;
-#if defined(__SSE2__)
-    for (; x + 4 <= n; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-        __m128i part[K];
-        if constexpr (K == 2) {
-            part[0] = _mm_shuffle_epi32(v, 0x50);  // a a b b
-            part[1] = _mm_shuffle_epi32(v, 0xFA);  // c c d d
-        } else if constexpr (K == 3) {
-            part[0] = _mm_shuffle_epi32(v, 0x40);  // a a a b
-            part[1] = _mm_shuffle_epi32(v, 0xA5);  // b b c c
-            part[2] = _mm_shuffle_epi32(v, 0xFE);  // c d d d
-        } else {
-            part[0] = _mm_shuffle_epi32(v, 0x00);
-            part[1] = _mm_shuffle_epi32(v, 0x55);
-            part[2] = _mm_shuffle_epi32(v, 0xAA);
-            part[3] = _mm_shuffle_epi32(v, 0xFF);
-        }
-        for (int i = 0; i < K; ++i) {
-            auto* d = reinterpret_cast<__m128i*>(out + i * w + static_cast<size_t>(x) * K);
-            for (int j = 0; j < K; ++j) _mm_storeu_si128(d + j, part[j]);
-        }
-    }
-#endif
-    for (; x < n; ++x)
-        for (int i = 0; i < K; ++i)
-            for (int j = 0; j < K; ++j) out[i * w + static_cast<size_t>(x) * K + j] = src[x];
-}
-
-// The same for any other scale: the first row, then copies of it.
-void RepeatRowAny(const uint32_t* src, int n, uint32_t* out, size_t w, int k) {
-    uint32_t* p = out;
-    for (int x = 0; x < n; ++x)
-        for (int i = 0; i < k; ++i) *p++ = src[x];
-    for (int i = 1; i < k; ++i) std::memcpy(out + i * w, out, w * 4);
-}
-
-}  // namespace
-
 // Rows y0.. of the box, enlarged k_ times, packed into `out`.
 void Presenter::Enlarge(const Box& r, int y0, int rows, uint32_t* out) const {
-    const int k = k_, n = r.x1 - r.x0;
-    const size_t w = static_cast<size_t>(n) * k;
-    for (int y = y0; y < y0 + rows; ++y, out += w * k) {
-        const uint32_t* src = shadow_ + static_cast<size_t>(y) * sx_ + r.x0;
-        switch (k) {
-            case 2: RepeatRow<2>(src, n, out, w); break;
-            case 3: RepeatRow<3>(src, n, out, w); break;
-            case 4: RepeatRow<4>(src, n, out, w); break;
-            default: RepeatRowAny(src, n, out, w, k); break;
-        }
-    }
+    EnlargePacked(shadow_ + static_cast<size_t>(y0) * sx_ + r.x0, static_cast<size_t>(sx_), r.x1 - r.x0, rows, k_, out);
 }
 
-// The box enlarged onto the window: from the staging segment, or through
-// the socket in pieces within the server's request size.
-void Presenter::PutEnlarged(const Box& r, bool staged, bool notify) {
+// The boxes enlarged into the staging segment, each box's rows starting on
+// cache lines (StagedStride pixels apart, the put skipping their padding),
+// then put onto the window; the last put asks for the completion that
+// frees the segment.  All of them are written before any request can go.
+void Presenter::PutStaged(const std::vector<Box>& boxes) {
     const int k = k_;
-    const int w = (r.x1 - r.x0) * k, dx = ox_ + r.x0 * k, dy = oy_ + r.y0 * k;
-    ++puts_;
-    if (staged) {
-        const size_t pixels = static_cast<size_t>(w) * (r.y1 - r.y0) * k;
-        Enlarge(r, r.y0, r.y1 - r.y0, stage_ + stageUsed_);
+    offsets_.clear();
+    size_t used = 0;
+    for (const Box& r : boxes) {
+        used = (used + kLinePixels - 1) / kLinePixels * kLinePixels;
+        offsets_.push_back(used);
+        const size_t stride = StagedStride(r.x1 - r.x0, k);
+        EnlargeStaged(shadow_ + static_cast<size_t>(r.y0) * sx_ + r.x0, static_cast<size_t>(sx_), r.x1 - r.x0,
+                      r.y1 - r.y0, k, stage_ + used, stride);
+        used += stride * (r.y1 - r.y0) * k;
+    }
+    EndStaged();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& r = boxes[i];
+        const bool notify = i + 1 == boxes.size();
+        const int w = (r.x1 - r.x0) * k, h = (r.y1 - r.y0) * k;
+        ++puts_;
         xcb_void_cookie_t cookie = xcb_shm_put_image(
-            c_, window_, gc_, static_cast<uint16_t>(w), static_cast<uint16_t>((r.y1 - r.y0) * k), 0, 0,
-            static_cast<uint16_t>(w), static_cast<uint16_t>((r.y1 - r.y0) * k), static_cast<int16_t>(dx),
-            static_cast<int16_t>(dy), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, notify ? 1 : 0, stageSeg_,
-            static_cast<uint32_t>(stageUsed_ * 4));
-        stageUsed_ += pixels;
+            c_, window_, gc_, static_cast<uint16_t>(StagedStride(r.x1 - r.x0, k)), static_cast<uint16_t>(h), 0, 0,
+            static_cast<uint16_t>(w), static_cast<uint16_t>(h), static_cast<int16_t>(ox_ + r.x0 * k),
+            static_cast<int16_t>(oy_ + r.y0 * k), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, notify ? 1 : 0, stageSeg_,
+            static_cast<uint32_t>(offsets_[i] * 4));
         if (notify) {
             busy_ = true;
             busySeq_ = cookie.sequence;
         }
-        return;
     }
+}
+
+// The box enlarged onto the window through the socket, in pieces within
+// the server's request size.
+void Presenter::PutEnlarged(const Box& r) {
+    const int k = k_;
+    const int w = (r.x1 - r.x0) * k, dx = ox_ + r.x0 * k, dy = oy_ + r.y0 * k;
+    ++puts_;
     const uint32_t rowBytes = static_cast<uint32_t>(w) * 4 * k;  // one screen row, enlarged
     const int rowsPerPut = std::max(1, static_cast<int>(std::min(maxPutBytes_, kPlainPutBytes) / rowBytes));
     for (int y = r.y0; y < r.y1; y += rowsPerPut) {
@@ -452,7 +451,14 @@ void Presenter::ApplyMove(const Box& r, int mx, int my, int scale) {
 void Presenter::DiffBox(const Box& b) {
     const int w = b.x1 - b.x0;
     open_.clear();
+    // The shadow's rows were last touched a frame ago and are mostly out of
+    // the caches, and a box's rows are too short for the processor to see
+    // them coming: they are asked for a few rows ahead.
+    const bool ahead = w <= kFetchPixels;
+    if (ahead)
+        for (int y = b.y0; y < std::min(b.y1, b.y0 + kFetchRows); ++y) FetchRow(Row(y) + b.x0, w);
     for (int y = b.y0; y < b.y1; ++y) {
+        if (ahead && y + kFetchRows < b.y1) FetchRow(Row(y + kFetchRows) + b.x0, w);
         const uint32_t* now;
         if (screen_.empty()) {
             gdi::ReadScreenRgb(gdi::IntRect{b.x0, y, b.x1, y + 1}, row_.data(), w);
@@ -462,16 +468,9 @@ void Presenter::DiffBox(const Box& b) {
         }
         uint32_t* old = Row(y) + b.x0;
         size_t o = 0;
-        int x = 0;
-        // Most rows of a damaged rectangle are unchanged, or change in a
-        // few places: equal runs are skipped a block at a time.
-        while (x < w) {
-            x += FirstDiff(old + x, now + x, w - x);
-            if (x == w) break;
-            int next = 0;
-            const int start = x, end = SpanEnd(old, now, x, w, next);
-            std::memcpy(old + start, now + start, static_cast<size_t>(end - start) * 4);
-            x = next;
+        const int spans = DiffRow(old, now, w, spans_.data());
+        for (int i = 0; i < spans; ++i) {
+            const int start = spans_[i].start, end = spans_[i].end;
             const int a = b.x0 + start, e = b.x0 + end;
             while (o < open_.size() && open_[o].x1 + kMergeGap < a) done_.push_back(open_[o++]);
             // A span about as wide as the rectangle above it grows it by a
@@ -517,17 +516,19 @@ void Presenter::Present(const gdi::ScreenDamage& damage) {
         DiffBox(b);
     }
     if (done_.empty()) return;
+    MergeBoxes(done_, next_, kMergeWaste);
+    next_.clear();
     if (k_ > 1) {
         // All of the present through the staging segment, or none of it:
         // its last put's completion frees the whole segment.
         size_t pixels = 0;
-        for (const Box& r : done_) pixels += static_cast<size_t>(r.x1 - r.x0) * (r.y1 - r.y0) * k_ * k_;
+        for (const Box& r : done_) pixels += StagedStride(r.x1 - r.x0, k_) * (r.y1 - r.y0) * k_ + kLinePixels;
         const bool staged = pixels <= kStagePixels && InitStaging() && pixels <= stageCap_;
-        stageUsed_ = 0;
-        for (size_t i = 0; i < done_.size(); ++i) {
-            const Box& r = done_[i];
-            sent_ += static_cast<uint64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
-            PutEnlarged(r, staged, staged && i + 1 == done_.size());
+        for (const Box& r : done_) sent_ += static_cast<uint64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+        if (staged) {
+            PutStaged(done_);
+        } else {
+            for (const Box& r : done_) PutEnlarged(r);
         }
         pixmapFresh_ = false;
         return;
@@ -567,7 +568,7 @@ uint64_t Presenter::Redraw(const Box& a, bool notify) {
     // The staging segment may still be read by the server: exposures go
     // through the socket.
     if (k_ > 1) {
-        PutEnlarged(s, false, false);
+        PutEnlarged(s);
         return static_cast<uint64_t>(s.x1 - s.x0) * (s.y1 - s.y0);
     }
     if (!Stretched()) {

@@ -9,9 +9,9 @@
 // frames (the host's poll watches only input's connection).
 //
 // Enlarged a whole number of times (--scale), each changed span is enlarged
-// on our side into a staging segment and put as it is: the server only
-// copies, which on a framebuffer costs far less than RENDER's enlarging
-// transform.  No enlarged copy of the screen is kept: the segment is packed
+// on our side into a staging segment and put as it is (x11_enlarge.h): the
+// server only copies, which on a framebuffer costs far less than RENDER's
+// enlarging transform.  Boxes close together go as one request.  No enlarged copy of the screen is kept: the segment is packed
 // from its start at each present, so only as much of it as the largest
 // frame needs is ever touched.  Exposures, which may come while the server
 // still reads the segment, go through the socket.
@@ -40,6 +40,11 @@ namespace vt::host::x11 {
 // Whether a window of `depth` and `visual` is one the presenter fills:
 // 24-bit true colour, 32 bits a pixel, least significant byte first.
 bool CanDraw(const xcb_setup_t* setup, uint8_t depth, xcb_visualid_t visual);
+
+// Pixels [start, end) of a row.
+struct Span {
+    int start, end;
+};
 
 class Presenter {
 public:
@@ -109,7 +114,8 @@ private:
     Pixels Shadow() const { return Pixels{shadow_, screen_.empty() ? nullptr : screen_.data(), sx_, sy_}; }
     void DiffBox(const Box& b);
     void Put(xcb_drawable_t target, const Box& r, bool notify);
-    void PutEnlarged(const Box& r, bool staged, bool notify);
+    void PutStaged(const std::vector<Box>& boxes);
+    void PutEnlarged(const Box& r);
     void Enlarge(const Box& r, int y0, int rows, uint32_t* out) const;
     void Composite(const Box& screenBox);
     void FillBlack(const Box& area);
@@ -133,6 +139,7 @@ private:
     std::vector<uint32_t> ownShadow_;  // the shadow without SHM
     std::vector<uint32_t> packed_;     // a rectangle's rows packed for PutImage
     std::vector<uint32_t> row_;        // one row of the screen being compared
+    std::vector<Span> spans_;          // the changed spans of that row
     std::vector<uint32_t> screen_;     // the screen's own pixels, when attached
     xcb_shm_seg_t shmSeg_ = 0;
     void* shmAddr_ = nullptr;
@@ -144,7 +151,8 @@ private:
     int k_ = 1;
     xcb_shm_seg_t stageSeg_ = 0;
     uint32_t* stage_ = nullptr;
-    size_t stageCap_ = 0, stageUsed_ = 0;  // in pixels
+    size_t stageCap_ = 0;  // in pixels
+    std::vector<size_t> offsets_;  // of the boxes staged, in pixels
     bool stageFailed_ = false;
 
     // RENDER, for a view of another size than the screen.
