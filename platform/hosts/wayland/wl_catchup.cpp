@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/hosts/move_rows.h"
+
 namespace vt::host::wl {
 namespace {
 
@@ -192,12 +194,8 @@ void Catchup::Move(BufferImage& b, const BufferImage& from, const gdi::ScreenMov
     const int x0 = m.rect.left * k, y0 = m.rect.top * k, y1 = m.rect.bottom * k;
     const int mx = m.dx * k, my = m.dy * k;
     const size_t bytes = static_cast<size_t>(m.rect.right - m.rect.left) * k * 4;
-    auto row = [](const BufferImage& i, int y) { return i.pixels + static_cast<size_t>(y) * i.w; };
-    if (my > 0) {
-        for (int y = y1 - 1; y >= y0; --y) std::memmove(row(b, y) + x0, row(from, y - my) + x0 - mx, bytes);
-    } else {
-        for (int y = y0; y < y1; ++y) std::memmove(row(b, y) + x0, row(from, y - my) + x0 - mx, bytes);
-    }
+    MoveRows([&](int y) { return b.pixels + static_cast<size_t>(y) * b.w; },
+             [&](int y) { return from.pixels + static_cast<size_t>(y) * from.w; }, x0, y0, y1, mx, my, bytes);
     if (counts_) {
         ++counts_->moves;
         counts_->movedPixels += bytes / 4 * static_cast<uint64_t>(y1 - y0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/hosts/move_rows.h"
 
 namespace vt::host::x11 {
 namespace {
@@ -18,12 +19,8 @@ Box MovedPart(const Box& r, int mx, int my, int sx, int sy) {
 
 // Rows in the order that reads each source row before it is written.
 void MoveShadow(const Pixels& px, const Box& d, int mx, int my) {
-    const size_t bytes = static_cast<size_t>(d.x1 - d.x0) * 4;
-    if (my > 0) {
-        for (int y = d.y1 - 1; y >= d.y0; --y) std::memmove(px.Row(y) + d.x0, px.Row(y - my) + d.x0 - mx, bytes);
-    } else {
-        for (int y = d.y0; y < d.y1; ++y) std::memmove(px.Row(y) + d.x0, px.Row(y - my) + d.x0 - mx, bytes);
-    }
+    auto row = [&](int y) { return px.Row(y); };
+    MoveRows(row, row, d.x0, d.y0, d.y1, mx, my, static_cast<size_t>(d.x1 - d.x0) * 4);
 }
 
 void CopyLog::Add(uint32_t sequence, int dx, int dy, uint64_t present) {

@@ -11,7 +11,8 @@
 // Enlarged a whole number of times (--scale), each changed span is enlarged
 // on our side into a staging segment and put as it is (x11_enlarge.h): the
 // server only copies, which on a framebuffer costs far less than RENDER's
-// enlarging transform.  Boxes close together go as one request.  No enlarged copy of the screen is kept: the segment is packed
+// enlarging transform.  Boxes close together go as one request.  No
+// enlarged copy of the screen is kept: the segment is packed
 // from its start at each present, so only as much of it as the largest
 // frame needs is ever touched.  Exposures, which may come while the server
 // still reads the segment, go through the socket.
